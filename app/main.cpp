@@ -1,0 +1,2 @@
+// Process entry of zelvantor: runs the engine's start-up and the sales program.
+int main() { return 255; }

@@ -1,0 +1,9 @@
+#include "engine/core/run_error.h"
+
+namespace zv {
+
+void raise_error(int code, std::string text) { throw RunError{code, std::move(text)}; }
+
+void program_exit(int status) { throw ProgramExit{status}; }
+
+}  // namespace zv

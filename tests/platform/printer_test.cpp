@@ -1,0 +1,173 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zv_printer_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  static std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static PrintResult put(Printer& p, const std::string& s) {
+    return p.write(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  }
+
+  fs::path dir_;
+};
+
+// Bytes that a text-mode sink would mangle: line ends in both orders, NUL,
+// form feed and bytes above 0x7F.
+const std::string kAwkwardBytes =
+    std::string("\n\n\rHEAD\n\r\r", 10) + std::string("\0\x0c\xff\xb0", 4);
+
+TEST(PrinterChoice, SettingSelectsSink) {
+  struct Case {
+    const char* setting;
+    bool command;
+    std::string target;
+  } cases[] = {
+      {nullptr, false, "PRINTER.TXT"},
+      {"", false, "PRINTER.TXT"},
+      {"|lp -d office", true, "lp -d office"},
+      {"|  lpr", true, "lpr"},
+      {"|", false, "PRINTER.TXT"},
+      {"/dev/usb/lp0", false, "/dev/usb/lp0"},
+      {"out/print.txt", false, "out/print.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+    auto p = make_printer(c.setting);
+    if (c.command) {
+      auto* cp = dynamic_cast<CommandPrinter*>(p.get());
+      ASSERT_NE(cp, nullptr);
+      EXPECT_EQ(cp->command(), c.target);
+    } else {
+      auto* fp = dynamic_cast<FilePrinter*>(p.get());
+      ASSERT_NE(fp, nullptr);
+      EXPECT_EQ(fp->path(), c.target);
+    }
+  }
+}
+
+TEST_F(PrinterTest, FileSinkAppendsJobsByteForByte) {
+  std::ofstream(path("p.txt"), std::ios::binary) << "earlier\n";
+  FilePrinter p(path("p.txt"));
+  EXPECT_FALSE(p.job_open());
+  ASSERT_TRUE(put(p, kAwkwardBytes).ok());
+  EXPECT_TRUE(p.job_open());
+  ASSERT_TRUE(p.end_job().ok());
+  EXPECT_FALSE(p.job_open());
+  ASSERT_TRUE(put(p, "second").ok());
+  ASSERT_TRUE(p.end_job().ok());
+  EXPECT_EQ(slurp(path("p.txt")), "earlier\n" + kAwkwardBytes + "second");
+}
+
+TEST_F(PrinterTest, FileSinkThatCannotBeOpenedReportsTheErrorAndStaysClosed) {
+  FilePrinter p(path("missing/p.txt"));
+  PrintResult r = put(p, "x");
+  EXPECT_EQ(r.error, ENOENT);
+  EXPECT_EQ(r.written, 0u);
+  EXPECT_FALSE(p.job_open());
+  // Once the folder exists a retry of the same write goes through.
+  fs::create_directories(dir_ / "missing");
+  EXPECT_TRUE(put(p, "x").ok());
+  EXPECT_TRUE(p.end_job().ok());
+  EXPECT_EQ(slurp(path("missing/p.txt")), "x");
+}
+
+TEST_F(PrinterTest, FileSinkOnFullDeviceReportsNoSpace) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  FilePrinter p("/dev/full");
+  EXPECT_EQ(put(p, "x").error, ENOSPC);
+  p.discard_job();
+  EXPECT_FALSE(p.job_open());
+}
+
+TEST_F(PrinterTest, CommandSinkRunsOneJobPerEndWithExactBytes) {
+  // Each run of the command stores its standard input in a new file.
+  std::string cmd = "cd '" + dir_.string() + "' && n=$(ls | wc -l) && cat > job$n";
+  CommandPrinter p(cmd);
+  ASSERT_TRUE(put(p, "first ").ok());
+  ASSERT_TRUE(put(p, kAwkwardBytes).ok());
+  EXPECT_TRUE(fs::is_empty(dir_)) << "nothing runs before the job ends";
+  ASSERT_TRUE(p.end_job().ok());
+  EXPECT_FALSE(p.job_open());
+  ASSERT_TRUE(put(p, "second").ok());
+  ASSERT_TRUE(p.end_job().ok());
+  EXPECT_TRUE(p.end_job().ok()) << "ending without a job runs nothing";
+
+  EXPECT_EQ(slurp(path("job0")), "first " + kAwkwardBytes);
+  EXPECT_EQ(slurp(path("job1")), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(PrinterTest, FailedCommandKeepsTheJobForARetry) {
+  std::string flag = path("online");
+  std::string cmd = "test -e '" + flag + "' && cat > '" + path("out") + "'";
+  CommandPrinter p(cmd);
+  ASSERT_TRUE(put(p, "page").ok());
+  EXPECT_EQ(p.end_job().error, EIO);
+  EXPECT_TRUE(p.job_open());
+  std::ofstream(flag) << "";
+  ASSERT_TRUE(p.end_job().ok());
+  EXPECT_EQ(slurp(path("out")), "page");
+  EXPECT_FALSE(p.job_open());
+}
+
+TEST_F(PrinterTest, CommandFailuresAreErrorsNotCrashes) {
+  // A command that does not exist, one killed by a signal, and one that
+  // stops reading before the job is through (SIGPIPE must not end us).
+  std::vector<uint8_t> big(1 << 20, 'x');
+  EXPECT_NE(run_print_command("/nonexistent/zv-no-such-printer", {'a'}), 0);
+  EXPECT_EQ(run_print_command("cat > /dev/null; kill -9 $$", {'a'}), EIO);
+  EXPECT_EQ(run_print_command("exit 0", big), EPIPE);
+  EXPECT_EQ(run_print_command("cat > /dev/null", big), 0);
+}
+
+TEST_F(PrinterTest, ReportDataNeverReachesTheShell) {
+  // Text that would run a command if it were ever put on a command line.
+  std::string marker = path("pwned");
+  std::string payload =
+      "$(touch '" + marker + "')`touch '" + marker + "'`;touch '" + marker + "'\n";
+  CommandPrinter p("cat > '" + path("out") + "'");
+  ASSERT_TRUE(put(p, payload).ok());
+  ASSERT_TRUE(p.end_job().ok());
+  EXPECT_EQ(slurp(path("out")), payload);
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(PrinterTest, FinishAtProgramEndDeliversTheOpenJob) {
+  set_printer(std::make_unique<FilePrinter>(path("p.txt")));
+  ASSERT_TRUE(put(printer(), "tail").ok());
+  finish_printer_job();
+  EXPECT_FALSE(printer().job_open());
+  EXPECT_EQ(slurp(path("p.txt")), "tail");
+  set_printer(nullptr);
+}
+
+}  // namespace
+}  // namespace zv

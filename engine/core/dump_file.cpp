@@ -1,0 +1,116 @@
+#include "engine/core/dump_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace zv {
+namespace {
+
+std::string& dump_name() {
+  static std::string name(kDumpFileName);
+  return name;
+}
+
+std::vector<OpenFilesSource>& sources() {
+  static std::vector<OpenFilesSource> s;
+  return s;
+}
+
+}  // namespace
+
+void set_dump_file_name(std::string path) {
+  dump_name() = std::move(path);
+}
+const std::string& dump_file_name() {
+  return dump_name();
+}
+
+bool append_to_dump(std::string_view text) {
+  // Write access, sharing with everybody; created when missing.
+  int fd = ::open(dump_name().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  if (::fdatasync(fd) != 0 && errno != EINVAL) ok = false;
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+std::string_view open_file_kind_name(OpenFileKind kind) {
+  switch (kind) {
+    case OpenFileKind::kDataFile:
+      return "FILE";
+    case OpenFileKind::kKeyFile:
+      return "KEY";
+    case OpenFileKind::kIndexFile:
+      return "INDX";
+    case OpenFileKind::kMemoFile:
+      return "MEMO";
+    case OpenFileKind::kProgramFile:
+      return "DOS";
+    case OpenFileKind::kReport:
+      return "RPT";
+    case OpenFileKind::kOther:
+      break;
+  }
+  return "OTHR";
+}
+
+void add_open_files_source(OpenFilesSource source) {
+  sources().push_back(std::move(source));
+}
+void clear_open_files_sources() {
+  sources().clear();
+}
+
+std::vector<OpenFileEntry> open_files() {
+  std::vector<OpenFileEntry> all;
+  for (const auto& src : sources()) {
+    if (!src) continue;
+    auto part = src();
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
+std::string format_open_files(const std::vector<OpenFileEntry>& files) {
+  if (files.empty()) return {};
+  std::string out = "Open Files:\r\n";
+  int number = 0;
+  for (const auto& f : files) {
+    ++number;
+    std::string kind(open_file_kind_name(f.kind));
+    char mode = f.kind == OpenFileKind::kDataFile ? f.mode : ' ';
+    if (mode == '\0') mode = ' ';
+    std::string path = f.path.substr(0, 78);
+    // Paths are printed as characters; a NUL would end the line early.
+    for (char& c : path)
+      if (c == '\0') c = ' ';
+    int n = std::snprintf(nullptr, 0, "%3d: %02X %4.4s %c %-.78s", number, unsigned(f.handle),
+                          kind.c_str(), mode, path.c_str());
+    std::string line(size_t(n > 0 ? n : 0), '\0');
+    std::snprintf(line.data(), line.size() + 1, "%3d: %02X %4.4s %c %-.78s", number,
+                  unsigned(f.handle), kind.c_str(), mode, path.c_str());
+    if (line.size() > 3) line[3] = '|';
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace zv

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "engine/core/run_error.h"
-
 namespace zv {
 
 namespace {
@@ -21,8 +19,6 @@ ExitRegistry& registry() {
   static ExitRegistry r;
   return r;
 }
-
-volatile std::sig_atomic_t g_termination_signal = 0;
 
 void run_step(ExitStep step) {
   ExitHook& hook = registry().hooks[size_t(step)];
@@ -65,22 +61,8 @@ bool exit_routines_ran() {
   return registry().ran;
 }
 
-void note_termination_request(int signal_number) {
-  g_termination_signal = signal_number > 0 ? signal_number : SIGTERM;
-}
-
-bool termination_requested() {
-  return g_termination_signal != 0;
-}
-
-void end_if_termination_requested() {
-  int sig = g_termination_signal;
-  if (sig != 0) program_exit(128 + sig);
-}
-
 void reset_exit_routines() {
   registry() = ExitRegistry{};
-  g_termination_signal = 0;
 }
 
 }  // namespace zv

@@ -23,7 +23,6 @@
 // nothing.  A step that throws does not keep the later steps from running.
 #pragma once
 
-#include <csignal>
 #include <functional>
 
 namespace zv {
@@ -51,15 +50,7 @@ void run_exit_routines();
 // True once run_exit_routines() has started.
 bool exit_routines_ran();
 
-// A termination signal (SIGTERM, SIGHUP) only notes the request here; the
-// key wait and the other safe points call end_if_termination_requested(),
-// which ends the program through the normal exit path.
-void note_termination_request(int signal_number);
-bool termination_requested();
-// Throws ProgramExit{128 + signal} when a termination signal is pending.
-void end_if_termination_requested();
-
-// Forgets every hook, registration and pending request; for tests.
+// Forgets every hook and registration; for tests.
 void reset_exit_routines();
 
 }  // namespace zv

@@ -1,0 +1,138 @@
+#include "engine/core/startup.h"
+
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "engine/core/command_line.h"
+#include "engine/core/dump_file.h"
+#include "engine/core/error_state.h"
+#include "engine/core/exit_routines.h"
+#include "engine/core/settings.h"
+#include "platform/platform.h"
+
+namespace zv {
+
+namespace {
+
+void write_console(std::FILE* console, std::string_view text) {
+  if (!console) return;
+  std::fwrite(text.data(), 1, text.size(), console);
+  std::fflush(console);
+}
+
+// Takes the terminal and installs what ends the program tidily.  The
+// platform layer restores the terminal; this layer registers that as the
+// first exit routine's step.
+void take_machine() {
+  platform::Platform& p = platform::platform();
+  (void)p;
+  set_exit_step(ExitStep::kRestoreMachine, [] {
+    platform::Platform& machine = platform::platform();
+    machine.flush();
+    machine.restore();
+  });
+}
+
+void set_up_engine_state(const StartupParameters& params) {
+  reset_error_state();
+  Settings& s = settings();
+  s = Settings{};
+  apply_settings(s, params);
+  set_dump_file_name(std::string(kDumpFileName));
+  set_exit_step(ExitStep::kPlaceCursor, [] {
+    platform::Platform& machine = platform::platform();
+    machine.set_cursor_pos(25, 1);
+    machine.flush();
+  });
+  register_second_exit_routine();
+}
+
+// Runs `body`; a run-time error or a deliberate end of the program that
+// leaves it becomes the exit status.
+int run_guarded(const std::function<void()>& body, const ProgramParts& parts) {
+  try {
+    body();
+    return kNormalEndStatus;
+  } catch (const ProgramExit& e) {
+    return e.status & 0xFF;
+  } catch (const RunError& e) {
+    try {
+      if (parts.report_run_error)
+        parts.report_run_error(e);
+      else
+        report_run_error_on_stderr(e);
+    } catch (...) {
+      // The report itself failed; the program ends as the error says.
+    }
+    return kRunErrorStatus;
+  } catch (const std::bad_alloc&) {
+    try {
+      RunError e{8, "OUT OF MEMORY"};
+      if (parts.report_run_error)
+        parts.report_run_error(e);
+      else
+        report_run_error_on_stderr(e);
+    } catch (...) {
+    }
+    return kRunErrorStatus;
+  } catch (const std::exception& e) {
+    // A fault of the program itself: say what it was and end as after a
+    // run-time error.
+    std::fprintf(stderr, "zelvantor: %s\n", e.what());
+    return kRunErrorStatus;
+  }
+}
+
+}  // namespace
+
+void report_run_error_on_stderr(const RunError& error) {
+  std::fprintf(stderr, "ERROR CODE:%d %s\n", error.code, error.text.c_str());
+  std::fflush(stderr);
+}
+
+int run_program(int argc, const char* const* argv, const ProgramParts& parts) {
+  register_first_exit_routine();
+
+  std::optional<StartupParameters> params;
+  try {
+    params = read_command_line(build_command_tail(argc, argv));
+  } catch (const std::bad_alloc&) {
+    write_console(parts.console, kNotEnoughMemoryMessage);
+    run_exit_routines();
+    return kStartupFailureStatus;
+  }
+  if (!params) {
+    write_console(parts.console, kTooManyArgumentsMessage);
+    run_exit_routines();
+    return kStartupFailureStatus;
+  }
+
+  int status = kNormalEndStatus;
+  try {
+    take_machine();
+    set_up_engine_state(*params);
+  } catch (const std::bad_alloc&) {
+    run_exit_routines();
+    write_console(parts.console, kNotEnoughMemoryMessage);
+    return kStartupFailureStatus;
+  }
+
+  try {
+    status = run_guarded(
+        [&parts] {
+          if (parts.start_module) parts.start_module();
+        },
+        parts);
+  } catch (...) {
+    // Anything else that escapes is a fault of the program itself; the
+    // terminal is still put back before it is passed on.
+    run_exit_routines();
+    throw;
+  }
+  run_exit_routines();
+  return status;
+}
+
+}  // namespace zv

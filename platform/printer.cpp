@@ -113,6 +113,10 @@ void FilePrinter::discard_job() {
 
 CommandPrinter::CommandPrinter(std::string command) : command_(std::move(command)) {}
 
+CommandPrinter::~CommandPrinter() {
+  if (open_) run_print_command(command_, job_);
+}
+
 PrintResult CommandPrinter::write(const uint8_t* data, size_t size) {
   job_.insert(job_.end(), data, data + size);
   open_ = true;

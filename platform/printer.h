@@ -79,6 +79,9 @@ class FilePrinter final : public Printer {
 class CommandPrinter final : public Printer {
  public:
   explicit CommandPrinter(std::string command);
+  // A job still open when the printer goes away (the end of the program)
+  // is handed to the command; a failure then drops it.
+  ~CommandPrinter() override;
   PrintResult write(const uint8_t* data, size_t size) override;
   PrintResult end_job() override;
   void discard_job() override;

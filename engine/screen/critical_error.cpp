@@ -1,0 +1,209 @@
+#include "engine/screen/critical_error.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "engine/core/run_error.h"
+#include "engine/core/settings.h"
+#include "platform/platform.h"
+
+namespace zv {
+namespace {
+
+using platform::Cell;
+using platform::Platform;
+
+constexpr int kTop = 9, kBottom = 15, kLeft = 21, kRight = 61;
+constexpr int kTextCol = 23;
+constexpr int kAnswerCol = 30;
+constexpr int kActionRow = 13;
+
+// The error colour of the engine's own boxes: bright white on red.
+constexpr uint8_t kErrorColour = 0x4F;
+
+// Code page 437 double-line frame.
+constexpr uint8_t kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8, kBottomRight = 0xBC;
+constexpr uint8_t kHorizontal = 0xCD, kVertical = 0xBA;
+
+bool is_printer(const CriticalError& e) {
+  return e.device == CriticalDevice::kCharacter && e.name.compare(0, 3, "PRN") == 0;
+}
+
+void put_text(Platform& p, int row, int col, std::string_view text, uint8_t attr) {
+  for (char c : text) {
+    if (col > platform::kCols) break;
+    p.cell(row, col++) = Cell{uint8_t(c), attr};
+  }
+}
+
+// A choice word with its first letter in high intensity.
+void put_choice(Platform& p, int col, std::string_view word, uint8_t attr) {
+  put_text(p, kActionRow, col, word, attr);
+  p.cell(kActionRow, col).attr = uint8_t(attr | 0x08);
+}
+
+void draw_box(Platform& p, uint8_t attr) {
+  for (int r = kTop; r <= kBottom; ++r) {
+    for (int c = kLeft; c <= kRight; ++c) {
+      uint8_t ch = ' ';
+      bool top = r == kTop, bottom = r == kBottom, left = c == kLeft, right = c == kRight;
+      if (top || bottom) ch = kHorizontal;
+      if (left || right) ch = kVertical;
+      if (top && left) ch = kTopLeft;
+      if (top && right) ch = kTopRight;
+      if (bottom && left) ch = kBottomLeft;
+      if (bottom && right) ch = kBottomRight;
+      p.cell(r, c) = Cell{ch, attr};
+    }
+  }
+}
+
+void error_beep() {
+  if (settings().beep_enabled) platform::platform().tone(150, 160);
+}
+
+enum class Choice { kRetry, kAbort, kIgnore };
+
+// Waits for R, A or I (I only where offered).  A request to end the
+// program (the terminal went away) is taken as Abort: nobody is left to
+// answer.
+Choice read_choice(Platform& p, bool ignore_offered) {
+  bool break_was_pending = platform::break_pending();
+  platform::clear_break();
+  std::optional<Choice> choice;
+  while (!choice) {
+    std::optional<platform::BiosKey> key = p.read_key(-1);
+    if (!key) {
+      if (platform::terminate_requested()) {
+        choice = Choice::kAbort;
+      } else if (platform::break_pending()) {
+        break_was_pending = true;
+        platform::clear_break();
+      }
+      continue;
+    }
+    uint8_t ch = key->ch();
+    if (ch >= 'a' && ch <= 'z') ch = uint8_t(ch - 'a' + 'A');
+    if (ch == 'R') {
+      choice = Choice::kRetry;
+    } else if (ch == 'A') {
+      choice = Choice::kAbort;
+    } else if (ch == 'I' && ignore_offered) {
+      choice = Choice::kIgnore;
+    } else {
+      error_beep();
+    }
+  }
+  if (break_was_pending) platform::note_break();
+  return *choice;
+}
+
+}  // namespace
+
+CriticalError printer_error(int error_type) {
+  CriticalError e;
+  e.device = CriticalDevice::kCharacter;
+  e.name = "PRN     ";
+  e.error_type = error_type;
+  return e;
+}
+
+CriticalError disk_write_error(int error_type) {
+  CriticalError e;
+  e.device = CriticalDevice::kDisk;
+  e.drive = 'C';
+  e.writing = true;
+  e.error_type = error_type;
+  return e;
+}
+
+std::string critical_error_device_line(const CriticalError& e) {
+  switch (e.device) {
+    case CriticalDevice::kDisk:
+      return std::string("Error on disk ") + e.drive + ":" + " during " +
+             (e.writing ? "write" : "read");
+    case CriticalDevice::kAllocationTable:
+      return "Memory image corrupt";
+    case CriticalDevice::kCharacter:
+      break;
+  }
+  if (is_printer(e)) return "Error on Printer ";
+  std::string name = e.name.substr(0, 8);
+  name.resize(8, ' ');
+  return "Error on " + name;
+}
+
+std::string critical_error_type_line(const CriticalError& e) {
+  bool printer = is_printer(e);
+  switch (e.error_type) {
+    case kCritWriteProtected:
+      return "Write to write-protected disk";
+    case kCritNotReady:
+      return printer ? "Printer off-line" : "Device not ready";
+    case kCritCrcError:
+      return "CRC data error";
+    case kCritSectorNotFound:
+      return "Sector not found";
+    case kCritOutOfPaper:
+      return "Printer out of paper";
+    default:
+      return printer ? "Printer off-line" : "General failure";
+  }
+}
+
+CriticalAnswer critical_error_prompt(const CriticalError& e) {
+  Platform& p = platform::platform();
+  const uint8_t attr = kErrorColour;
+
+  std::array<Cell, (kBottom - kTop + 1) * (kRight - kLeft + 1)> saved;
+  size_t i = 0;
+  for (int r = kTop; r <= kBottom; ++r)
+    for (int c = kLeft; c <= kRight; ++c) saved[i++] = p.cell(r, c);
+  const bool display_was_on = p.display_enabled();
+  const platform::CursorShape shape = p.cursor_shape();
+  const int cursor_row = p.cursor_row(), cursor_col = p.cursor_col();
+
+  p.set_display_enabled(true);
+  draw_box(p, attr);
+  const bool allocation_table = e.device == CriticalDevice::kAllocationTable;
+  if (allocation_table) put_text(p, 10, kTextCol, "File allocation table", attr);
+  put_text(p, 11, kTextCol, critical_error_device_line(e), attr);
+  put_text(p, 12, kTextCol, critical_error_type_line(e), attr);
+  put_text(p, kActionRow, kTextCol, "Action:", attr);
+  put_choice(p, 41, "Retry", attr);
+  put_choice(p, 47, "Abort", attr);
+  const bool ignore_offered = e.device == CriticalDevice::kCharacter;
+  if (ignore_offered) put_choice(p, 53, "Ignore", attr);
+
+  p.set_cursor_pos(kActionRow, kAnswerCol);
+  p.set_cursor_shape(platform::CursorShape{6, 7});
+  p.flush();
+
+  Choice choice = read_choice(p, ignore_offered);
+
+  static constexpr std::string_view kWords[] = {"Retry", "Abort", "Ignore"};
+  put_text(p, kActionRow, kAnswerCol, kWords[int(choice)], attr);
+  p.set_cursor_shape(platform::CursorShape{0x20, 0});
+  p.flush();
+
+  i = 0;
+  for (int r = kTop; r <= kBottom; ++r)
+    for (int c = kLeft; c <= kRight; ++c) p.cell(r, c) = saved[i++];
+  p.set_cursor_pos(cursor_row, cursor_col);
+  p.set_cursor_shape(shape);
+  p.set_display_enabled(display_was_on);
+  p.flush();
+
+  switch (choice) {
+    case Choice::kRetry:
+      return CriticalAnswer::kRetry;
+    case Choice::kIgnore:
+      return CriticalAnswer::kIgnore;
+    case Choice::kAbort:
+      break;
+  }
+  program_exit(2);
+}
+
+}  // namespace zv

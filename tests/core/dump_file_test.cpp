@@ -1,0 +1,113 @@
+#include "engine/core/dump_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/machine_info.h"
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class DumpFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zv_dump_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    set_dump_file_name((dir_ / "TAMBRIX.DMP").string());
+  }
+  void TearDown() override {
+    set_dump_file_name(std::string(kDumpFileName));
+    clear_open_files_sources();
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+TEST_F(DumpFileTest, AppendsAndNeverEmpties) {
+  ASSERT_TRUE(append_to_dump("first\r\n"));
+  ASSERT_TRUE(append_to_dump("second\r\n"));
+  EXPECT_EQ(slurp(dir_ / "TAMBRIX.DMP"), "first\r\nsecond\r\n");
+}
+
+TEST_F(DumpFileTest, UnwritablePlaceIsSkipped) {
+  set_dump_file_name((dir_ / "no_such_dir" / "TAMBRIX.DMP").string());
+  EXPECT_FALSE(append_to_dump("lost\r\n"));
+}
+
+TEST_F(DumpFileTest, OpenFilesLinesInTheirFormat) {
+  add_open_files_source([] {
+    return std::vector<OpenFileEntry>{
+        {5, OpenFileKind::kDataFile, 'O', "/HOME/ANN/SALES.DAT"},
+        {6, OpenFileKind::kKeyFile, 'O', "/HOME/ANN/SALES.K01"},  // mode shown only for data
+        {7, OpenFileKind::kMemoFile, ' ', "/HOME/ANN/COMPANY.MEM"},
+    };
+  });
+  add_open_files_source([] {
+    return std::vector<OpenFileEntry>{{0x1c, OpenFileKind::kReport, ' ', "/HOME/ANN/OUT.PRN"},
+                                      {300, OpenFileKind::kOther, ' ', ""}};
+  });
+  EXPECT_EQ(format_open_files(open_files()),
+            "Open Files:\r\n"
+            "  1| 05 FILE O /HOME/ANN/SALES.DAT\r\n"
+            "  2| 06  KEY   /HOME/ANN/SALES.K01\r\n"
+            "  3| 07 MEMO   /HOME/ANN/COMPANY.MEM\r\n"
+            "  4| 1C  RPT   /HOME/ANN/OUT.PRN\r\n"
+            "  5| 12C OTHR\r\n");
+}
+
+TEST_F(DumpFileTest, NoOpenFilesNoList) {
+  EXPECT_EQ(format_open_files(open_files()), "");
+}
+
+TEST_F(DumpFileTest, LongPathsAreCutTo78) {
+  std::string path(100, 'P');
+  auto text = format_open_files({{3, OpenFileKind::kDataFile, 'S', path}});
+  EXPECT_EQ(text, "Open Files:\r\n  1| 03 FILE S " + std::string(78, 'P') + "\r\n");
+}
+
+TEST(MachineLines, Format) {
+  MachineDescription m{"x86_64", 386, true, 6, 1};
+  EXPECT_EQ(format_machine_lines(m), "Computer  :x86_64 80386 8087\r\nOper. Sys.:6.1\r\n");
+  m.coprocessor = false;
+  m.processor = 0;
+  m.machine = "riscv64";
+  EXPECT_EQ(format_machine_lines(m), "Computer  :riscv64 800  \r\nOper. Sys.:6.1\r\n");
+}
+
+TEST(MachineLines, KernelReleaseParsing) {
+  struct Case {
+    const char* release;
+    unsigned major, minor;
+  } cases[] = {{"6.1.0-13-amd64", 6, 1}, {"5.15", 5, 15}, {"4", 4, 0}, {"", 0, 0}, {"x.y", 0, 0}};
+  for (const auto& c : cases) {
+    unsigned ma = 9, mi = 9;
+    parse_release(c.release, ma, mi);
+    EXPECT_EQ(ma, c.major) << c.release;
+    EXPECT_EQ(mi, c.minor) << c.release;
+  }
+}
+
+TEST(MachineLines, DescribesThisHost) {
+  MachineDescription m = describe_machine();
+  EXPECT_FALSE(m.machine.empty());
+#if defined(__x86_64__) || defined(__i386__)
+  EXPECT_EQ(m.processor, 386u);
+  EXPECT_TRUE(m.coprocessor);
+#endif
+}
+
+}  // namespace
+}  // namespace zv

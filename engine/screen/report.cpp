@@ -1,0 +1,304 @@
+#include "engine/screen/report.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/decl_table.h"
+#include "engine/core/engine.h"
+#include "engine/core/error_state.h"
+#include "engine/core/run_error.h"
+#include "engine/core/value.h"
+#include "engine/screen/print_device.h"
+#include "engine/screen/report_entry.h"
+
+namespace zv {
+namespace {
+
+constexpr int kInvalidOperandError = 1011;
+
+// The engine's two re-entrance flags.
+bool g_printing_header = false;
+bool g_printing_footer = false;
+
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+struct Report {
+  EntryRef ref;
+  ReportEntry entry;
+  FarAddress block = kNoAddress;
+
+  const ModulePair& module() const { return ref.module; }
+  ReportBlock load_block() const {
+    return *ReportBlock::decode(ByteView(far_bytes(block, kReportBlockSize), kReportBlockSize));
+  }
+  void store_block(const ReportBlock& b) const {
+    auto bytes = b.encode();
+    uint8_t* p = far_bytes(block, kReportBlockSize);
+    for (size_t i = 0; i < kReportBlockSize; ++i) p[i] = bytes[i];
+  }
+};
+
+struct Line {
+  EntryRef ref;
+  ReportLineEntry entry;
+};
+
+Report report_from(const EntryRef& ref) {
+  std::optional<ReportEntry> e = ReportEntry::decode(ref.bytes);
+  if (ref.code != kReportCode || !e) raise_error(kInvalidOperandError);
+  Report r{ref, *e, kNoAddress};
+  r.block = far_add(ref.module.data_area, e->block_offset);
+  far_bytes(r.block, kReportBlockSize);  // checks that the block lies in the data area
+  return r;
+}
+
+std::optional<Line> line_from(const EntryRef& ref) {
+  if (ref.code != kReportLineCode) return std::nullopt;
+  std::optional<ReportLineEntry> e = ReportLineEntry::decode(ref.bytes);
+  if (!e) return std::nullopt;
+  return Line{ref, *e};
+}
+
+// Operands stored in an entry are relative to that entry's table.
+EntryRef resolve_in(Operand op, const ModulePair& module) {
+  return resolve_operand_in(op, module);
+}
+
+bool same_entry(Operand op, const ModulePair& module, const EntryRef& e) {
+  return op != kNoOperand && resolve_in(op, module).entry == e.entry;
+}
+
+// ---- the line-count and page-count variables --------------------------------
+
+int32_t read_counter(Operand op, const ModulePair& module) {
+  ValueDescriptor d;
+  fetch_entry(resolve_in(op, module), d, Access::kRead);
+  return value_as_long(d);
+}
+
+void write_counter(Operand op, const ModulePair& module, int32_t v) {
+  ValueDescriptor d;
+  fetch_entry(resolve_in(op, module), d, Access::kWrite);
+  ValueDescriptor s = long_value(v);
+  convert(s, d);
+}
+
+void set_counter(Operand op, const ModulePair& module, int32_t v) {
+  if (op == kNoOperand) return;
+  write_counter(op, module, v);
+}
+
+void add_counter(Operand op, const ModulePair& module, int32_t n) {
+  if (op == kNoOperand) return;
+  write_counter(op, module, int32_t(uint32_t(read_counter(op, module)) + uint32_t(n)));
+}
+
+// ---- lines --------------------------------------------------------------------
+
+// Fills every string and picture field that names a source with the
+// source's current value, through the conversion rules (strings cut or
+// padded, numbers formatted by the field's picture).
+void fill_fields(const Line& line) {
+  ByteView table = far_view(line.ref.module.decl_table);
+  std::optional<size_t> off = next_entry(table, line.ref.offset());
+  for (uint16_t i = 0; i < line.entry.field_count && off; ++i, off = next_entry(table, *off)) {
+    std::optional<uint8_t> code = table.u8(*off);
+    if (!code) break;
+    Operand source = kNoOperand;
+    if (*code == kReportStringFieldCode || *code == kReportPictureFieldCode) {
+      std::optional<ReportField> f =
+          decode_report_field(*table.sub(*off, report_field_size(*code)));
+      if (!f) break;
+      source = std::holds_alternative<ReportStringField>(*f)
+                   ? std::get<ReportStringField>(*f).source
+                   : std::get<ReportPictureField>(*f).source;
+    }
+    if (source == kNoOperand) continue;
+    ValueDescriptor src;
+    fetch_entry(resolve_in(source, line.ref.module), src, Access::kRead);
+    ValueDescriptor dst;
+    fetch_entry(entry_at(far_add(line.ref.module.decl_table, uint32_t(*off)), line.ref.module), dst,
+                Access::kWrite);
+    convert(src, dst);
+  }
+}
+
+std::vector<uint8_t> line_text(const Line& line) {
+  size_t n = line.entry.text_length;
+  std::vector<uint8_t> text(n);
+  if (n == 0) return text;
+  const uint8_t* p = far_bytes(far_add(line.ref.module.data_area, line.entry.text_offset), n);
+  text.assign(p, p + n);
+  return text;
+}
+
+// Writes to the output; a failure becomes the returned error.
+bool write_output(uint16_t handle, const std::vector<uint8_t>& bytes) {
+  int err = write_print_output(handle, bytes);
+  if (err == 0) return true;
+  set_dos_error(err);
+  set_error(err);
+  return false;
+}
+
+// ---- pagination ---------------------------------------------------------------
+
+void ensure_open(const Report& r);
+
+bool page_header(const Report& r) {
+  if (g_printing_header) return true;
+  FlagScope printing(g_printing_header);
+
+  std::optional<Line> header;
+  if (r.entry.header_line != kNoOperand) {
+    header = line_from(resolve_in(r.entry.header_line, r.module()));
+    if (!header) raise_error(kInvalidOperandError);
+    if (header->entry.report != kNoOperand)
+      ensure_open(report_from(resolve_in(header->entry.report, header->ref.module)));
+  }
+  add_counter(r.entry.page_count_var, r.module(), 1);
+  set_counter(r.entry.line_count_var, r.module(), 1);
+  bool ok = true;
+  if (header) {
+    fill_fields(*header);
+    ok = write_output(r.load_block().handle, line_text(*header));
+    if (ok) set_counter(r.entry.line_count_var, r.module(), header->entry.printed_lines + 1);
+  }
+  ReportBlock b = r.load_block();
+  b.lines_on_page = 0;
+  r.store_block(b);
+  return ok;
+}
+
+bool page_footer(const Report& r) {
+  if (g_printing_footer || r.entry.footer_line == kNoOperand) return true;
+  FlagScope printing(g_printing_footer);
+
+  ensure_open(r);
+  std::optional<Line> footer = line_from(resolve_in(r.entry.footer_line, r.module()));
+  if (!footer) raise_error(kInvalidOperandError);
+
+  const uint16_t on_page = r.load_block().lines_on_page;
+  const uint16_t length = r.entry.page_length;
+  const uint16_t n = (length != 0 && length >= on_page) ? uint16_t(length - on_page) : 0;
+  add_counter(r.entry.line_count_var, r.module(), n);
+  fill_fields(*footer);
+
+  std::vector<uint8_t> bytes;
+  bytes.push_back(0x0D);
+  bytes.insert(bytes.end(), n, 0x0A);
+  std::vector<uint8_t> text = line_text(*footer);
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  if (!write_output(r.load_block().handle, bytes)) return false;
+
+  add_counter(r.entry.line_count_var, r.module(), footer->entry.printed_lines);
+  ReportBlock b = r.load_block();
+  b.lines_on_page = uint16_t(b.lines_on_page + footer->entry.printed_lines);
+  r.store_block(b);
+  return true;
+}
+
+void open_output(const Report& r) {
+  ReportBlock b = r.load_block();
+  b.handle = kPrinterHandle;
+  if (r.entry.device != kNoOperand) {
+    ValueDescriptor d;
+    fetch_entry(resolve_in(r.entry.device, r.module()), d, Access::kRead);
+    PrintOpenResult opened = open_print_output(value_as_text(d));
+    b.handle = opened.handle;
+    if (opened.dos_error != 0) {
+      set_dos_error(opened.dos_error);
+      set_error(opened.dos_error);
+    }
+  }
+  r.store_block(b);
+}
+
+void ensure_open(const Report& r) {
+  if (r.load_block().open()) return;
+  open_output(r);
+  set_counter(r.entry.line_count_var, r.module(), 1);
+  set_counter(r.entry.page_count_var, r.module(), 0);
+  page_header(r);
+}
+
+void print_detail(const Report& r, const Line& line) {
+  ensure_open(r);
+  const uint16_t length = r.entry.page_length;
+  if (length != 0 && r.load_block().lines_on_page + line.entry.printed_lines > length) {
+    if (!page_footer(r)) return;
+    if (!page_header(r)) return;
+  }
+  fill_fields(line);
+  if (!write_output(r.load_block().handle, line_text(line))) return;
+  add_counter(r.entry.line_count_var, r.module(), line.entry.printed_lines);
+  ReportBlock b = r.load_block();
+  b.lines_on_page = uint16_t(b.lines_on_page + line.entry.printed_lines);
+  r.store_block(b);
+}
+
+// Any value that is not a line entry: its text goes to the printer.
+void print_value(Operand op) {
+  ValueDescriptor d;
+  fetch_operand(op, d, Access::kRead);
+  std::string text = value_as_text(d);
+  write_output(kPrinterHandle, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+}  // namespace
+
+void open_report(Operand report) {
+  clear_error();
+  ensure_open(report_from(resolve_operand(report)));
+}
+
+void print_line(Operand op) {
+  clear_error();
+  std::optional<Line> line;
+  if (!is_special_operand(op)) line = line_from(resolve_operand(op));
+  if (!line) {
+    print_value(op);
+    return;
+  }
+  if (line->entry.report == kNoOperand) {
+    fill_fields(*line);
+    write_output(kPrinterHandle, line_text(*line));
+    return;
+  }
+  Report r = report_from(resolve_in(line->entry.report, line->ref.module));
+  ensure_open(r);
+  if (same_entry(r.entry.header_line, r.module(), line->ref)) {
+    page_header(r);
+  } else if (same_entry(r.entry.footer_line, r.module(), line->ref)) {
+    page_footer(r);
+  } else {
+    print_detail(r, *line);
+  }
+}
+
+void close_report(Operand report) {
+  clear_error();
+  Report r = report_from(resolve_operand(report));
+  if (!r.load_block().open()) return;
+  page_footer(r);
+  ReportBlock b = r.load_block();
+  close_print_output(b.handle);
+  b.handle = kReportNotOpen;
+  r.store_block(b);
+}
+
+void reset_report_state() {
+  g_printing_header = false;
+  g_printing_footer = false;
+}
+
+}  // namespace zv

@@ -1,0 +1,126 @@
+// Decimal number texts for the pictures.
+#include "engine/core/picture_number.h"
+
+#include <cctype>
+
+namespace zv {
+
+namespace {
+
+bool is_digit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string_view trim_blanks(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+// Exponents beyond this move every digit out of any picture; clamping
+// keeps the digit strings small.
+constexpr long kExponentLimit = 1000;
+
+}  // namespace
+
+DecimalNumber read_decimal_number(std::string_view text) {
+  std::string_view t = trim_blanks(text);
+  DecimalNumber n;
+  size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && t[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  std::string digits;
+  long point = -1;
+  bool any = false;
+  for (; i < t.size(); ++i) {
+    if (is_digit(t[i])) {
+      digits += t[i];
+      any = true;
+    } else if (t[i] == '.' && point < 0) {
+      point = long(digits.size());
+    } else {
+      break;
+    }
+  }
+  if (!any) return n;
+  if (point < 0) point = long(digits.size());
+  long exponent = 0;
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+    ++i;
+    bool exp_negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) exp_negative = t[i++] == '-';
+    if (i == t.size() || !is_digit(t[i])) return n;
+    for (; i < t.size() && is_digit(t[i]); ++i) {
+      if (exponent < kExponentLimit) exponent = exponent * 10 + (t[i] - '0');
+    }
+    if (exponent > kExponentLimit) exponent = kExponentLimit;
+    if (exp_negative) exponent = -exponent;
+  }
+  if (i != t.size()) return n;
+  size_t lead = 0;
+  while (lead < digits.size() && digits[lead] == '0') ++lead;
+  if (lead == digits.size()) return n;
+  n.negative = negative;
+  n.digits = digits.substr(lead);
+  n.point = point - long(lead) + exponent;
+  return n;
+}
+
+bool round_up(std::string& digits) {
+  for (size_t k = digits.size(); k-- > 0;) {
+    if (digits[k] != '9') {
+      ++digits[k];
+      return false;
+    }
+    digits[k] = '0';
+  }
+  digits.insert(digits.begin(), '1');
+  return true;
+}
+
+FixedDigits round_to_decimals(const DecimalNumber& n, int decimals) {
+  FixedDigits f;
+  if (decimals < 0) decimals = 0;
+  f.fraction.assign(size_t(decimals), '0');
+  if (n.is_zero()) return f;
+  // The digits from the units position on, and how many are integer digits.
+  std::string all;
+  long integer = n.point > 0 ? n.point : 0;
+  long keep = integer + decimals;
+  if (n.point < 0) all.assign(size_t(-n.point), '0');
+  all += n.digits;
+  if (long(all.size()) > keep) {
+    bool up = all[size_t(keep)] >= '5';
+    all.resize(size_t(keep));
+    if (up && round_up(all)) ++integer;
+  } else {
+    all.append(size_t(keep) - all.size(), '0');
+  }
+  std::string int_part = all.substr(0, size_t(integer));
+  size_t lead = 0;
+  while (lead < int_part.size() && int_part[lead] == '0') ++lead;
+  f.integer = int_part.substr(lead);
+  f.fraction = all.substr(size_t(integer));
+  f.zero = all.find_first_not_of('0') == std::string::npos;
+  return f;
+}
+
+int32_t read_whole_number(std::string_view text) {
+  std::string_view t = trim_blanks(text);
+  size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  if (i == t.size()) return 0;
+  int64_t value = 0;
+  for (; i < t.size(); ++i) {
+    if (!is_digit(t[i])) return 0;
+    value = value * 10 + (t[i] - '0');
+    if (value >= (int64_t(1) << 31)) return 0;
+  }
+  return int32_t(negative ? -value : value);
+}
+
+}  // namespace zv

@@ -1,0 +1,45 @@
+// Decimal number texts as the pictures read them: digits with a decimal
+// point position, rounding half up at a number of decimals, and the plain
+// decimal reading of day numbers and time values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+// A number read from a value text: value = 0.digits x 10^point, digits
+// without leading zeros.  Zero has no digits.
+struct DecimalNumber {
+  bool negative = false;
+  std::string digits;
+  long point = 0;
+
+  bool is_zero() const { return digits.empty(); }
+};
+
+// Reads an optional "-", digits with an optional decimal point and an
+// optional exponent ("E" or "e", optional sign, digits).  Blanks around the
+// text are ignored.  A text that breaks these rules reads as zero.
+DecimalNumber read_decimal_number(std::string_view text);
+
+// A number rounded half up to a fixed count of decimals.
+struct FixedDigits {
+  std::string integer;   // integer digits, no leading zeros ("" below 1)
+  std::string fraction;  // exactly the requested number of decimals
+  bool zero = true;      // nothing but zeros is left
+};
+FixedDigits round_to_decimals(const DecimalNumber& n, int decimals);
+
+// Adds one to the last digit of a digit string, carrying to the left.
+// Returns true when the carry ran out of the leftmost digit (a "1" is then
+// put in front).
+bool round_up(std::string& digits);
+
+// Reads a whole decimal number (the day number of a date, the time value of
+// a time): blanks around it, an optional sign, digits below 2^31.  Anything
+// else reads as 0.
+int32_t read_whole_number(std::string_view text);
+
+}  // namespace zv

@@ -1,0 +1,77 @@
+#include "platform/platform.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/terminal_platform.h"
+
+namespace zv::platform {
+
+namespace {
+
+volatile sig_atomic_t g_break = 0;
+volatile sig_atomic_t g_terminate = 0;
+
+std::unique_ptr<Platform>& current() {
+  static std::unique_ptr<Platform> p;
+  return p;
+}
+
+}  // namespace
+
+void note_break() {
+  g_break = 1;
+}
+bool break_pending() {
+  return g_break != 0;
+}
+void clear_break() {
+  g_break = 0;
+}
+int terminate_requested() {
+  return g_terminate;
+}
+void request_terminate(int signal_number) {
+  g_terminate = signal_number;
+}
+void clear_terminate() {
+  g_terminate = 0;
+}
+
+Platform& platform() {
+  if (!current()) select_platform();
+  return *current();
+}
+
+Platform& select_platform() {
+  const char* env = std::getenv("ZV_PLATFORM");
+  bool terminal;
+  if (env && std::strcmp(env, "headless") == 0)
+    terminal = false;
+  else if (env && std::strcmp(env, "terminal") == 0)
+    terminal = true;
+  else
+    terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (current()) current()->restore();
+  if (terminal)
+    current() = make_terminal_platform();
+  else
+    current() = std::make_unique<HeadlessPlatform>();
+  return *current();
+}
+
+HeadlessPlatform& use_headless() {
+  if (current()) current()->restore();
+  auto hp = std::make_unique<HeadlessPlatform>();
+  HeadlessPlatform& ref = *hp;
+  current() = std::move(hp);
+  clear_break();
+  clear_terminate();
+  return ref;
+}
+
+}  // namespace zv::platform

@@ -1,0 +1,134 @@
+// Runs the real zelvantor executable, headless, in an empty temporary folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;
+};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zv_exe_XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Runs zelvantor with `args` in `dir`, standard input from /dev/null, the
+// headless backend; gives its exit status and standard output.  A run that
+// does not end within a minute is killed (it would otherwise hang the suite).
+RunResult run_zelvantor(const std::vector<std::string>& args, const fs::path& dir) {
+  RunResult result;
+  int out[2];
+  if (pipe(out) != 0) return result;
+  pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    int in = open("/dev/null", O_RDONLY);
+    if (in < 0) _exit(121);
+    dup2(in, 0);
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    setenv("ZV_PLATFORM", "headless", 1);
+    std::vector<char*> argv;
+    std::string program = ZV_ZELVANTOR_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(122);
+  }
+  close(out[1]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  char buf[4096];
+  while (true) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd p{out[0], POLLIN, 0};
+    int r = poll(&p, 1, int(left));
+    if (r < 0) break;
+    if (r == 0) continue;
+    ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    result.out.append(buf, size_t(n));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
+
+std::vector<std::string> words(int n) {
+  std::vector<std::string> w;
+  for (int i = 1; i <= n; ++i) w.push_back("w" + std::to_string(i));
+  return w;
+}
+
+constexpr const char* kTooMany = "\r\nToo many arguments on the command line!\r\n";
+
+TEST(Executable, NineteenArgumentsPrintTheMessageAndExit255) {
+  TempFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  RunResult r = run_zelvantor(words(19), dir.path());
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, kTooMany);
+  // Nothing is created in the data folder when the program does not start.
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(Executable, EighteenArgumentsAreAccepted) {
+  TempFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  RunResult r = run_zelvantor(words(18), dir.path());
+  EXPECT_EQ(r.out.find("Too many arguments"), std::string::npos);
+  EXPECT_NE(r.status, -1);
+}
+
+TEST(Executable, CommasAndQuotesCountAsTheCommandLineReadsThem) {
+  TempFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  // One argument holding a comma stays one item: 18 arguments, 18 items.
+  std::vector<std::string> args = words(17);
+  args.push_back("a,b");
+  EXPECT_EQ(run_zelvantor(args, dir.path()).out.find("Too many"), std::string::npos);
+  // Unquoted commas make items: "a,,b" is three.
+  std::vector<std::string> more = words(16);
+  more.push_back("a,,b");
+  RunResult r = run_zelvantor(more, dir.path());
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, kTooMany);
+}
+
+}  // namespace

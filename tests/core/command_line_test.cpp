@@ -38,14 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineSlots,
     ::testing::Values(SlotCase{"", "||||||||", 0}, SlotCase{"   ", "||||||||", 0},
                       // Switches set their slots to one blank; several letters in one switch.
-                      SlotCase{"/V", "| |||||||", 2}, SlotCase{"/BE", "|| | ||||||", 4},
-                      SlotCase{"/m", "|||||| |||", 7}, SlotCase{"/Q", "||||||||", 0},
-                      SlotCase{"/v/b", "| | |||||||", 3},
+                      SlotCase{"/V", "| |||||||", 2}, SlotCase{"/BE", "|| | |||||", 4},
+                      SlotCase{"/m", "|||||| ||", 7}, SlotCase{"/Q", "||||||||", 0},
+                      SlotCase{"/v/b", "| | ||||||", 3},
                       // Keywords: text after the first "=", a blank when empty, any word
                       // beginning with the letter.
                       SlotCase{"V=0", "|0|||||||", 2}, SlotCase{"V=5X", "|5X|||||||", 2},
                       SlotCase{"VIDEO=5", "|5|||||||", 2}, SlotCase{"b=n", "||n||||||", 3},
-                      SlotCase{"S=", "||||| ||||", 6}, SlotCase{"F=a=b", "||||||||a=b", 9},
+                      SlotCase{"S=", "||||| |||", 6}, SlotCase{"F=a=b", "||||||||a=b", 9},
                       // A later keyword for the same letter overwrites an earlier one,
                       // and a keyword overwrites a switch.
                       SlotCase{"V=1 V=2", "|2|||||||", 2}, SlotCase{"/V V=7", "|7|||||||", 2},

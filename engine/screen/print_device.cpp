@@ -36,10 +36,10 @@ void register_open_files_source() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  add_open_files_source([] {
-    std::vector<OpenFileEntry> out;
+  add_dump_files_source([] {
+    std::vector<DumpFileEntry> out;
     for (const OpenPrintFile& f : open_list())
-      out.push_back(OpenFileEntry{f.fd, OpenFileKind::kReport, ' ', f.path});
+      out.push_back(DumpFileEntry{f.fd, DumpFileKind::kReport, ' ', f.path});
     return out;
   });
 }

@@ -80,7 +80,7 @@ uint16_t blank_ticks_for(std::string_view v_slot) {
   // is no sensible blank time before zero, so it switches the blanker off.
   if (minutes <= 0) return 0;
   if (minutes > 60) return kMaxBlankTicks;
-  return uint16_t(minutes * kTicksPerMinute);
+  return uint16_t(minutes * kBlankTicksPerMinute);
 }
 
 void apply_settings(Settings& s, const StartupParameters& params) {

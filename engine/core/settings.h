@@ -28,7 +28,7 @@ namespace zv {
 struct StartupParameters;
 
 inline constexpr uint16_t kDefaultBlankTicks = 10920;  // 10 minutes
-inline constexpr uint16_t kTicksPerMinute = 1092;
+inline constexpr uint16_t kBlankTicksPerMinute = 1092;
 inline constexpr uint16_t kMaxBlankTicks = 65520;
 
 struct Settings {

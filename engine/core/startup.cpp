@@ -7,6 +7,7 @@
 
 #include "engine/core/command_line.h"
 #include "engine/core/dump_file.h"
+#include "engine/core/engine.h"
 #include "engine/core/error_state.h"
 #include "engine/core/exit_routines.h"
 #include "engine/core/settings.h"
@@ -47,6 +48,8 @@ void set_up_engine_state(const StartupParameters& params) {
     machine.flush();
   });
   register_second_exit_routine();
+  // The evaluation stacks and the call stack, empty.
+  reset_engine();
 }
 
 // Runs `body`; a run-time error or a deliberate end of the program that

@@ -1,17 +1,28 @@
 // Process entry of zelvantor: runs the engine's start-up and the sales
 // program in the current directory, which holds the data files.
+#include "app/procedures.h"
+#include "engine/core/decl_builder.h"
+#include "engine/core/procedure_table.h"
 #include "engine/core/run_error.h"
 #include "engine/core/startup.h"
+#include "engine/screen/halt.h"
 
 namespace {
 
-// The report of a run-time error that reaches the top of the program.
+// The report of a run-time error that reaches the top of the program: the
+// Program Halt window and the dump file entry.
 void report_run_error(const zv::RunError& error) {
-  zv::report_run_error_on_stderr(error);
+  zv::halt_on_run_error(error);
 }
 
-// The start module: a single call of the main procedure.
-void start_module() {}
+// The start module: the program's declarations and procedures are put in
+// place, then the main procedure is called.
+void start_module() {
+  zv::install_halt_exit_step();
+  zv::DeclBuilder global(zv::DeclBuilder::kGlobalTable);
+  zv::app::install_application(global);
+  zv::run_start_module();
+}
 
 }  // namespace
 

@@ -14,8 +14,8 @@ std::string& dump_name() {
   return name;
 }
 
-std::vector<OpenFilesSource>& sources() {
-  static std::vector<OpenFilesSource> s;
+std::vector<DumpFilesSource>& sources() {
+  static std::vector<DumpFilesSource> s;
   return s;
 }
 
@@ -50,35 +50,35 @@ bool append_to_dump(std::string_view text) {
   return ok;
 }
 
-std::string_view open_file_kind_name(OpenFileKind kind) {
+std::string_view dump_file_kind_name(DumpFileKind kind) {
   switch (kind) {
-    case OpenFileKind::kDataFile:
+    case DumpFileKind::kDataFile:
       return "FILE";
-    case OpenFileKind::kKeyFile:
+    case DumpFileKind::kKeyFile:
       return "KEY";
-    case OpenFileKind::kIndexFile:
+    case DumpFileKind::kIndexFile:
       return "INDX";
-    case OpenFileKind::kMemoFile:
+    case DumpFileKind::kMemoFile:
       return "MEMO";
-    case OpenFileKind::kProgramFile:
+    case DumpFileKind::kProgramFile:
       return "DOS";
-    case OpenFileKind::kReport:
+    case DumpFileKind::kReport:
       return "RPT";
-    case OpenFileKind::kOther:
+    case DumpFileKind::kOther:
       break;
   }
   return "OTHR";
 }
 
-void add_open_files_source(OpenFilesSource source) {
+void add_dump_files_source(DumpFilesSource source) {
   sources().push_back(std::move(source));
 }
-void clear_open_files_sources() {
+void clear_dump_files_sources() {
   sources().clear();
 }
 
-std::vector<OpenFileEntry> open_files() {
-  std::vector<OpenFileEntry> all;
+std::vector<DumpFileEntry> dump_open_files() {
+  std::vector<DumpFileEntry> all;
   for (const auto& src : sources()) {
     if (!src) continue;
     auto part = src();
@@ -87,14 +87,14 @@ std::vector<OpenFileEntry> open_files() {
   return all;
 }
 
-std::string format_open_files(const std::vector<OpenFileEntry>& files) {
+std::string format_dump_open_files(const std::vector<DumpFileEntry>& files) {
   if (files.empty()) return {};
   std::string out = "Open Files:\r\n";
   int number = 0;
   for (const auto& f : files) {
     ++number;
-    std::string kind(open_file_kind_name(f.kind));
-    char mode = f.kind == OpenFileKind::kDataFile ? f.mode : ' ';
+    std::string kind(dump_file_kind_name(f.kind));
+    char mode = f.kind == DumpFileKind::kDataFile ? f.mode : ' ';
     if (mode == '\0') mode = ' ';
     std::string path = f.path.substr(0, 78);
     // Paths are printed as characters; a NUL would end the line early.

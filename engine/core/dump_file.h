@@ -29,7 +29,7 @@ const std::string& dump_file_name();
 bool append_to_dump(std::string_view text);
 
 // What owns an entry of the engine's list of open files.
-enum class OpenFileKind {
+enum class DumpFileKind {
   kDataFile,
   kKeyFile,
   kIndexFile,
@@ -41,12 +41,12 @@ enum class OpenFileKind {
 
 // The kind as the dump writes it: "FILE", "KEY", "INDX", "MEMO", "DOS",
 // "RPT", "OTHR".
-std::string_view open_file_kind_name(OpenFileKind kind);
+std::string_view dump_file_kind_name(DumpFileKind kind);
 
 // The state of a data file: 'C' not open, 'O' open, 'S' open shared.
-struct OpenFileEntry {
+struct DumpFileEntry {
   int handle = 0;  // the file descriptor
-  OpenFileKind kind = OpenFileKind::kOther;
+  DumpFileKind kind = DumpFileKind::kOther;
   char mode = ' ';   // data files only; a blank for every other kind
   std::string path;  // full path
 };
@@ -54,12 +54,12 @@ struct OpenFileEntry {
 // Layers that keep open files (the data files, the reports) add a source
 // that lists them; the dump lists the sources' entries in the order the
 // sources were added, each in its own list order.
-using OpenFilesSource = std::function<std::vector<OpenFileEntry>()>;
-void add_open_files_source(OpenFilesSource source);
-void clear_open_files_sources();  // for tests
-std::vector<OpenFileEntry> open_files();
+using DumpFilesSource = std::function<std::vector<DumpFileEntry>()>;
+void add_dump_files_source(DumpFilesSource source);
+void clear_dump_files_sources();  // for tests
+std::vector<DumpFileEntry> dump_open_files();
 
 // "Open Files:\r\n" and one line per entry; empty when no file is open.
-std::string format_open_files(const std::vector<OpenFileEntry>& files);
+std::string format_dump_open_files(const std::vector<DumpFileEntry>& files);
 
 }  // namespace zv

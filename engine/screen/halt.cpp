@@ -11,6 +11,7 @@
 #include "engine/core/fatal_report.h"
 #include "engine/core/machine_info.h"
 #include "engine/core/time_value.h"
+#include "engine/data/open_files.h"
 #include "engine/screen/message_window.h"
 
 namespace zv {
@@ -24,6 +25,33 @@ std::vector<HaltHook>& hooks() {
   return h;
 }
 
+// The engine's list of open files as the dump lists it: the data file
+// manager's files first, then whatever other layers add (report outputs).
+std::vector<DumpFileEntry> all_open_files() {
+  std::vector<DumpFileEntry> all;
+  for (const OpenFileEntry& f : open_files()) {
+    DumpFileEntry e;
+    e.handle = f.fd;
+    e.path = f.path;
+    switch (f.kind) {
+      case OpenFileKind::Data:
+        e.kind = DumpFileKind::kDataFile;
+        e.mode = 'O';
+        break;
+      case OpenFileKind::Key:
+        e.kind = DumpFileKind::kKeyFile;
+        break;
+      case OpenFileKind::Memo:
+        e.kind = DumpFileKind::kMemoFile;
+        break;
+    }
+    all.push_back(std::move(e));
+  }
+  auto rest = dump_open_files();
+  all.insert(all.end(), rest.begin(), rest.end());
+  return all;
+}
+
 void write_report(std::string_view where, int code) {
   g_ending_on_error = true;
   for (HaltHook h : hooks())
@@ -34,7 +62,7 @@ void write_report(std::string_view where, int code) {
   set_message_help_topic(r.code_string);
   message_window_write(r.text);
   std::string tail = format_machine_lines(describe_machine());
-  tail += format_open_files(open_files());
+  tail += format_dump_open_files(all_open_files());
   tail += kDumpSeparator;
   append_to_dump(tail);
 }

@@ -30,7 +30,7 @@ class DumpFileTest : public ::testing::Test {
   }
   void TearDown() override {
     set_dump_file_name(std::string(kDumpFileName));
-    clear_open_files_sources();
+    clear_dump_files_sources();
     fs::remove_all(dir_);
   }
   fs::path dir_;
@@ -48,18 +48,18 @@ TEST_F(DumpFileTest, UnwritablePlaceIsSkipped) {
 }
 
 TEST_F(DumpFileTest, OpenFilesLinesInTheirFormat) {
-  add_open_files_source([] {
-    return std::vector<OpenFileEntry>{
-        {5, OpenFileKind::kDataFile, 'O', "/HOME/ANN/SALES.DAT"},
-        {6, OpenFileKind::kKeyFile, 'O', "/HOME/ANN/SALES.K01"},  // mode shown only for data
-        {7, OpenFileKind::kMemoFile, ' ', "/HOME/ANN/COMPANY.MEM"},
+  add_dump_files_source([] {
+    return std::vector<DumpFileEntry>{
+        {5, DumpFileKind::kDataFile, 'O', "/HOME/ANN/SALES.DAT"},
+        {6, DumpFileKind::kKeyFile, 'O', "/HOME/ANN/SALES.K01"},  // mode shown only for data
+        {7, DumpFileKind::kMemoFile, ' ', "/HOME/ANN/COMPANY.MEM"},
     };
   });
-  add_open_files_source([] {
-    return std::vector<OpenFileEntry>{{0x1c, OpenFileKind::kReport, ' ', "/HOME/ANN/OUT.PRN"},
-                                      {300, OpenFileKind::kOther, ' ', ""}};
+  add_dump_files_source([] {
+    return std::vector<DumpFileEntry>{{0x1c, DumpFileKind::kReport, ' ', "/HOME/ANN/OUT.PRN"},
+                                      {300, DumpFileKind::kOther, ' ', ""}};
   });
-  EXPECT_EQ(format_open_files(open_files()),
+  EXPECT_EQ(format_dump_open_files(dump_open_files()),
             "Open Files:\r\n"
             "  1| 05 FILE O /HOME/ANN/SALES.DAT\r\n"
             "  2| 06  KEY   /HOME/ANN/SALES.K01\r\n"
@@ -69,12 +69,12 @@ TEST_F(DumpFileTest, OpenFilesLinesInTheirFormat) {
 }
 
 TEST_F(DumpFileTest, NoOpenFilesNoList) {
-  EXPECT_EQ(format_open_files(open_files()), "");
+  EXPECT_EQ(format_dump_open_files(dump_open_files()), "");
 }
 
 TEST_F(DumpFileTest, LongPathsAreCutTo78) {
   std::string path(100, 'P');
-  auto text = format_open_files({{3, OpenFileKind::kDataFile, 'S', path}});
+  auto text = format_dump_open_files({{3, DumpFileKind::kDataFile, 'S', path}});
   EXPECT_EQ(text, "Open Files:\r\n  1| 03 FILE S " + std::string(78, 'P') + "\r\n");
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/engine.h"
+
 namespace zv {
 
 namespace {
@@ -83,6 +85,10 @@ CalendarDate day_to_date(int32_t day_number) {
 int32_t today_day_number() {
   LocalDate d = current_clock().date();
   return date_to_day(d.month, d.day, d.year);
+}
+
+void today() {
+  push_long(today_day_number());
 }
 
 std::string report_date_text(const LocalDate& date) {

@@ -58,6 +58,9 @@ bool is_valid_day(int32_t day_number);
 // Today's day number from the clock (-1 outside the calendar range).
 int32_t today_day_number();
 
+// The `today` statement: pushes today's day number on the long stack.
+void today();
+
 // The date text of the run-time error report: "%2u/%02u/%02u" of month, day
 // and year - 1900 (so a year from 2000 on shows three digits: 12/19/89,
 // 1/05/100).

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/engine.h"
+
 namespace zv {
 
 int32_t time_to_value(int hours, int minutes, int seconds, int hundredths) {
@@ -36,6 +38,10 @@ TimeOfDay value_to_time(int32_t value) {
 int32_t clock_time_value() {
   LocalTime t = current_clock().time();
   return time_to_value(t.hours, t.minutes, t.seconds, t.hundredths);
+}
+
+void clock_time() {
+  push_long(clock_time_value());
 }
 
 std::string report_time_text(const LocalTime& time) {

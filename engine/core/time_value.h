@@ -37,6 +37,9 @@ bool is_valid_time(int32_t value);
 // The current time value from the clock.
 int32_t clock_time_value();
 
+// The `clock_time` statement: pushes the current time value on the long stack.
+void clock_time();
+
 // The time text of the run-time error report: "%2d:%02d %s" of the hour on
 // a 12-hour clock, the minutes and "AM" or "PM".  Hour 12 is PM, hours 13 to
 // 23 show as 1 to 11 PM, hours 0 to 11 stay as they are with AM (midnight

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/engine.h"
 #include "engine/core/time_value.h"
 #include "platform/clock.h"
 
@@ -152,6 +153,11 @@ TEST_F(FixedClockTest, TodayAndClockTimeComeFromTheClockInUse) {
   EXPECT_EQ(clock_time_value(), time_to_value(0, 30, 12, 34));
   EXPECT_EQ(report_date_text(), " 6/15/89");
   EXPECT_EQ(report_time_text(), " 0:30 AM");
+  reset_engine();
+  today();
+  clock_time();
+  EXPECT_EQ(pop_long(), time_to_value(0, 30, 12, 34));
+  EXPECT_EQ(pop_long(), 68835);
   clock_.set_date(LocalDate{2100, 1, 1});
   EXPECT_EQ(today_day_number(), -1);
   set_clock(nullptr);

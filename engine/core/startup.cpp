@@ -120,6 +120,10 @@ int run_program(int argc, const char* const* argv, const ProgramParts& parts) {
     run_exit_routines();
     write_console(parts.console, kNotEnoughMemoryMessage);
     return kStartupFailureStatus;
+  } catch (const std::exception& e) {
+    run_exit_routines();
+    std::fprintf(stderr, "zelvantor: %s\n", e.what());
+    return kStartupFailureStatus;
   }
 
   try {

@@ -32,6 +32,7 @@ void trim_fraction(std::string& s) {
   size_t point = s.find('.');
   if (point == std::string::npos) return;
   while (s.size() > point + 2 && s.back() == '0') s.pop_back();
+  if (s.size() == point + 1) s += '0';
 }
 
 bool all_zero(std::string_view digits) {

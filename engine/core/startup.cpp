@@ -72,7 +72,7 @@ int run_guarded(const std::function<void()>& body, const ProgramParts& parts) {
     return kRunErrorStatus;
   } catch (const std::bad_alloc&) {
     try {
-      RunError e{8, "OUT OF MEMORY"};
+      RunError e{8, {}};
       if (parts.report_run_error)
         parts.report_run_error(e);
       else

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/screen/colour_map.h"
+#include "engine/screen/video.h"
+
 namespace zv {
 
 namespace {
@@ -13,31 +16,19 @@ platform::Platform& pf() {
   return platform::platform();
 }
 
-// Video-layer pieces used until the video layer's header is in place.
-uint8_t map_colour(uint8_t a) {
-  return a;
-}
-uint8_t map_colour_index(uint8_t i) {
-  return i;
-}
-bool mono_mapping_on() {
-  return false;
-}
-uint8_t mono_colour(uint8_t a) {
-  return a;
-}
 platform::CursorShape cursor_shape_for(CursorKind kind) {
+  bool mono = mono_mapping_on();
   switch (kind) {
     case CursorKind::kNormal:
-      return {6, 7};
+      return cursor_shape(VideoCursor::kNormal, mono);
     case CursorKind::kOvertypeNumeric:
-      return {1, 7};
+      return cursor_shape(VideoCursor::kOvertypeNumeric, mono);
     case CursorKind::kInsert:
-      return {4, 7};
+      return cursor_shape(VideoCursor::kInsert, mono);
     case CursorKind::kHidden:
       break;
   }
-  return {0x2F, 0};
+  return cursor_shape(VideoCursor::kHidden, mono);
 }
 
 bool on_screen(int row, int col) {
@@ -99,12 +90,12 @@ ColourState& colour_state() {
 
 uint8_t final_colour(uint8_t a) {
   if (g_colour.forced) a = g_colour.forced_colour;
-  return mono_colour(a);
+  return mono_mapping_on() ? mono_colour(a) : a;
 }
 
 uint8_t final_highlight(uint8_t a) {
   if (g_colour.forced) a = reverse_colour(g_colour.forced_colour);
-  return mono_colour(a);
+  return mono_mapping_on() ? mono_colour(a) : a;
 }
 
 void set_colour(std::optional<int> fg, std::optional<int> bg, std::optional<int> border) {
@@ -126,8 +117,8 @@ void set_colour(std::optional<int> fg, std::optional<int> bg, std::optional<int>
 }
 
 void set_screen_border(uint8_t index) {
-  if (index == 0xFF || g_colour.border_forced || mono_mapping_on()) return;
-  pf().set_border(uint8_t(map_colour_index(index) & 0x0F));
+  if (index == 0xFF || g_colour.border_forced) return;
+  set_border_colour(index);
 }
 
 void write_text(int row, int col, std::string_view text, uint8_t attr, WriteMode mode) {

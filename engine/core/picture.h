@@ -233,4 +233,10 @@ std::string deformat_picture(std::string_view display_text, const Picture& pictu
 std::string deformat_picture(std::string_view display_text, ByteView entry);
 std::string deformat_picture(std::string_view display_text);
 
+// Sets the picture hooks of the conversion matrix (engine/core/hooks.h) to
+// format_picture and deformat_picture.  Every program that compiles a
+// picture text has them set before main() runs; calling it again is
+// harmless.
+void install_picture_hooks();
+
 }  // namespace zv

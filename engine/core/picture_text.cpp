@@ -378,6 +378,10 @@ std::optional<Picture> parse_string(std::string_view t, size_t pos) {
   return p;
 }
 
+// Programs that declare pictures get the conversion matrix's picture hooks
+// set before main() runs.
+[[maybe_unused]] const bool kPictureHooksInstalled = (install_picture_hooks(), true);
+
 }  // namespace
 
 std::optional<Picture> parse_picture_text(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/date.h"
+#include "engine/core/hooks.h"
 #include "engine/core/time_value.h"
 
 namespace zv {
@@ -357,6 +358,19 @@ TEST(PictureRoundTrip, AmountsReadBackAtTheirDecimals) {
     EXPECT_EQ(deformat_picture(format_picture(value, p), p), back) << value;
   Picture s = pic("@N-$,14.2-");
   EXPECT_EQ(deformat_picture(format_picture("-1234.5", s), s), "-1234.5");
+}
+
+// The conversion matrix formats picture-typed places through its hooks.
+TEST(PictureHooks, ConversionMatrixHooksFormatAndReadBack) {
+  ASSERT_TRUE(hooks().format_picture);
+  ASSERT_TRUE(hooks().deformat_picture);
+  std::vector<uint8_t> amount = compile_picture("@N11.2");
+  ByteView view(amount.data(), amount.size());
+  EXPECT_EQ(hooks().format_picture(view, "2.355"), "       2.36");
+  EXPECT_EQ(hooks().deformat_picture(view, "       2.36"), "2.36");
+  std::vector<uint8_t> date = compile_picture("@D1");
+  ByteView date_view(date.data(), date.size());
+  EXPECT_EQ(hooks().deformat_picture(date_view, " 6/05/89"), day_text(6, 5, 1989));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Picture texts, the entry bytes they compile to, and damaged entries.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,31 @@ TEST(PictureEntry, PositionsOutsideTheWidthAreIgnored) {
   date[kPicIntegerOrFormat] = 40;
   EXPECT_EQ(format_picture("68835", ByteView(date.data(), date.size())), "  /  /  ");
   EXPECT_EQ(deformat_picture(" 6/15/89", ByteView(date.data(), date.size())), "0");
+}
+
+// Entries with arbitrary header bytes and tokens: every operation stays
+// inside the entry and the display text keeps the picture's width.
+TEST(PictureEntry, ArbitraryEntriesNeverReachOutsideTheirBytes) {
+  std::mt19937 rng(1989);
+  const char* values[] = {"0", "-12.5", "68835", "3270001", "1e300", "99999999999", "x", ""};
+  for (int round = 0; round < 3000; ++round) {
+    size_t width = 1 + rng() % 40;
+    Bytes b(picture_entry_size(width));
+    for (auto& byte : b) byte = uint8_t(rng());
+    b[kPicCode] = kPictureCode;
+    b[kPicWidth] = uint8_t(width);
+    b[kPicKind] = uint8_t((b[kPicKind] & ~kPicKindMask) | (rng() % 6));
+    if (round % 2) b[kPicIntegerOrFormat] = uint8_t(rng() % 14);
+    if (round % 3) b[kPicDecimalsOrSeparator] = uint8_t(rng() % 5);
+    ByteView view(b.data(), b.size());
+    for (const char* v : values) {
+      std::string shown = format_picture(v, view);
+      ASSERT_EQ(shown.size(), width) << "round " << round << " value " << v;
+      std::string back = deformat_picture(shown, view);
+      ASSERT_FALSE(back.empty()) << "round " << round;
+      deformat_picture(std::string(300, '9'), view);
+    }
+  }
 }
 
 }  // namespace

@@ -66,6 +66,15 @@
 //   @Tn[B]         time of format n (1-4): "@T1" is b#:##.
 //   @P...P[B]      pattern: "#" is a digit position, any other character a
 //                  literal: "@P(###)###-####P".
+//
+// The sales program's pictures: quantities and prices "@N10.3", amounts
+// "@N11.2", report totals "@N11.3", "@N12.3", "@N12.2", "@N13.2", "@N14.2",
+// dates "@D1" (b#/##/##), times "@T1" (b#:##), the ZIP code "@P#####-####P",
+// telephone numbers "@P(###)###-####P", and strings "@Sn".
+//
+// Two-digit years read back from 00-49 as 2000-2049 and from 50-99 as
+// 1950-1999, so that a date shown by a two-digit picture reads back as the
+// same day.
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/settings.h"
+#include "engine/screen/keyboard.h"
 
 namespace zv {
 namespace {
@@ -102,31 +102,7 @@ void set_box_key_reader(BoxKeyReader r) {
 
 int read_box_key() {
   if (reader()) return reader()();
-  // Without the engine's key wait: the platform's key, with the few engine
-  // codes the boxes act on.
-  auto& p = platform::platform();
-  for (;;) {
-    p.flush();
-    auto k = p.read_key(-1);
-    if (!k) {
-      if (platform::terminate_requested()) return 256;
-      continue;
-    }
-    uint8_t scan = k->scan(), ch = k->ch();
-    bool ctrl = (k->shift & platform::kShiftCtrl) != 0;
-    if (scan == 0x01) return ctrl ? 279 : 256;        // Esc, Ctrl-Esc
-    if (scan == 0x1C) return ch == 0x0A ? 280 : 257;  // Enter, Ctrl-Enter
-    if (scan == 0xE0 && (ch == 0x0D || ch == 0x0A)) return ch == 0x0A ? 280 : 257;
-    if (ch >= 1 && ch <= 26 && ctrl) return 512 + 'A' + ch - 1;  // Ctrl-letter
-    if (ch != 0 && ch != 0xE0) return ch;
-    if (scan == 0x3B) return 2049;  // F1
-    return 0x8000 | scan;           // some other special key
-  }
-}
-
-void error_beep() {
-  if (!settings().beep_enabled) return;
-  platform::platform().tone(150, 160);
+  return wait_key();
 }
 
 }  // namespace zv

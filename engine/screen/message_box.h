@@ -51,7 +51,4 @@ using BoxKeyReader = std::function<int()>;
 // function goes back to the default.
 void set_box_key_reader(BoxKeyReader reader);
 
-// The engine's error beep: 150 Hz for 16 hundredths of a second.
-void error_beep();
-
 }  // namespace zv

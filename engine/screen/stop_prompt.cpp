@@ -2,6 +2,7 @@
 
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
+#include "engine/screen/keyboard.h"
 #include "engine/screen/message_box.h"
 #include "platform/platform.h"
 
@@ -63,7 +64,7 @@ void program_stop(std::string_view message) {
       restore_cells(under);
       return;
     }
-    error_beep();
+    beep();  // the error beep
   }
 }
 

@@ -1,63 +1,11 @@
 #include "engine/core/settings.h"
 
 #include "engine/core/command_line.h"
+#include "engine/core/number_reader.h"
 
 namespace zv {
 
 namespace {
-
-// The minutes of the blank time are read as a number the way every number
-// text is read: upper case, trailing blanks gone, the last character choosing
-// the radix (B binary, H hexadecimal, O octal, else decimal), leading blanks
-// and a sign skipped, then digits of the radix while they come.  The blank
-// time takes the value read up to the first other character, error or not.
-long read_minutes(std::string_view text) {
-  std::string t(text);
-  for (char& c : t) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  if (t.empty()) return 0;
-  int radix = 10;
-  size_t end = t.size();
-  switch (t.back()) {
-    case 'B':
-      radix = 2;
-      --end;
-      break;
-    case 'H':
-      radix = 16;
-      --end;
-      break;
-    case 'O':
-      radix = 8;
-      --end;
-      break;
-    default:
-      break;
-  }
-  size_t i = 0;
-  while (i < end && t[i] == ' ') ++i;
-  bool negative = false;
-  if (i < end && (t[i] == '-' || t[i] == '+')) {
-    negative = t[i] == '-';
-    ++i;
-  }
-  long value = 0;
-  for (; i < end; ++i) {
-    char c = t[i];
-    int digit = -1;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    if (digit < 0 || digit >= radix) break;
-    long next = value * radix + digit;
-    if (next >= (1L << 31)) break;
-    value = next;
-  }
-  return negative ? -value : value;
-}
 
 bool is_yes(char c) {
   return c == 'Y' || c == 'y';
@@ -75,7 +23,9 @@ Settings& settings() {
 
 uint16_t blank_ticks_for(std::string_view v_slot) {
   if (v_slot.empty()) return kDefaultBlankTicks;
-  long minutes = read_minutes(v_slot);
+  // The minutes are read as every number text is; the blank time takes the
+  // value read up to the first character that is no digit, error or not.
+  long minutes = read_number(v_slot).value;
   // A negative number of minutes would wrap into a long blank time; there
   // is no sensible blank time before zero, so it switches the blanker off.
   if (minutes <= 0) return 0;

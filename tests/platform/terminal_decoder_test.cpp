@@ -1,0 +1,176 @@
+#include "platform/terminal_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zv::platform {
+namespace {
+
+using Kind = TermEvent::Kind;
+
+constexpr uint8_t kS = kShiftLeft;
+constexpr uint8_t kC = kShiftCtrl;
+constexpr uint8_t kA = kShiftAlt;
+
+TermEvent K(uint16_t value, uint8_t shift = 0) {
+  return TermEvent{Kind::Key, {value, shift}, 0};
+}
+TermEvent Break() {
+  return TermEvent{Kind::Break, {}, 0};
+}
+
+std::string show(const std::vector<TermEvent>& es) {
+  std::string s;
+  char buf[64];
+  for (const auto& e : es) {
+    if (e.kind == Kind::Key)
+      std::snprintf(buf, sizeof buf, "key %04X/%02X ", e.key.value, e.key.shift);
+    else
+      std::snprintf(buf, sizeof buf, "event %d(%d) ", int(e.kind), e.value);
+    s += buf;
+  }
+  return s;
+}
+
+std::vector<TermEvent> drain(TerminalDecoder& d) {
+  std::vector<TermEvent> out;
+  while (d.has_event()) out.push_back(d.pop());
+  return out;
+}
+
+struct DecodeCase {
+  const char* what;
+  std::vector<std::string> reads;  // one read each, 1 ms apart
+  bool wait_out;                   // let the Esc timeout pass afterwards
+  std::vector<TermEvent> want;
+};
+
+class DecoderTable : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecoderTable, GivesTheBiosValues) {
+  const DecodeCase& c = GetParam();
+  TerminalDecoder d;
+  uint64_t t = 1000;
+  for (const auto& r : c.reads) d.feed(r, t++);
+  if (c.wait_out) d.expire(t + TerminalDecoder::kEscTimeoutMs);
+  const auto got = drain(d);
+  EXPECT_EQ(show(got), show(c.want)) << c.what;
+}
+
+const DecodeCase kCases[] = {
+    // modifyOtherKeys level 2 and the CSI u form
+    {"Ctrl-Enter xterm", {"\x1b[27;5;13~"}, false, {K(0x1C0A, kC)}},
+    {"Ctrl-Enter tmux", {"\x1b[13;5u"}, false, {K(0x1C0A, kC)}},
+    {"Shift-Enter xterm", {"\x1b[27;2;13~"}, false, {K(0x1C0D, kS)}},
+    {"Shift-Enter tmux", {"\x1b[13;2u"}, false, {K(0x1C0D, kS)}},
+    {"Ctrl-Esc xterm", {"\x1b[27;5;27~"}, false, {K(0x011B, kC)}},
+    {"Ctrl-Esc tmux", {"\x1b[27;5u"}, false, {K(0x011B, kC)}},
+    {"Shift-Ctrl-Esc", {"\x1b[27;6;27~"}, false, {K(0x011B, kS | kC)}},
+    {"Shift-Space", {"\x1b[27;2;32~"}, false, {K(0x3920, kS)}},
+    {"Shift-Space tmux", {"\x1b[32;2u"}, false, {K(0x3920, kS)}},
+    {"Shift-Q as level 2 sends it", {"\x1b[27;2;81~"}, false, {K(0x1051, kS)}},
+    {"Ctrl-a encoded", {"\x1b[27;5;97~"}, false, {K(0x1E01, kC)}},
+    {"Alt-a encoded", {"\x1b[27;3;97~"}, false, {K(0x1E00, kA)}},
+    {"Ctrl-Backspace encoded", {"\x1b[27;5;127~"}, false, {K(0x0E7F, kC)}},
+    {"Ctrl-c encoded is Ctrl-Break", {"\x1b[27;5;99~"}, false, {Break()}},
+    {"Ctrl-c CSI u is Ctrl-Break", {"\x1b[99;5u"}, false, {Break()}},
+    {"Ctrl-j encoded stands for Ctrl-Enter", {"\x1b[106;5u"}, false, {K(0x1C0A, kC)}},
+    {"Ctrl-] encoded stands for Ctrl-Esc", {"\x1b[27;5;93~"}, false, {K(0x011B, kC)}},
+    // cursor and editing keys
+    {"Ctrl-PgUp", {"\x1b[5;5~"}, false, {K(0x84E0, kC)}},
+    {"Ctrl-PgDn", {"\x1b[6;5~"}, false, {K(0x76E0, kC)}},
+    {"Ctrl-Home", {"\x1b[1;5H"}, false, {K(0x77E0, kC)}},
+    {"Ctrl-End", {"\x1b[1;5F"}, false, {K(0x75E0, kC)}},
+    {"Ctrl-Left", {"\x1b[1;5D"}, false, {K(0x73E0, kC)}},
+    {"Ctrl-Right", {"\x1b[1;5C"}, false, {K(0x74E0, kC)}},
+    {"Up", {"\x1b[A"}, false, {K(0x48E0)}},
+    {"Home SS3", {"\x1bOH"}, false, {K(0x47E0)}},
+    {"Home tilde", {"\x1b[1~"}, false, {K(0x47E0)}},
+    {"End tilde", {"\x1b[4~"}, false, {K(0x4FE0)}},
+    {"Ins", {"\x1b[2~"}, false, {K(0x52E0)}},
+    {"Del", {"\x1b[3~"}, false, {K(0x53E0)}},
+    {"Shift-Tab", {"\x1b[Z"}, false, {K(0x0F00, kS)}},
+    // function keys
+    {"F1", {"\x1bOP"}, false, {K(0x3B00)}},
+    {"F5", {"\x1b[15~"}, false, {K(0x3F00)}},
+    {"F12", {"\x1b[24~"}, false, {K(0x8600)}},
+    {"Shift-F1", {"\x1b[1;2P"}, false, {K(0x5400, kS)}},
+    {"Ctrl-F1", {"\x1b[1;5P"}, false, {K(0x5E00, kC)}},
+    {"Alt-F1", {"\x1b[1;3P"}, false, {K(0x6800, kA)}},
+    {"Shift-F12", {"\x1b[24;2~"}, false, {K(0x8800, kS)}},
+    {"Linux console F1", {"\x1b[[A"}, false, {K(0x3B00)}},
+    // keypad
+    {"keypad Enter", {"\x1bOM"}, false, {K(0xE00D)}},
+    {"keypad plus", {"\x1bOk"}, false, {K(0x4E2B)}},
+    {"keypad minus", {"\x1bOm"}, false, {K(0x4A2D)}},
+    {"keypad 7", {"\x1bOw"}, false, {K(0x4737)}},
+    {"kitty keypad Enter", {"\x1b[57414u"}, false, {K(0xE00D)}},
+    {"kitty keypad 0", {"\x1b[57399u"}, false, {K(0x5230)}},
+    // control characters and the fallbacks
+    {"Enter", {"\r"}, false, {K(0x1C0D)}},
+    {"line feed is Ctrl-Enter", {"\n"}, false, {K(0x1C0A, kC)}},
+    {"Ctrl-] is Ctrl-Esc", {"\x1d"}, false, {K(0x011B, kC)}},
+    {"Backspace", {"\x7f"}, false, {K(0x0E08)}},
+    {"Ctrl-Backspace", {"\x08"}, false, {K(0x0E7F, kC)}},
+    {"Tab", {"\t"}, false, {K(0x0F09)}},
+    {"Ctrl-A", {"\x01"}, false, {K(0x1E01, kC)}},
+    {"Ctrl-Space", {std::string(1, '\0')}, false, {K(0x3920, kC)}},
+    {"Ctrl-C is Ctrl-Break", {"\x03"}, false, {Break()}},
+    // characters
+    {"a", {"a"}, false, {K(0x1E61)}},
+    {"A with Shift", {"A"}, false, {K(0x1E41, kS)}},
+    {"e acute to code page 437", {"\xc3\xa9"}, false, {K(0x0082)}},
+    {"box line to code page 437", {"\xe2\x94\x80"}, false, {K(0x00C4)}},
+    {"character without a glyph dropped", {"\xe2\x82\xac", "x"}, false, {K(0x2D78)}},
+    {"Alt-a as Esc prefix",
+     {"\x1b"
+      "a"},
+     false,
+     {K(0x1E00, kA)}},
+    // split reads
+    {"CSI split", {"\x1b[27;5", ";13~"}, false, {K(0x1C0A, kC)}},
+    {"Esc then the rest", {"\x1b", "[A"}, false, {K(0x48E0)}},
+    {"one byte at a time", {"\x1b", "[", "1", ";", "5", "P"}, false, {K(0x5E00, kC)}},
+    {"UTF-8 split", {"\xe2\x94", "\x80"}, false, {K(0x00C4)}},
+    // the Esc timeout
+    {"lone Esc waits", {"\x1b"}, false, {}},
+    {"lone Esc after the timeout", {"\x1b"}, true, {K(0x011B)}},
+    {"two Escs stay two", {"\x1b\x1b"}, true, {K(0x011B), K(0x011B)}},
+    {"unfinished CSI dropped", {"\x1b[1;5"}, true, {}},
+    // replies and unknown sequences
+    {"kitty answer", {"\x1b[?1u"}, false, {TermEvent{Kind::KittyFlags, {}, 1}}},
+    {"device attributes", {"\x1b[?62;22c"}, false, {TermEvent{Kind::DeviceAttributes, {}, 62}}},
+    {"unknown final dropped whole", {"\x1b[99X", "b"}, false, {K(0x3062)}},
+    {"reply with intermediate dropped", {"\x1b[?1;2$y", "b"}, false, {K(0x3062)}},
+    {"cursor report dropped", {"\x1b[24;80R"}, false, {}},
+    {"bracketed paste mark dropped", {"\x1b[200~"}, false, {}},
+    {"broken sequence keeps the next byte", {"\x1b[1\x01"}, false, {K(0x1E01, kC)}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bytes, DecoderTable, ::testing::ValuesIn(kCases));
+
+TEST(TerminalDecoder, EscFollowedLateByKeyIsTwoKeys) {
+  TerminalDecoder d;
+  d.feed("\x1b", 0);
+  EXPECT_EQ(d.ms_until_expiry(10), TerminalDecoder::kEscTimeoutMs - 10);
+  d.expire(TerminalDecoder::kEscTimeoutMs - 1);
+  EXPECT_FALSE(d.has_event());
+  d.expire(TerminalDecoder::kEscTimeoutMs);
+  d.feed("a", TerminalDecoder::kEscTimeoutMs + 5);
+  EXPECT_EQ(show(drain(d)), show({K(0x011B), K(0x1E61)}));
+  EXPECT_EQ(d.ms_until_expiry(100), -1);
+}
+
+TEST(TerminalDecoder, OverlongSequenceIsDropped) {
+  TerminalDecoder d;
+  d.feed("\x1b[" + std::string(200, '1'), 0);
+  d.feed("z", 1);
+  EXPECT_EQ(show(drain(d)), show({K(0x2C7A)}));
+}
+
+}  // namespace
+}  // namespace zv::platform

@@ -93,7 +93,7 @@ uint16_t member_count(ByteView entry) {
   else if (*code == kRecord)
     n = entry.u16(9);
   else if (*code == kReportLine)
-    n = entry.u16(4);
+    n = entry.u16(8);  // the number of field entries that follow the line
   return n.value_or(0);
 }
 

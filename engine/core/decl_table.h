@@ -47,7 +47,7 @@
 //   35    STRING field (8):   as 30;  7: 1 length.
 //   36    picture string field (9):  as 30;  7: 2 picture operand.
 //   41, 43 memo and file text entry: 1: 3 data offset;  4: 2 length.
-//   45    report line (12):  1: 3 data offset;  4: 2 member count;
+//   45    report line (12):  1: 3 data offset;  4: 2 report operand;  8: 2 member count;
 //         10: 2 length.
 //   47    report string field (7):  1: 3 data offset;  6: 1 length.
 //   48    report picture field (8): 1: 3 data offset;  6: 2 picture operand.

@@ -45,7 +45,7 @@ struct ProcedureDef {
   bool function = false;       // header code 5 instead of 4
   uint8_t parameter_count = 0;
   // Adds the procedure's own entries after its header (may be empty).
-  std::function<void(DeclBuilder& local)> declare;
+  std::function<void(DeclBuilder& local)> declare = nullptr;
 };
 
 // Builds the procedure table in the global data area, a procedure entry
@@ -68,5 +68,7 @@ int run_start_module();
 
 // Module number -> code; used by call_procedure.
 const std::function<void()>* module_code(uint16_t module_number);
+// Module number -> its ProcedureEntry (kNoAddress for the start module).
+FarAddress module_procedure_entry(uint16_t module_number);
 
 }  // namespace zv

@@ -152,6 +152,20 @@ std::string critical_error_type_line(const CriticalError& e) {
   }
 }
 
+void draw_critical_error_prompt(const CriticalError& e) {
+  Platform& p = platform::platform();
+  const uint8_t attr = kErrorColour;
+  draw_box(p, attr);
+  if (e.device == CriticalDevice::kAllocationTable)
+    put_text(p, 10, kTextCol, "File allocation table", attr);
+  put_text(p, 11, kTextCol, critical_error_device_line(e), attr);
+  put_text(p, 12, kTextCol, critical_error_type_line(e), attr);
+  put_text(p, kActionRow, kTextCol, "Action:", attr);
+  put_choice(p, 41, "Retry", attr);
+  put_choice(p, 47, "Abort", attr);
+  if (e.device == CriticalDevice::kCharacter) put_choice(p, 53, "Ignore", attr);
+}
+
 CriticalAnswer critical_error_prompt(const CriticalError& e) {
   Platform& p = platform::platform();
   const uint8_t attr = kErrorColour;
@@ -161,20 +175,11 @@ CriticalAnswer critical_error_prompt(const CriticalError& e) {
   for (int r = kTop; r <= kBottom; ++r)
     for (int c = kLeft; c <= kRight; ++c) saved[i++] = p.cell(r, c);
   const bool display_was_on = p.display_enabled();
-  const platform::CursorShape shape = p.cursor_shape();
   const int cursor_row = p.cursor_row(), cursor_col = p.cursor_col();
 
   p.set_display_enabled(true);
-  draw_box(p, attr);
-  const bool allocation_table = e.device == CriticalDevice::kAllocationTable;
-  if (allocation_table) put_text(p, 10, kTextCol, "File allocation table", attr);
-  put_text(p, 11, kTextCol, critical_error_device_line(e), attr);
-  put_text(p, 12, kTextCol, critical_error_type_line(e), attr);
-  put_text(p, kActionRow, kTextCol, "Action:", attr);
-  put_choice(p, 41, "Retry", attr);
-  put_choice(p, 47, "Abort", attr);
+  draw_critical_error_prompt(e);
   const bool ignore_offered = e.device == CriticalDevice::kCharacter;
-  if (ignore_offered) put_choice(p, 53, "Ignore", attr);
 
   p.set_cursor_pos(kActionRow, kAnswerCol);
   p.set_cursor_shape(platform::CursorShape{6, 7});
@@ -191,7 +196,6 @@ CriticalAnswer critical_error_prompt(const CriticalError& e) {
   for (int r = kTop; r <= kBottom; ++r)
     for (int c = kLeft; c <= kRight; ++c) p.cell(r, c) = saved[i++];
   p.set_cursor_pos(cursor_row, cursor_col);
-  p.set_cursor_shape(shape);
   p.set_display_enabled(display_was_on);
   p.flush();
 

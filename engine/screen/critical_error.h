@@ -20,7 +20,8 @@
 // Keys are read straight from the platform (no help, no alerts, no key
 // redefinition) and taken as upper case: R retries, A aborts, I ignores
 // where Ignore is offered; any other key beeps.  A pending Ctrl-Break waits
-// until the prompt is gone.  Abort ends the program with exit status 2
+// until the prompt is gone.  Afterwards the cells are restored and the
+// cursor is left hidden (it is back at its place).  Abort ends the program with exit status 2
 // through the normal exit path (the exit routines run).
 #pragma once
 
@@ -63,6 +64,10 @@ CriticalError disk_write_error(int error_type = kCritGeneralFailure);
 // row 10 "File allocation table").
 std::string critical_error_device_line(const CriticalError& e);
 std::string critical_error_type_line(const CriticalError& e);
+
+// Draws the prompt's box and texts into the screen cells (the first half
+// of critical_error_prompt, which saves the cells under it first).
+void draw_critical_error_prompt(const CriticalError& e);
 
 // Shows the prompt and returns Retry or Ignore; Abort does not return (it
 // throws ProgramExit{2}).

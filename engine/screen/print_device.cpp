@@ -32,10 +32,12 @@ std::vector<OpenPrintFile>& open_list() {
   return list;
 }
 
-void register_open_files_source() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
+bool g_source_added = false;
+
+}  // namespace
+
+void add_print_files_to_dump() {
+  g_source_added = true;
   add_dump_files_source([] {
     std::vector<DumpFileEntry> out;
     for (const OpenPrintFile& f : open_list())
@@ -43,6 +45,8 @@ void register_open_files_source() {
     return out;
   });
 }
+
+namespace {
 
 bool names_printer(std::string name) {
   if (!name.empty() && name.back() == ':') name.pop_back();
@@ -119,7 +123,7 @@ PrintOpenResult open_print_output(std::string_view name_in) {
     return PrintOpenResult{kPrinterHandle, kDosTooManyOpenFiles};
   }
   try {
-    register_open_files_source();
+    if (!g_source_added) add_print_files_to_dump();
     open_list().push_back(OpenPrintFile{fd, path});
   } catch (const std::bad_alloc&) {
     ::close(fd);

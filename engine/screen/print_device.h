@@ -48,6 +48,11 @@ inline int write_print_output(uint16_t handle, const std::vector<uint8_t>& bytes
 // for the printer the print job ends (a failing job goes to the prompt).
 void close_print_output(uint16_t handle);
 
+// Adds this layer's source of "RPT" entries to the dump's open-files list
+// (done at the first open of a report file; again after the list of
+// sources was cleared).
+void add_print_files_to_dump();
+
 // Full paths of the report files that are open now, in the order opened.
 std::vector<std::string> open_print_files();
 

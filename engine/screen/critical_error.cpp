@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "engine/core/run_error.h"
-#include "engine/core/settings.h"
+#include "engine/screen/keyboard.h"
+#include "engine/screen/message_box.h"
 #include "platform/platform.h"
 
 namespace zv {
@@ -18,9 +19,6 @@ constexpr int kTop = 9, kBottom = 15, kLeft = 21, kRight = 61;
 constexpr int kTextCol = 23;
 constexpr int kAnswerCol = 30;
 constexpr int kActionRow = 13;
-
-// The error colour of the engine's own boxes: bright white on red.
-constexpr uint8_t kErrorColour = 0x4F;
 
 // Code page 437 double-line frame.
 constexpr uint8_t kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8, kBottomRight = 0xBC;
@@ -59,8 +57,9 @@ void draw_box(Platform& p, uint8_t attr) {
   }
 }
 
+// The engine's error beep: 150 Hz for 16 hundredths of a second.
 void error_beep() {
-  if (settings().beep_enabled) platform::platform().tone(150, 160);
+  beep();
 }
 
 enum class Choice { kRetry, kAbort, kIgnore };
@@ -154,7 +153,7 @@ std::string critical_error_type_line(const CriticalError& e) {
 
 void draw_critical_error_prompt(const CriticalError& e) {
   Platform& p = platform::platform();
-  const uint8_t attr = kErrorColour;
+  const uint8_t attr = error_colour();
   draw_box(p, attr);
   if (e.device == CriticalDevice::kAllocationTable)
     put_text(p, 10, kTextCol, "File allocation table", attr);
@@ -168,7 +167,7 @@ void draw_critical_error_prompt(const CriticalError& e) {
 
 CriticalAnswer critical_error_prompt(const CriticalError& e) {
   Platform& p = platform::platform();
-  const uint8_t attr = kErrorColour;
+  const uint8_t attr = error_colour();
 
   std::array<Cell, (kBottom - kTop + 1) * (kRight - kLeft + 1)> saved;
   size_t i = 0;

@@ -1,0 +1,252 @@
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/core/date.h"
+#include "engine/core/run_error.h"
+#include "engine/core/time_value.h"
+#include "engine/data/file_control_block.h"
+#include "engine/data/key_value.h"
+
+namespace zv {
+
+namespace {
+
+constexpr int kErrDataFile = 36;
+
+[[noreturn]] void damaged(const FileControlBlock& f) {
+  raise_error(kErrDataFile, f.path);
+}
+
+uint64_t slot_offset(const FileControlBlock& f, uint32_t n) {
+  return uint64_t(n - 1) * f.header.record_length + f.header.first_record_offset;
+}
+
+}  // namespace
+
+std::unique_ptr<FileControlBlock> make_file_control_block(
+    const std::string& declared_name, std::span<const uint8_t> declaration,
+    std::span<uint8_t> record, std::span<uint8_t> memo,
+    const std::vector<std::vector<ValueKind>>& kinds, std::string* why) {
+  auto layout = parse_file_declaration(ByteView(declaration), why);
+  if (!layout) return nullptr;
+  auto f = std::make_unique<FileControlBlock>();
+  f->declared_name = declared_name;
+  f->owner = layout->prefix;
+  f->declaration.assign(declaration.begin(), declaration.end());
+  f->layout = *layout;
+  if (record.empty()) {
+    f->own_record.assign(layout->data_length(), ' ');
+    f->record = f->own_record;
+  } else {
+    f->record = record;
+  }
+  if (layout->has_memo()) {
+    if (memo.empty()) {
+      f->own_memo.assign(layout->memo_length, ' ');
+      f->memo = f->own_memo;
+    } else {
+      f->memo = memo;
+    }
+  }
+  f->scramble_key = scramble_key_of(f->password);
+  int ordinal = 0;
+  for (size_t i = 0; i < layout->keys.size(); ++i) {
+    KeyControlBlock k;
+    k.decl = layout->keys[i];
+    k.ordinal = ++ordinal;
+    if (i < kinds.size() && kinds[i].size() == k.decl.components.size()) {
+      k.kinds = kinds[i];
+    } else {
+      for (auto& c : k.decl.components) k.kinds.push_back(value_kind_of_type_code(c.type));
+    }
+    k.saved_value.assign(k.key_length(), ' ');
+    k.position_entry.assign(k.entry_length(), 0);
+    f->keys.push_back(std::move(k));
+  }
+  return f;
+}
+
+std::string full_data_path(const std::string& declared_name) {
+  std::string name = declared_name;
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+  size_t lead = name.find_first_not_of(' ');
+  if (lead == std::string::npos || name.size() > 255 || name.find('\0') != std::string::npos)
+    return {};
+  name = name.substr(lead);
+  auto slash = name.find_last_of('/');
+  std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (file.empty() || file == "." || file == "..") return {};
+  if (file.find('.') == std::string::npos) file += ".DAT";
+  for (auto& c : file)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  if (folder.empty() || folder[0] != '/') {
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof cwd)) return {};
+    std::string base = cwd;
+    if (base.empty() || base.back() != '/') base += '/';
+    folder = base + folder;
+  }
+  return folder + file;
+}
+
+void read_header(FileControlBlock& f) {
+  uint8_t b[kDataHeaderSize];
+  long got = f.data.read_at(0, b, sizeof b);
+  if (got < 0) file_error(f.data.last_error(), f.path);
+  DataFileHeader h;
+  if (decode_data_header(ByteView(b, size_t(got)), f.scramble_key, h) != HeaderFault::None)
+    damaged(f);
+  // Every count is checked against the others before it is used.
+  if (h.record_length <= kRecordPrefixSize || h.first_record_offset < kDataHeaderSize ||
+      h.deleted_count > h.slot_count || h.last_live > h.slot_count || h.first_live > h.slot_count ||
+      h.first_deleted > h.slot_count || (h.first_live == 0) != (h.last_live == 0) ||
+      h.first_live > h.last_live)
+    damaged(f);
+  f.header = h;
+}
+
+void write_header(FileControlBlock& f) {
+  auto b = encode_data_header(f.header, f.scramble_key);
+  if (!f.data.write_at(0, b.data(), b.size())) file_error(f.data.last_error(), f.path);
+}
+
+void stamp_header(FileControlBlock& f) {
+  f.header.change_date = uint32_t(today_day_number());
+  f.header.change_time = uint32_t(clock_time_value());
+}
+
+uint8_t read_status(FileControlBlock& f, uint32_t n) {
+  if (n == 0 || n > f.header.slot_count) damaged(f);
+  uint8_t s;
+  long got = f.data.read_at(slot_offset(f, n), &s, 1);
+  if (got < 0) file_error(f.data.last_error(), f.path);
+  if (got < 1) damaged(f);
+  return s;
+}
+
+uint8_t read_record(FileControlBlock& f, uint32_t n) {
+  if (n == 0 || n > f.header.slot_count) damaged(f);
+  uint8_t p[kRecordPrefixSize];
+  uint64_t at = slot_offset(f, n);
+  long got = f.data.read_at(at, p, sizeof p);
+  if (got < 0) file_error(f.data.last_error(), f.path);
+  if (size_t(got) < sizeof p) damaged(f);
+  f.prefix_status = p[0];
+  f.prefix_link = load_u32(p + 1);
+  if (f.prefix_status & kStatusDeleted) return f.prefix_status;
+  size_t len = f.layout.data_length();
+  std::vector<uint8_t> data(len);
+  got = f.data.read_at(at + kRecordPrefixSize, data.data(), len);
+  if (got < 0) file_error(f.data.last_error(), f.path);
+  if (size_t(got) < len) damaged(f);
+  if (f.layout.attributes & kFileAttrScrambleData) scramble(data.data(), len, f.scramble_key);
+  std::memcpy(f.record.data(), data.data(), std::min(len, f.record.size()));
+  save_key_values(f);
+  return f.prefix_status;
+}
+
+uint32_t take_deleted_record(FileControlBlock& f) {
+  if (!(f.layout.attributes & kFileAttrReuse) || f.header.first_deleted == 0) return 0;
+  uint32_t n = f.header.first_deleted;
+  uint8_t p[kRecordPrefixSize];
+  long got = f.data.read_at(slot_offset(f, n), p, sizeof p);
+  if (got < 0) file_error(f.data.last_error(), f.path);
+  if (size_t(got) < sizeof p) damaged(f);
+  if (!(p[0] & kStatusDeleted)) return 0;
+  uint32_t next = load_u32(p + 1);
+  if (next > f.header.slot_count || next == n) damaged(f);
+  f.header.first_deleted = next;
+  if (f.header.deleted_count) --f.header.deleted_count;
+  return n;
+}
+
+uint32_t write_record(FileControlBlock& f, uint32_t n) {
+  uint8_t status;
+  if (n == 0) {
+    n = take_deleted_record(f);
+    if (n == 0) {
+      if (f.header.slot_count == UINT32_MAX) damaged(f);
+      n = ++f.header.slot_count;
+    }
+    status = kStatusAdded;
+  } else {
+    status = uint8_t(f.prefix_status | kStatusChanged);
+  }
+  f.prefix_status = status;
+  size_t len = f.layout.data_length();
+  std::vector<uint8_t> slot(kRecordPrefixSize + len, ' ');
+  slot[0] = status;
+  store_u32(slot.data() + 1, f.prefix_link);
+  std::memcpy(slot.data() + kRecordPrefixSize, f.record.data(), std::min(len, f.record.size()));
+  if (f.layout.attributes & kFileAttrScrambleData)
+    scramble(slot.data() + kRecordPrefixSize, len, f.scramble_key);
+  if (!f.data.write_at(slot_offset(f, n), slot.data(), slot.size()))
+    file_error(f.data.last_error(), f.path);
+  return n;
+}
+
+uint32_t delete_data_record(FileControlBlock& f) {
+  uint32_t n = f.current;
+  uint32_t memo_first = f.prefix_link;
+  f.prefix_status = uint8_t((f.prefix_status | kStatusDeleted) & ~kStatusHeld);
+  // The deleted-chain link goes into the record's link on disk; the memo
+  // chain it held is returned to be freed.
+  f.prefix_link = f.header.first_deleted;
+  uint8_t p[kRecordPrefixSize];
+  p[0] = f.prefix_status;
+  store_u32(p + 1, f.prefix_link);
+  if (!f.data.write_at(slot_offset(f, n), p, sizeof p)) file_error(f.data.last_error(), f.path);
+  f.header.first_deleted = n;
+  ++f.header.deleted_count;
+  const bool record_order = f.sequence_mode == kSequenceRecord;
+  if (n == f.header.last_live) {
+    uint32_t m = n;
+    uint32_t found = 0;
+    while (m > 1) {
+      --m;
+      if (record_order && m == f.position) f.flags |= kPosEof;
+      if (!(read_status(f, m) & kStatusDeleted)) {
+        found = m;
+        break;
+      }
+    }
+    f.header.last_live = found;
+  }
+  if (n == f.header.first_live) {
+    uint32_t m = n;
+    uint32_t found = 0;
+    while (m < f.header.slot_count) {
+      ++m;
+      if (record_order && m == f.position) f.flags |= kPosBof;
+      if (!(read_status(f, m) & kStatusDeleted)) {
+        found = m;
+        break;
+      }
+    }
+    f.header.first_live = found;
+    if (found == 0) f.header.last_live = 0;
+  }
+  if (f.header.last_live == 0) f.header.first_live = 0;
+  return memo_first;
+}
+
+void save_key_values(FileControlBlock& f) {
+  for (size_t i = 0; i < f.keys.size(); ++i) f.keys[i].saved_value = key_value_of(f, int(i));
+}
+
+std::vector<uint8_t> key_value_of(FileControlBlock& f, int key) {
+  KeyControlBlock& k = f.keys[size_t(key)];
+  return build_key_value(k.decl, k.kinds, f.record);
+}
+
+void commit_files(FileControlBlock& f) {
+  if (!f.data.commit()) file_error(f.data.last_error(), f.path);
+  if (f.memo_file.is_open() && !f.memo_file.commit())
+    file_error(f.memo_file.last_error(), f.memo_path);
+  for (auto& k : f.keys)
+    if (k.file.is_open() && !k.file.commit()) file_error(k.file.last_error(), k.path);
+}
+
+}  // namespace zv

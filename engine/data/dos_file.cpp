@@ -1,0 +1,146 @@
+#include "engine/data/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "engine/core/error_state.h"
+#include "engine/core/run_error.h"
+
+namespace zv {
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), dirty_(other.dirty_), last_error_(other.last_error_) {}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    dirty_ = other.dirty_;
+    last_error_ = other.last_error_;
+  }
+  return *this;
+}
+
+DosFile::~DosFile() {
+  close();
+}
+
+int DosFile::open(const std::string& path) {
+  close();
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return fail_with(errno);
+  struct stat st;
+  bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return last_error_ = (known && S_ISDIR(st.st_mode)) ? kDosAccessDenied : kDosFileNotFound;
+  }
+  fd_ = fd;
+  dirty_ = false;
+  return 0;
+}
+
+int DosFile::create(const std::string& path) {
+  close();
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return fail_with(errno);
+  fd_ = fd;
+  dirty_ = true;
+  return 0;
+}
+
+int DosFile::lock_for_writing() {
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
+  // Another program has the file open for writing: a sharing refusal.
+  set_dos_error_from_errno(EAGAIN, true);
+  return last_error_ = kDosAccessDenied;
+}
+
+int DosFile::fail_with(int err) {
+  set_dos_error_from_errno(err);
+  last_error_ = dos_error_from_errno(err);
+  if (last_error_ == 0) last_error_ = kDosAccessDenied;
+  return last_error_;
+}
+
+void DosFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  dirty_ = false;
+}
+
+long DosFile::read_at(uint64_t offset, void* buf, size_t len) {
+  size_t done = 0;
+  auto* p = static_cast<char*>(buf);
+  while (done < len) {
+    ssize_t n = ::pread(fd_, p + done, len - done, off_t(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail_with(errno);
+      return -1;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return long(done);
+}
+
+bool DosFile::write_at(uint64_t offset, const void* buf, size_t len) {
+  size_t done = 0;
+  auto* p = static_cast<const char*>(buf);
+  dirty_ = true;
+  while (done < len) {
+    ssize_t n = ::pwrite(fd_, p + done, len - done, off_t(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail_with(errno);
+      return false;
+    }
+    if (n == 0) {
+      last_error_ = kDosAccessDenied;
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
+}
+
+long long DosFile::size() {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    fail_with(errno);
+    return -1;
+  }
+  return st.st_size;
+}
+
+bool DosFile::commit() {
+  if (!dirty_ || fd_ < 0) return true;
+  if (::fdatasync(fd_) != 0) {
+    fail_with(errno);
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+void file_error(int dos_error, const std::string& path) {
+  if (dos_error == 0) dos_error = kDosAccessDenied;
+  raise_error(dos_error, path + " :" + std::to_string(dos_error));
+}
+
+void sync_folder_of(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace zv

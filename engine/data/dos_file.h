@@ -1,0 +1,75 @@
+// One open file of the data file manager (data, key or memo file) over a
+// POSIX descriptor.
+//
+// The record statements think in DOS terms: a failed call has a DOS error
+// number (2 file not found, 3 path not found, 4 too many open files, 5 access
+// denied ...), reads and writes are positioned, and a commit makes the
+// written bytes durable.  This class maps those onto open(2), pread(2),
+// pwrite(2), fdatasync(2) and flock(2).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zv {
+
+// DOS error numbers used by the file layer.
+inline constexpr int kDosFileNotFound = 2;
+inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosTooManyFiles = 4;
+inline constexpr int kDosAccessDenied = 5;
+
+class DosFile {
+ public:
+  DosFile() = default;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  ~DosFile();
+
+  // Opens an existing file for reading and writing.  Returns 0 or the DOS
+  // error.
+  int open(const std::string& path);
+  // Creates (or truncates) a file for reading and writing.  Returns 0 or the
+  // DOS error.
+  int create(const std::string& path);
+  // Takes the advisory lock that keeps other programs from opening the file
+  // for writing.  Returns 0, or DOS error 5 when another program holds it.
+  int lock_for_writing();
+  void close();
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  // Positioned read: the number of bytes read (short at the end of the
+  // file), or -1 with last_error() set.
+  long read_at(uint64_t offset, void* buf, size_t len);
+  // Positioned write of all bytes.  False with last_error() set when the
+  // write failed or wrote less (DOS error 5 then).
+  bool write_at(uint64_t offset, const void* buf, size_t len);
+  // Size of the file, or -1 with last_error() set.
+  long long size();
+  // Writes the file's data to disk if anything was written since the last
+  // commit.  False with last_error() set on failure.
+  bool commit();
+  bool dirty() const { return dirty_; }
+
+  int last_error() const { return last_error_; }
+
+ private:
+  int fail_with(int err);
+  int fd_ = -1;
+  bool dirty_ = false;
+  int last_error_ = 0;
+};
+
+// A failed seek, read or write on a file of the data file manager: raises
+// the DOS error with the file's path followed by " :" and the error number.
+[[noreturn]] void file_error(int dos_error, const std::string& path);
+
+// Makes a new directory entry durable: syncs the folder that holds path.
+void sync_folder_of(const std::string& path);
+
+}  // namespace zv

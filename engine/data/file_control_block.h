@@ -1,0 +1,127 @@
+// The run-time state of a declared file (FileControlBlock) and the
+// low-level operations on its data file: the header, record slots, the
+// deleted chain.
+//
+// A FileControlBlock is made from the declared name, the FileDeclaration
+// bytes and the record and memo buffers; nothing else of the engine is
+// needed, so tools open files the same way the statements do.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/data/data_file_header.h"
+#include "engine/data/dos_file.h"
+#include "engine/data/file_declaration.h"
+#include "engine/data/key_file.h"
+#include "engine/data/position_flags.h"
+
+namespace zv {
+
+// Last statement codes.
+enum class LastStatement : uint8_t {
+  None = 0,
+  Set = 1,
+  Get = 2,
+  Next = 3,
+  Previous = 4,
+  Add = 5,
+  Put = 6,
+  Delete = 7,
+  Skip = 18
+};
+
+inline constexpr int kSequenceNone = 0;
+inline constexpr int kSequenceRecord = 1;
+inline constexpr int kSequenceKey = 2;
+
+struct FileControlBlock {
+  FileControlBlock() = default;
+  FileControlBlock(const FileControlBlock&) = delete;
+  FileControlBlock& operator=(const FileControlBlock&) = delete;
+  // Closes the files that are still open.
+  ~FileControlBlock();
+
+  // The declaration.
+  std::string declared_name;  // as declared, e.g. "SALES.DAT"
+  std::string owner;          // symbol named in open_files (the prefix)
+  std::vector<uint8_t> declaration;
+  FileLayout layout;
+  bool record_declared = true;  // the file's record entry is a record
+  std::span<uint8_t> record;    // the record buffer (data length bytes)
+  std::span<uint8_t> memo;      // the memo buffer (memo length) or empty
+  std::string password;         // source of the scrambling key
+  uint16_t scramble_key = 0;
+
+  // Open files.
+  std::string path;
+  std::string memo_path;
+  DosFile data;
+  DosFile memo_file;
+  int open_state = 0;  // 0 closed, 1 open
+
+  // Counts taken from the header and kept in step with it.
+  DataFileHeader header;
+
+  // Reading and writing state.
+  uint16_t flags = kPosBof | kPosEof;
+  LastStatement last_statement = LastStatement::None;
+  uint8_t prefix_status = 0;
+  uint32_t prefix_link = 0;
+  uint32_t current = 0;
+  uint32_t position = 0;
+  int sequence_mode = kSequenceNone;
+  int sequence_key = -1;  // index into keys in key order
+  KeyPosition key_position;
+  uint16_t memo_crc = 0;
+
+  std::vector<KeyControlBlock> keys;
+
+  // Buffers of a block made without engine storage.
+  std::vector<uint8_t> own_record;
+  std::vector<uint8_t> own_memo;
+
+  bool is_open() const { return open_state != 0; }
+  uint32_t live_count() const { return header.slot_count - header.deleted_count; }
+  bool has_memo() const { return layout.has_memo() && !memo.empty(); }
+};
+
+// Makes the control block of a declared file.  record and memo may be empty:
+// the block then owns buffers of the declared sizes.  kinds gives the value
+// kind of each key's components (taken from the type codes when missing).
+// Returns nullptr with a reason when the declaration is malformed.
+std::unique_ptr<FileControlBlock> make_file_control_block(
+    const std::string& declared_name, std::span<const uint8_t> declaration,
+    std::span<uint8_t> record = {}, std::span<uint8_t> memo = {},
+    const std::vector<std::vector<ValueKind>>& kinds = {}, std::string* why = nullptr);
+
+// The full path of a declared name: trailing blanks dropped, ".DAT" added
+// when there is no extension, the current folder put in front of a relative
+// name, the file name (not the folder) upper-cased.  Empty when the name is
+// not a valid path.
+std::string full_data_path(const std::string& declared_name);
+
+// Data file operations.
+void read_header(FileControlBlock& f);   // raises 36 on a bad header
+void write_header(FileControlBlock& f);  // the whole 85 bytes
+void stamp_header(FileControlBlock& f);  // change date and time = now
+// Reads slot n (1..slot count): the prefix, and the data unless deleted.
+// Rebuilds the keys' saved values after a live record.  Returns the status.
+uint8_t read_record(FileControlBlock& f, uint32_t n);
+uint8_t read_status(FileControlBlock& f, uint32_t n);
+// n = 0 writes a new record and returns its number; else rewrites slot n.
+uint32_t write_record(FileControlBlock& f, uint32_t n);
+uint32_t take_deleted_record(FileControlBlock& f);
+// The data part of DELETE for the current record; the first memo block the
+// record held is returned for freeing.
+uint32_t delete_data_record(FileControlBlock& f);
+// Rebuilds every key's saved value from the record buffer.
+void save_key_values(FileControlBlock& f);
+std::vector<uint8_t> key_value_of(FileControlBlock& f, int key);
+// Writes every file the statement changed to disk.
+void commit_files(FileControlBlock& f);
+
+}  // namespace zv

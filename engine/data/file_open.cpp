@@ -1,0 +1,217 @@
+// OPEN, CREATE and CLOSE.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/exit_routines.h"
+#include "engine/core/run_error.h"
+#include "engine/data/memo_file.h"
+#include "engine/data/open_files.h"
+#include "engine/data/record_statements.h"
+
+namespace zv {
+
+namespace {
+
+std::vector<FileControlBlock*>& open_blocks() {
+  static std::vector<FileControlBlock*> blocks;
+  return blocks;
+}
+
+std::string with_extension(const std::string& path, const char* ext) {
+  auto slash = path.find_last_of('/');
+  auto dot = path.find_last_of('.');
+  std::string base = path;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+  return base + ext;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Closes whatever of the file is open and forgets its registrations.
+void close_everything(FileControlBlock& f) {
+  for (auto& k : f.keys) {
+    if (k.file.is_open()) unregister_open_file(k.path);
+    close_key_file(k);
+  }
+  if (f.memo_file.is_open()) unregister_open_file(f.memo_path);
+  f.memo_file.close();
+  if (f.data.is_open()) unregister_open_file(f.path);
+  f.data.close();
+  f.open_state = 0;
+  f.sequence_mode = kSequenceNone;
+  auto& blocks = open_blocks();
+  blocks.erase(std::remove(blocks.begin(), blocks.end(), &f), blocks.end());
+}
+
+int open_checked(FileControlBlock& f, const std::string& path) {
+  if (int err = f.data.open(path)) return err;
+  // Other programs may read the files but not open them for writing.
+  if (int err = f.data.lock_for_writing()) {
+    f.data.close();
+    return err;
+  }
+  if (!register_open_file(path, f.data.fd(), f.owner, OpenFileKind::Data)) {
+    f.data.close();
+    return kErrAlreadyOpen;
+  }
+  f.path = path;
+  read_header(f);
+  if (f.header.attributes & kFileAttrNoOpen) {
+    close_everything(f);
+    return 0;
+  }
+  // Write test: a file that cannot be written fails here.
+  uint8_t sig[2] = {'T', '3'};
+  if (!f.data.write_at(0, sig, 2)) {
+    int err = f.data.last_error();
+    close_everything(f);
+    return err;
+  }
+  const FileLayout& l = f.layout;
+  if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
+      f.record.size() + kRecordPrefixSize != f.header.record_length)
+    raise_error(kErrInvalidDeclaration, f.path);
+  if (l.has_memo()) {
+    if (f.header.memo_length != l.memo_length || f.memo.size() != l.memo_length)
+      raise_error(kErrInvalidDeclaration, f.path);
+    f.memo_path = with_extension(path, ".MEM");
+    if (int err = open_memo_file(f)) {
+      close_everything(f);
+      return err;
+    }
+    if (!register_open_file(f.memo_path, f.memo_file.fd(), f.owner, OpenFileKind::Memo)) {
+      f.memo_file.close();
+      close_everything(f);
+      return kErrAlreadyOpen;
+    }
+  }
+  f.current = 0;
+  f.position = 0;
+  f.prefix_status = 0;
+  f.prefix_link = 0;
+  f.key_position = KeyPosition{};
+  f.flags = kPosBof | kPosEof | kPosWriteThrough;
+  f.sequence_mode = kSequenceNone;
+  f.sequence_key = -1;
+  f.memo_crc = 0;
+  for (auto& k : f.keys) {
+    bool index = k.decl.is_index();
+    k.path = key_file_name(path, k.ordinal, index);
+    int err = open_key_file(k);
+    if (err == 0 && !register_open_file(k.path, k.file.fd(), f.owner, OpenFileKind::Key)) {
+      close_key_file(k);
+      err = kErrAlreadyOpen;
+    }
+    if (err) {
+      // An index that cannot be opened is simply left closed.
+      if (index) continue;
+      close_everything(f);
+      return err;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+FileControlBlock::~FileControlBlock() {
+  close_everything(*this);
+}
+
+int open_file(FileControlBlock& f) {
+  if (!f.record_declared) raise_error(1023, "ERROR IN OPEN");
+  if (f.is_open()) return kErrAlreadyOpen;
+  std::string path = full_data_path(f.declared_name);
+  if (path.empty()) return kErrInvalidName;
+  if (is_open_path(path)) return kErrAlreadyOpen;
+  f.scramble_key = scramble_key_of(f.password);
+  int err;
+  try {
+    err = open_checked(f, path);
+  } catch (...) {
+    close_everything(f);
+    throw;
+  }
+  if (err || !f.data.is_open()) return err;
+  f.open_state = 1;
+  open_blocks().push_back(&f);
+  static bool hooked = false;
+  if (!hooked) {
+    set_exit_step(ExitStep::kCloseFiles, [] { close_all_files(); });
+    hooked = true;
+  }
+  return 0;
+}
+
+int create_file(FileControlBlock& f) {
+  std::string path = full_data_path(f.declared_name);
+  if (path.empty()) return kErrInvalidName;
+  const FileLayout& l = f.layout;
+  if (!(l.attributes & kFileAttrCreate)) return kErrNoCreate;
+  std::string log = with_extension(path, ".LOG");
+  if (exists(log)) raise_error(59, log);
+  if (f.is_open()) close_file(f);
+  f.scramble_key = scramble_key_of(f.password);
+  DosFile d;
+  if (int err = d.create(path)) return err;
+  DataFileHeader& h = f.header;
+  h = DataFileHeader{};
+  h.attributes = l.attributes;
+  h.key_count = l.key_count;
+  h.field_count = l.field_count;
+  h.picture_count = l.picture_count;
+  h.array_count = l.array_count;
+  h.record_length = l.record_length;
+  h.first_record_offset = l.first_record_offset();
+  h.record_name = l.record_name;
+  h.memo_name = l.memo_name;
+  h.prefix = l.prefix;
+  h.further = l.further;
+  h.memo_length = l.has_memo() ? l.memo_length : 0;
+  h.memo_word2 = l.has_memo() ? l.memo_word2 : 0;
+  f.path = path;
+  stamp_header(f);
+  auto head = encode_data_header(h, f.scramble_key);
+  auto desc = file_form_descriptors(l, f.scramble_key);
+  if (!d.write_at(0, head.data(), head.size()) ||
+      !d.write_at(head.size(), desc.data(), desc.size()))
+    file_error(d.last_error(), path);
+  for (auto& k : f.keys) {
+    if (k.decl.is_index()) continue;
+    if (create_key_file(key_file_name(path, k.ordinal, false), k.decl) != 0)
+      raise_error(kErrInvalidName, "ERROR IN CREATE");
+  }
+  if (!d.commit()) file_error(d.last_error(), path);
+  d.close();
+  if (l.has_memo()) {
+    std::string memo = with_extension(path, ".MEM");
+    if (!create_memo_file(memo)) raise_error(kErrInvalidName, memo);
+  }
+  sync_folder_of(path);
+  return open_file(f);
+}
+
+int close_file(FileControlBlock& f) {
+  if (!f.is_open()) return kErrNotOpen;
+  close_everything(f);
+  return 0;
+}
+
+void close_all_files() {
+  auto blocks = open_blocks();
+  for (FileControlBlock* f : blocks) close_everything(*f);
+}
+
+void open_on_demand(FileControlBlock& f, int code_on_failure, const char* text) {
+  if (f.is_open()) return;
+  int err = open_file(f);
+  if (err || !f.is_open())
+    raise_error(code_on_failure ? code_on_failure : (err ? err : kErrNotOpen), text);
+}
+
+}  // namespace zv

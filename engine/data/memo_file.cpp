@@ -1,0 +1,243 @@
+#include "engine/data/memo_file.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/run_error.h"
+
+namespace zv {
+
+namespace {
+
+constexpr int kErrMemo = 60;
+
+[[noreturn]] void damaged(const FileControlBlock& f) {
+  raise_error(kErrMemo, f.memo_path);
+}
+
+struct Memo {
+  FileControlBlock& f;
+
+  uint32_t block_count() {
+    long long size = f.memo_file.size();
+    if (size < 0) file_error(f.memo_file.last_error(), f.memo_path);
+    if (size < static_cast<long long>(kMemoHeaderSize)) damaged(f);
+    return uint32_t((size - kMemoHeaderSize) / kMemoBlockSize);
+  }
+  uint64_t offset(uint32_t n) { return kMemoHeaderSize + uint64_t(n - 1) * kMemoBlockSize; }
+  void check(uint32_t n) {
+    if (n == 0 || n > block_count()) damaged(f);
+  }
+  void read(uint32_t n, std::array<uint8_t, kMemoBlockSize>& b) {
+    check(n);
+    long got = f.memo_file.read_at(offset(n), b.data(), b.size());
+    if (got < 0) file_error(f.memo_file.last_error(), f.memo_path);
+    if (size_t(got) < b.size()) damaged(f);
+  }
+  void write(uint32_t n, std::array<uint8_t, kMemoBlockSize>& b) {
+    if (f.layout.attributes & kFileAttrScrambleData)
+      scramble(b.data() + 4, kMemoTextPerBlock, f.scramble_key);
+    bool ok = f.memo_file.write_at(offset(n), b.data(), b.size());
+    if (f.layout.attributes & kFileAttrScrambleData)
+      scramble(b.data() + 4, kMemoTextPerBlock, f.scramble_key);
+    if (!ok) file_error(f.memo_file.last_error(), f.memo_path);
+  }
+  uint32_t free_head() {
+    uint8_t h[kMemoHeaderSize];
+    long got = f.memo_file.read_at(0, h, sizeof h);
+    if (got < 0) file_error(f.memo_file.last_error(), f.memo_path);
+    if (size_t(got) < sizeof h || load_u16(h) != kMemoSignature) damaged(f);
+    return load_u32(h + 2);
+  }
+  void set_free_head(uint32_t n) {
+    uint8_t h[kMemoHeaderSize];
+    store_u16(h, kMemoSignature);
+    store_u32(h + 2, n);
+    if (!f.memo_file.write_at(0, h, sizeof h)) file_error(f.memo_file.last_error(), f.memo_path);
+  }
+  uint32_t link_of(uint32_t n) {
+    std::array<uint8_t, kMemoBlockSize> b;
+    read(n, b);
+    return load_u32(b.data());
+  }
+  // A block for new text: the head of the free chain, else a new one at the
+  // end of the file.
+  uint32_t take_block(bool& header_changed) {
+    uint32_t head = free_head();
+    if (head != 0) {
+      uint32_t next = link_of(head);
+      if (next > block_count()) damaged(f);
+      set_free_head(next);
+      header_changed = true;
+      return head;
+    }
+    return append_block();
+  }
+  uint32_t append_block() {
+    uint32_t n = block_count() + 1;
+    // Reserve the block at once so that the next one gets the next number.
+    std::array<uint8_t, kMemoBlockSize> zero{};
+    if (!f.memo_file.write_at(offset(n), zero.data(), zero.size()))
+      file_error(f.memo_file.last_error(), f.memo_path);
+    return n;
+  }
+  void fill(std::array<uint8_t, kMemoBlockSize>& b, size_t from, size_t count, uint32_t next) {
+    b.fill(0);
+    store_u32(b.data(), next);
+    std::memcpy(b.data() + 4, f.memo.data() + from, count);
+  }
+};
+
+size_t text_length(std::span<const uint8_t> memo) {
+  size_t n = memo.size();
+  while (n > 0 && memo[n - 1] == ' ') --n;
+  return n;
+}
+
+}  // namespace
+
+uint16_t crc16_arc(std::span<const uint8_t> bytes) {
+  uint16_t crc = 0;
+  for (uint8_t b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i)
+      crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+  }
+  return crc;
+}
+
+bool create_memo_file(const std::string& path) {
+  DosFile m;
+  if (m.create(path) != 0) return false;
+  uint8_t h[kMemoHeaderSize];
+  store_u16(h, kMemoSignature);
+  store_u32(h + 2, 0);
+  return m.write_at(0, h, sizeof h) && m.commit();
+}
+
+int open_memo_file(FileControlBlock& f) {
+  int err = f.memo_file.open(f.memo_path);
+  if (err) return err;
+  uint8_t h[kMemoHeaderSize];
+  long got = f.memo_file.read_at(0, h, sizeof h);
+  if (got < 0) file_error(f.memo_file.last_error(), f.memo_path);
+  if (size_t(got) < sizeof h || load_u16(h) != kMemoSignature) {
+    f.memo_file.close();
+    return kErrMemo;
+  }
+  return 0;
+}
+
+void read_memo(FileControlBlock& f) {
+  if (!f.has_memo()) return;
+  std::memset(f.memo.data(), ' ', f.memo.size());
+  if (!(f.prefix_status & kStatusDeleted) && f.prefix_link != 0) {
+    Memo m{f};
+    uint32_t n = f.prefix_link;
+    size_t at = 0;
+    std::array<uint8_t, kMemoBlockSize> b;
+    // The memo length bounds the chain: at most that many bytes are read.
+    while (n != 0 && at < f.memo.size()) {
+      m.read(n, b);
+      if (f.layout.attributes & kFileAttrScrambleData)
+        scramble(b.data() + 4, kMemoTextPerBlock, f.scramble_key);
+      for (size_t i = 4; i < b.size(); ++i)
+        if (b[i] == 0) b[i] = ' ';
+      size_t take = std::min(kMemoTextPerBlock, f.memo.size() - at);
+      std::memcpy(f.memo.data() + at, b.data() + 4, take);
+      at += take;
+      n = load_u32(b.data());
+    }
+  }
+  f.memo_crc = crc16_arc(f.memo);
+}
+
+void write_new_memo(FileControlBlock& f) {
+  if (!f.has_memo()) return;
+  Memo m{f};
+  size_t len = text_length(f.memo);
+  f.prefix_link = 0;
+  if (len > 0) {
+    size_t blocks = (len + kMemoTextPerBlock - 1) / kMemoTextPerBlock;
+    bool header_changed = false;
+    std::vector<uint32_t> numbers;
+    for (size_t i = 0; i < blocks; ++i) {
+      uint32_t n = m.take_block(header_changed);
+      for (uint32_t taken : numbers)
+        if (taken == n) damaged(f);  // the free chain loops
+      numbers.push_back(n);
+    }
+    std::array<uint8_t, kMemoBlockSize> b;
+    for (size_t i = 0; i < blocks; ++i) {
+      size_t from = i * kMemoTextPerBlock;
+      m.fill(b, from, std::min(kMemoTextPerBlock, len - from), i + 1 < blocks ? numbers[i + 1] : 0);
+      m.write(numbers[i], b);
+    }
+    f.prefix_link = numbers[0];
+  }
+  f.memo_crc = crc16_arc(f.memo);
+}
+
+void free_memo_chain(FileControlBlock& f, uint32_t first) {
+  if (first == 0) return;
+  Memo m{f};
+  uint32_t head = m.free_head();
+  uint32_t limit = m.block_count();
+  std::array<uint8_t, kMemoBlockSize> b;
+  uint32_t n = first;
+  for (uint32_t steps = 0; n != 0; ++steps) {
+    if (steps >= limit) damaged(f);  // the chain loops
+    m.read(n, b);
+    uint32_t next = load_u32(b.data());
+    store_u32(b.data(), head);
+    if (!f.memo_file.write_at(m.offset(n), b.data(), 4))
+      file_error(f.memo_file.last_error(), f.memo_path);
+    head = n;
+    n = next;
+  }
+  m.set_free_head(head);
+}
+
+void free_memo(FileControlBlock& f) {
+  free_memo_chain(f, f.prefix_link);
+  f.prefix_link = 0;
+}
+
+void rewrite_memo(FileControlBlock& f) {
+  if (!f.has_memo()) return;
+  if (f.prefix_status & kStatusDeleted) return;
+  uint16_t crc = crc16_arc(f.memo);
+  if (crc == f.memo_crc) return;
+  size_t len = text_length(f.memo);
+  if (len == 0) {
+    free_memo(f);
+  } else if (f.prefix_link == 0) {
+    write_new_memo(f);
+  } else {
+    Memo m{f};
+    uint32_t limit = m.block_count();
+    std::array<uint8_t, kMemoBlockSize> b;
+    uint32_t n = f.prefix_link;
+    size_t at = 0;
+    for (uint32_t steps = 0;; ++steps) {
+      if (steps > limit) damaged(f);
+      uint32_t old_next = m.link_of(n);
+      size_t take = std::min(kMemoTextPerBlock, len - at);
+      bool last = at + take >= len;
+      uint32_t next = 0;
+      if (!last) next = old_next != 0 ? old_next : m.append_block();
+      m.fill(b, at, take, next);
+      m.write(n, b);
+      at += take;
+      if (last) {
+        free_memo_chain(f, old_next);
+        break;
+      }
+      n = next;
+    }
+  }
+  f.memo_crc = crc;
+}
+
+}  // namespace zv

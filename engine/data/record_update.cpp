@@ -1,0 +1,189 @@
+// GET, ADD, PUT, DELETE and the functions POINTER, record_count, EOF, BOF.
+#include "engine/core/run_error.h"
+#include "engine/data/memo_file.h"
+#include "engine/data/record_statements.h"
+
+namespace zv {
+
+namespace {
+
+// A record read by GET: the slot must hold a live record.
+int get_slot(FileControlBlock& f, uint32_t n) {
+  if (n == 0 || n > f.header.slot_count) return kErrNotFound;
+  if (read_record(f, n) & kStatusDeleted) return kErrNotFound;
+  read_memo(f);
+  f.flags |= kPosCurrent;
+  f.current = n;
+  return 0;
+}
+
+int begin_get(FileControlBlock& f) {
+  f.last_statement = LastStatement::Get;
+  f.flags &= uint16_t(~(kPosCurrent | kPosHeld));
+  open_on_demand(f, 0, "ERROR FROM GET");
+  if (f.live_count() == 0) return kErrNotFound;
+  return 0;
+}
+
+// After a key of the sequence changed: EOF and BOF tell whether the
+// sequence position is the key's last (first) entry.
+void mark_sequence_ends(FileControlBlock& f, size_t key) {
+  if (f.sequence_mode != kSequenceKey || f.sequence_key != int(key)) return;
+  const KeyControlBlock& k = f.keys[key];
+  f.flags &= uint16_t(~(kPosEof | kPosBof));
+  if (f.flags & kPosStart) return;
+  if (f.position != 0 && f.position == k.header.last_record) f.flags |= kPosEof;
+  if (f.position != 0 && f.position == k.header.first_record) f.flags |= kPosBof;
+}
+
+bool may_change_current(const FileControlBlock& f) {
+  if (!(f.flags & kPosCurrent)) return false;
+  if ((f.prefix_status & kStatusHeld) && !(f.flags & kPosHeld)) return false;
+  return true;
+}
+
+}  // namespace
+
+int get_record(FileControlBlock& f, uint32_t n) {
+  if (int err = begin_get(f)) return err;
+  return get_slot(f, n);
+}
+
+int get_by_key(FileControlBlock& f, int key) {
+  if (int err = begin_get(f)) return err;
+  KeyControlBlock& k = f.keys[size_t(key)];
+  if (!k.open) raise_error(kErrNotOpen, "ERROR FROM GET");
+  SearchResult r = key_search(k, key_value_of(f, key));
+  if (r.outcome != kFoundEqual) return kErrNotFound;
+  return get_slot(f, r.record);
+}
+
+int get_by_position(FileControlBlock& f, int key, int32_t n) {
+  if (int err = begin_get(f)) return err;
+  KeyControlBlock& k = f.keys[size_t(key)];
+  if (!k.open) raise_error(kErrNotOpen, "ERROR FROM GET");
+  if (n < 1 || uint32_t(n) > k.header.entries) return kErrNotFound;
+  SearchResult r = key_locate_position(k, uint32_t(n));
+  if (r.outcome != kFoundEqual) return kErrNotFound;
+  return get_slot(f, r.record);
+}
+
+int add_record(FileControlBlock& f) {
+  f.last_statement = LastStatement::Add;
+  open_on_demand(f, 0, "ERROR IN ADD");
+  for (size_t i = 0; i < f.keys.size(); ++i) {
+    KeyControlBlock& k = f.keys[i];
+    if (k.decl.is_index()) continue;
+    if (!k.decl.is_key()) raise_error(42, "ERROR IN ADD");
+    if (!k.open) raise_error(kErrNotOpen, "ERROR IN ADD");
+    if (!(k.decl.attributes & kKeyAttrDuplicates) && key_value_exists(k, key_value_of(f, int(i))))
+      return kErrDuplicateKey;
+  }
+  if (!f.record_declared) raise_error(kErrInvalidDeclaration, "ERROR IN ADD");
+  f.prefix_link = 0;
+  f.prefix_status = 0;
+  write_new_memo(f);
+  uint32_t n = write_record(f, 0);
+  if (f.header.last_live == 0 || n > f.header.last_live) f.header.last_live = n;
+  if (f.header.first_live == 0 || n < f.header.first_live) f.header.first_live = n;
+  f.current = n;
+  stamp_header(f);
+  write_header(f);
+  for (size_t i = 0; i < f.keys.size(); ++i) {
+    KeyControlBlock& k = f.keys[i];
+    if (k.decl.is_index()) continue;
+    std::vector<uint8_t> v = key_value_of(f, int(i));
+    key_insert(k, n, v);
+    mark_sequence_ends(f, i);
+    k.saved_value = v;
+  }
+  f.flags |= kPosCurrent;
+  f.flags &= uint16_t(~kPosHeld);
+  commit_files(f);
+  return 0;
+}
+
+int put_record(FileControlBlock& f) {
+  f.last_statement = LastStatement::Put;
+  if (!f.is_open()) return kErrNotAvailable;
+  if (!may_change_current(f)) return kErrNotAvailable;
+  if (!f.record_declared) raise_error(kErrInvalidDeclaration, "ERROR IN PUT");
+  std::vector<std::vector<uint8_t>> values(f.keys.size());
+  for (size_t i = 0; i < f.keys.size(); ++i) {
+    KeyControlBlock& k = f.keys[i];
+    if (k.decl.is_index()) continue;
+    if (!k.open) raise_error(kErrNotOpen, "ERROR IN PUT");
+    values[i] = key_value_of(f, int(i));
+    if (values[i] != k.saved_value && !(k.decl.attributes & kKeyAttrDuplicates) &&
+        key_value_exists(k, values[i]))
+      return kErrDuplicateKey;
+  }
+  f.prefix_status &= uint8_t(~kStatusHeld);
+  f.flags &= uint16_t(~kPosHeld);
+  rewrite_memo(f);
+  write_record(f, f.current);
+  stamp_header(f);
+  write_header(f);
+  for (size_t i = 0; i < f.keys.size(); ++i) {
+    KeyControlBlock& k = f.keys[i];
+    if (k.decl.is_index() || values[i] == k.saved_value) continue;
+    key_delete(k, f.current, k.saved_value);
+    key_insert(k, f.current, values[i]);
+    mark_sequence_ends(f, i);
+    k.saved_value = values[i];
+  }
+  commit_files(f);
+  return 0;
+}
+
+int delete_record(FileControlBlock& f) {
+  f.last_statement = LastStatement::Delete;
+  if (!f.is_open()) return kErrNotAvailable;
+  if (!may_change_current(f) || (f.prefix_status & kStatusDeleted)) return kErrNotAvailable;
+  uint32_t memo_first = delete_data_record(f);
+  f.flags &= uint16_t(~kPosHeld);
+  stamp_header(f);
+  write_header(f);
+  // The record's link on disk keeps the deleted chain; the memo chain it
+  // held before is freed from its first block.
+  if (f.has_memo()) free_memo_chain(f, memo_first);
+  for (auto& k : f.keys) {
+    if (k.decl.is_index()) continue;
+    if (!k.open) raise_error(kErrNotOpen, "ERROR IN DELETE");
+    key_delete(k, f.current, k.saved_value);
+  }
+  f.flags &= uint16_t(~kPosCurrent);
+  commit_files(f);
+  return 0;
+}
+
+uint32_t pointer_of_file(const FileControlBlock& f) {
+  if (!f.is_open() || !(f.flags & kPosCurrent)) return 0;
+  return f.current;
+}
+
+uint32_t pointer_of_key(FileControlBlock& f, int key) {
+  if (!f.is_open() || !(f.flags & kPosCurrent)) return 0;
+  KeyControlBlock& k = f.keys[size_t(key)];
+  if (!k.open) return 0;
+  return key_position_of(k, f.current);
+}
+
+uint32_t record_count_of(FileControlBlock& f, int key) {
+  open_on_demand(f, 1024, "ERROR IN RECORDS");
+  KeyControlBlock& k = f.keys[size_t(key)];
+  if (!k.open) raise_error(1024, "ERROR IN RECORDS");
+  return k.header.entries;
+}
+
+bool eof_of(const FileControlBlock& f) {
+  if (!f.is_open() || f.live_count() == 0) return true;
+  return f.flags & kPosEof;
+}
+
+bool bof_of(const FileControlBlock& f) {
+  if (!f.is_open() || f.live_count() == 0) return true;
+  return f.flags & kPosBof;
+}
+
+}  // namespace zv

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/core/clear.h"
 #include "engine/core/decl_builder.h"
 #include "engine/core/dump_file.h"
 #include "engine/core/engine.h"
@@ -340,6 +341,26 @@ TEST_F(ReportTest, LinesOfNoReportAndOtherValuesGoStraightToThePrinter) {
   EXPECT_EQ(get(LINE), 0);
   EXPECT_EQ(get(PAGE), 0);
   EXPECT_EQ(error_code(), 0);
+}
+
+TEST_F(ReportTest, ClearingALineBlanksItsOwnFieldsOnly) {
+  Operand pic = p_.picture(compile_picture("@N6.1"));
+  ReportBuilder rb(p_, "R", {.page_length = 0});
+  ReportLine d(&p_);
+  d.literal("WORD", "CAPTION").text_picture(pic, 6, "TOTAL").end_row();
+  Operand total_line = rb.line(d);
+  Operand after = p_.string_var("AFTER", 4);
+  Operand total = p_.operand("TOTAL");
+  install();
+  set_number(total, 12.5);
+  set_text(after, "KEEP");
+  clear_record(total_line);
+  print_line(total_line);
+  // A picture string receives the empty text unformatted: blanks.
+  EXPECT_EQ(printed(), std::string(10, ' ') + "\n\r\r");
+  ValueDescriptor d2;
+  fetch_operand(after, d2, Access::kRead);
+  EXPECT_EQ(value_as_text(d2), "KEEP");
 }
 
 // ---- output devices -----------------------------------------------------------

@@ -1,0 +1,239 @@
+// Key file trees: node layout after appends, splits and shifts, entry order.
+#include "tests/data/data_fixture.h"
+
+namespace zv::test {
+namespace {
+
+using KeyTreeTest = DataTest;
+
+struct NodeView {
+  std::vector<uint8_t> file;
+  size_t elen;
+  const uint8_t* at(uint32_t n) const { return file.data() + size_t(n) * 512; }
+  unsigned count(uint32_t n) const { return at(n)[0]; }
+  uint32_t next(uint32_t n) const { return load_u32(at(n) + 1); }
+  uint32_t prev(uint32_t n) const { return load_u32(at(n) + 5); }
+  uint32_t parent(uint32_t n) const { return load_u32(at(n) + 9); }
+  uint32_t number(uint32_t n, unsigned i) const { return load_u32(at(n) + 13 + i * elen); }
+  std::string text(uint32_t n, unsigned i, size_t len) const {
+    const char* p = reinterpret_cast<const char*>(at(n) + 13 + i * elen + 4);
+    std::string s(p, len);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  uint32_t root() const { return load_u32(file.data()); }
+  uint32_t nodes() const { return load_u32(file.data() + 8); }
+  uint32_t last_leaf() const { return load_u32(file.data() + 12); }
+  uint16_t depth() const { return load_u16(file.data() + 33); }
+};
+
+void add_log(FileControlBlock& f, int32_t date, int32_t time) {
+  clear_record(f);
+  put_long(f, 0, date);
+  put_long(f, 4, time);
+  std::memset(f.memo.data(), ' ', f.memo.size());
+  ASSERT_EQ(add_record(f), 0);
+}
+
+void add_company(FileControlBlock& f, const std::string& name) {
+  clear_record(f);
+  put_string(f, 0, 30, name);
+  std::memset(f.memo.data(), ' ', f.memo.size());
+  ASSERT_EQ(add_record(f), 0) << name;
+}
+
+TEST_F(KeyTreeTest, AscendingAppendsFillTheLeafThenStartANewLastLeafAndRoot) {
+  auto f = created(log_spec());
+  for (int i = 1; i <= 41; ++i) add_log(*f, i, i);
+  NodeView v{bytes_of("LOG.K01"), 12};
+  EXPECT_EQ(v.count(1), 41u);
+  EXPECT_EQ(v.nodes(), 1u);
+  EXPECT_EQ(v.depth(), 1);
+  add_log(*f, 42, 42);
+  v = NodeView{bytes_of("LOG.K01"), 12};
+  EXPECT_EQ(v.count(1), 41u);
+  EXPECT_EQ(v.count(2), 1u);
+  EXPECT_EQ(v.number(2, 0), 42u);
+  EXPECT_EQ(v.next(1), 2u);
+  EXPECT_EQ(v.prev(2), 1u);
+  EXPECT_EQ(v.root(), 3u);
+  EXPECT_EQ(v.last_leaf(), 2u);
+  EXPECT_EQ(v.depth(), 2);
+  ASSERT_EQ(v.count(3), 2u);
+  EXPECT_EQ(v.number(3, 0), 1u);
+  EXPECT_EQ(v.number(3, 1), 2u);
+  EXPECT_EQ(v.parent(1), 3u);
+  EXPECT_EQ(v.parent(2), 3u);
+  EXPECT_EQ(size_of("LOG.K01"), 4 * 512);
+  expect_sound(log_spec());
+}
+
+TEST_F(KeyTreeTest, SmallestValueIntoAFullFirstLeafSplitsItToTheLeft) {
+  auto f = created(company_spec());
+  char name[8];
+  for (int i = 1; i <= 14; ++i) {
+    std::snprintf(name, sizeof name, "B%02d", i);
+    add_company(*f, name);
+  }
+  add_company(*f, "A");
+  NodeView v{bytes_of("COMPANY.K01"), 34};
+  // New left node 2: the first 7 entries plus the new one; node 1 keeps 7.
+  ASSERT_EQ(v.count(2), 8u);
+  EXPECT_EQ(v.text(2, 0, 30), "A");
+  EXPECT_EQ(v.text(2, 7, 30), "B07");
+  ASSERT_EQ(v.count(1), 7u);
+  EXPECT_EQ(v.text(1, 0, 30), "B08");
+  EXPECT_EQ(v.prev(1), 2u);
+  EXPECT_EQ(v.next(2), 1u);
+  EXPECT_EQ(v.root(), 3u);
+  ASSERT_EQ(v.count(3), 2u);
+  EXPECT_EQ(v.number(3, 0), 2u);
+  EXPECT_EQ(v.text(3, 0, 30), "B07");
+  EXPECT_EQ(v.number(3, 1), 1u);
+  EXPECT_EQ(v.text(3, 1, 30), "B14");
+  expect_sound(company_spec());
+
+  // Fill node 1 by appends, then insert before its first entry: the entry
+  // goes to the end of the left neighbour, which has room.
+  for (int i = 15; i <= 21; ++i) {
+    std::snprintf(name, sizeof name, "B%02d", i);
+    add_company(*f, name);
+  }
+  v = NodeView{bytes_of("COMPANY.K01"), 34};
+  ASSERT_EQ(v.count(1), 14u);
+  add_company(*f, "B075");
+  v = NodeView{bytes_of("COMPANY.K01"), 34};
+  EXPECT_EQ(v.nodes(), 3u);  // no split
+  ASSERT_EQ(v.count(2), 9u);
+  EXPECT_EQ(v.text(2, 8, 30), "B075");
+  EXPECT_EQ(v.text(3, 0, 30), "B075");
+  // Inside the full node: its first entry moves left.
+  add_company(*f, "B085");
+  v = NodeView{bytes_of("COMPANY.K01"), 34};
+  EXPECT_EQ(v.count(2), 10u);
+  EXPECT_EQ(v.text(2, 9, 30), "B08");
+  EXPECT_EQ(v.text(1, 0, 30), "B085");
+  EXPECT_EQ(v.text(3, 0, 30), "B08");
+  expect_sound(company_spec());
+}
+
+TEST_F(KeyTreeTest, ManyRandomInsertsAndDeletesKeepTheTreeSound) {
+  auto f = created(company_spec());
+  std::vector<std::string> names;
+  uint32_t seed = 12345;
+  auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  for (int i = 0; i < 400; ++i) {
+    std::string n = "N" + std::to_string(rnd() % 100000);
+    clear_record(*f);
+    put_string(*f, 0, 30, n);
+    std::memset(f->memo.data(), ' ', f->memo.size());
+    int r = add_record(*f);
+    if (r == 0) names.push_back(n);
+  }
+  expect_sound(company_spec());
+  NodeView v{bytes_of("COMPANY.K01"), 34};
+  EXPECT_GE(v.depth(), 3);
+  // Delete all but one, in random order; the root shrinks back.
+  while (names.size() > 1) {
+    size_t i = rnd() % names.size();
+    clear_record(*f);
+    put_string(*f, 0, 30, names[i]);
+    ASSERT_EQ(get_by_key(*f, 0), 0);
+    ASSERT_EQ(delete_record(*f), 0);
+    names.erase(names.begin() + long(i));
+  }
+  expect_sound(company_spec());
+  v = NodeView{bytes_of("COMPANY.K01"), 34};
+  EXPECT_EQ(v.depth(), 1);
+  EXPECT_EQ(load_u32(v.file.data() + 4), 1u);
+}
+
+TEST_F(KeyTreeTest, EqualValuesStayInRecordNumberOrder) {
+  auto f = created(sales_spec());
+  auto sale = [&](const char* company) {
+    clear_record(*f);
+    put_string(*f, 0, 30, company);
+    put_long(*f, 30, 7);
+    ASSERT_EQ(add_record(*f), 0);
+  };
+  sale("SAME");   // 1
+  sale("SAME");   // 2
+  sale("OTHER");  // 3
+  ASSERT_EQ(get_record(*f, 1), 0);
+  ASSERT_EQ(delete_record(*f), 0);
+  sale("SAME");  // reuses slot 1: must come before record 2
+  std::vector<uint32_t> order;
+  set_key(*f, 0);
+  while (next_record(*f) == 0) order.push_back(f->current);
+  EXPECT_EQ(order, (std::vector<uint32_t>{3, 1, 2}));
+  clear_record(*f);
+  put_string(*f, 0, 30, "same");
+  put_long(*f, 30, 7);
+  ASSERT_EQ(get_by_key(*f, 0), 0);
+  EXPECT_EQ(f->current, 1u);
+  expect_sound(sales_spec());
+}
+
+TEST_F(KeyTreeTest, NullValuesAreNotStoredInKeysWithoutTheNullAttribute) {
+  auto f = created(sales_spec());
+  clear_record(*f);
+  put_long(*f, 30, 0);
+  put_string(*f, 34, 20, "ITEM");
+  ASSERT_EQ(add_record(*f), 0);
+  EXPECT_EQ(record_count_of(*f, 0), 0u);  // company blank, date 0
+  EXPECT_EQ(record_count_of(*f, 1), 0u);
+  EXPECT_EQ(record_count_of(*f, 2), 1u);
+  set_key(*f, 0);
+  EXPECT_EQ(next_record(*f), kErrNotAvailable);
+  set_key(*f, 2);
+  EXPECT_EQ(next_record(*f), 0);
+  // PUT and DELETE of the record leave the null keys alone.
+  put_string(*f, 34, 20, "OTHER");
+  ASSERT_EQ(put_record(*f), 0);
+  ASSERT_EQ(delete_record(*f), 0);
+  EXPECT_EQ(record_count_of(*f, 2), 0u);
+  expect_sound(sales_spec());
+}
+
+TEST_F(KeyTreeTest, CaseFoldingCoversOnlyTheLettersAToZ) {
+  auto f = created(company_spec());
+  add_company(*f, "abc Corp");
+  clear_record(*f);
+  put_string(*f, 0, 30, "ABC CORP");
+  EXPECT_EQ(add_record(*f), kErrDuplicateKey);
+  EXPECT_EQ(get_string(*f, 0, 30), "ABC CORP");  // the refused values stay
+  add_company(*f, "\x82t\x82");                  // accented small e
+  add_company(*f, "\x90t\x90");                  // accented capital E: another value
+  EXPECT_EQ(record_count_of(*f, 0), 3u);
+  expect_sound(company_spec());
+}
+
+TEST_F(KeyTreeTest, NegativeNumbersSortBeforePositiveOnes) {
+  FileSpec s;
+  s.dos_name = "NUMS.DAT";
+  s.prefix = "NUM";
+  s.data_length = 12;
+  s.fields = {{"NUM:L", kFieldLong, 0, 4}, {"NUM:R", kFieldReal, 4, 8}};
+  s.keys = {{"NUM:LKEY", kKeyAttrDuplicates | kKeyAttrNulls, {1}},
+            {"NUM:RKEY", kKeyAttrDuplicates | kKeyAttrNulls, {2}}};
+  auto f = created(s);
+  const int32_t longs[] = {5, -1, 70000, INT32_MIN, 0, -70000, INT32_MAX};
+  const double reals[] = {-0.5, 2.0, -1.5, 0.0, 1e-300, -1e300, 0.25};
+  for (size_t i = 0; i < 7; ++i) {
+    put_long(*f, 0, longs[i]);
+    put_real(*f, 4, reals[i]);
+    ASSERT_EQ(add_record(*f), 0);
+  }
+  std::vector<int32_t> ls;
+  set_key(*f, 0);
+  while (next_record(*f) == 0) ls.push_back(get_long(*f, 0));
+  EXPECT_EQ(ls, (std::vector<int32_t>{INT32_MIN, -70000, -1, 0, 5, 70000, INT32_MAX}));
+  std::vector<double> rs;
+  set_key(*f, 1);
+  while (next_record(*f) == 0) rs.push_back(load_f64(f->record.data() + 4));
+  EXPECT_EQ(rs, (std::vector<double>{-1e300, -1.5, -0.5, 0.0, 1e-300, 0.25, 2.0}));
+  expect_sound(s);
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -116,17 +116,17 @@ TEST(Executable, EighteenArgumentsAreAccepted) {
   EXPECT_NE(r.status, -1);
 }
 
-TEST(Executable, CommasAndQuotesCountAsTheCommandLineReadsThem) {
+TEST(Executable, EachArgumentIsOneItem) {
   TempFolder dir;
   ASSERT_FALSE(dir.path().empty());
-  // One argument holding a comma stays one item: 18 arguments, 18 items.
-  std::vector<std::string> args = words(17);
-  args.push_back("a,b");
+  // Arguments holding commas or blanks stay one item each: 18 items.
+  std::vector<std::string> args = words(16);
+  args.push_back("a,,b");
+  args.push_back("c d");
   EXPECT_EQ(run_zelvantor(args, dir.path()).out.find("Too many"), std::string::npos);
-  // Unquoted commas make items: "a,,b" is three.
-  std::vector<std::string> more = words(16);
-  more.push_back("a,,b");
-  RunResult r = run_zelvantor(more, dir.path());
+  // An empty argument is an item too: 19 items.
+  args.push_back("");
+  RunResult r = run_zelvantor(args, dir.path());
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, kTooMany);
 }

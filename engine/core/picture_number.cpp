@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "engine/core/number_reader.h"
+
 namespace zv {
 
 namespace {
@@ -109,18 +111,8 @@ FixedDigits round_to_decimals(const DecimalNumber& n, int decimals) {
 }
 
 int32_t read_whole_number(std::string_view text) {
-  std::string_view t = trim_blanks(text);
-  size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  if (i == t.size()) return 0;
-  int64_t value = 0;
-  for (; i < t.size(); ++i) {
-    if (!is_digit(t[i])) return 0;
-    value = value * 10 + (t[i] - '0');
-    if (value >= (int64_t(1) << 31)) return 0;
-  }
-  return int32_t(negative ? -value : value);
+  NumberRead r = read_number(text);
+  return r.error ? 0 : r.value;
 }
 
 }  // namespace zv

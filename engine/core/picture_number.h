@@ -37,9 +37,8 @@ FixedDigits round_to_decimals(const DecimalNumber& n, int decimals);
 // put in front).
 bool round_up(std::string& digits);
 
-// Reads a whole decimal number (the day number of a date, the time value of
-// a time): blanks around it, an optional sign, digits below 2^31.  Anything
-// else reads as 0.
+// Reads the day number of a date or the time value of a time with the
+// number reader; a text it cannot read gives 0.
 int32_t read_whole_number(std::string_view text);
 
 }  // namespace zv

@@ -4,6 +4,7 @@
 
 #include "engine/core/dump_file.h"
 #include "engine/core/settings.h"
+#include "engine/screen/help_window.h"
 #include "engine/screen/message_box.h"
 #include "engine/screen/stop_prompt.h"
 #include "engine/screen/window.h"
@@ -124,9 +125,11 @@ void message_window_acknowledge() {
     ~Done() {
       state().acknowledging = false;
       set_break_poll_enabled(poll);
+      set_help_topic_override(std::nullopt);
     }
   } done{poll_was_on};
   set_break_poll_enabled(false);
+  set_help_topic_override(s.help_topic);
   set_cursor_area(kMessageTop, kMessageLeft, 1, kMessageCols);
   SavedCells under = show_window();
   show_prompt();

@@ -38,6 +38,7 @@ void take_machine() {
 
 void set_up_engine_state(const StartupParameters& params) {
   reset_error_state();
+  platform::clear_break();
   Settings& s = settings();
   s = Settings{};
   apply_settings(s, params);

@@ -113,7 +113,9 @@ TEST(Executable, EighteenArgumentsAreAccepted) {
   ASSERT_FALSE(dir.path().empty());
   RunResult r = run_zelvantor(words(18), dir.path());
   EXPECT_EQ(r.out.find("Too many arguments"), std::string::npos);
-  EXPECT_NE(r.status, -1);
+  // The program runs and ends as after a normal end (headless, with no keys
+  // to read, it ends at its first key wait).
+  EXPECT_EQ(r.status, 255);
 }
 
 TEST(Executable, EachArgumentIsOneItem) {

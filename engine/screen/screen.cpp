@@ -131,8 +131,6 @@ int element_index(const ScreenContext& s, FarAddress entry) {
   return -1;
 }
 
-bool g_hooks_installed = false;
-
 }  // namespace
 
 ScreenContext* top_screen() {
@@ -373,8 +371,6 @@ void close_all_screens() {
 }
 
 void install_screen_hooks() {
-  if (g_hooks_installed) return;
-  g_hooks_installed = true;
   Hooks& h = hooks();
   h.screen_place = [](const EntryRef& element) -> std::optional<ScreenPlace> {
     ScreenContext* s = top_screen();

@@ -1,0 +1,204 @@
+// Painting declared screens through the headless backend, compared cell by
+// cell; the screen stack; screen variables.
+
+#include "tests/screen/screen_fixture.h"
+
+namespace zv::test {
+namespace {
+
+class PaintTest : public ScreenTest {
+ protected:
+  // Every cell a different letter in 0x07, so restores and snapshots show.
+  void fill_pattern() {
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) hp->cell(r, c) = platform::Cell{pattern(r, c), 0x07};
+  }
+  static uint8_t pattern(int r, int c) { return uint8_t('a' + (r * 7 + c) % 26); }
+  bool screen_is_pattern() const {
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c)
+        if (hp->ch(r, c) != pattern(r, c) || hp->attr(r, c) != 0x07) return false;
+    return true;
+  }
+};
+
+TEST_F(PaintTest, WindowWithTransparentFrameShadowAndCornerPatch) {
+  Operand screen = kOmitted;
+  install([&](DeclBuilder& b) {
+    Operand row = b.long_const(6), col = b.long_const(11);
+    ScreenBuilder s(b, {.height = 10, .width = 30, .colour = 0x17, .row = row, .col = col});
+    s.paint(2, 2, 1, 28, 0x70);
+    s.text(2, 1, "\xB3" + std::string(28, '\0') + "\xB3", 0x12);
+    s.text(2, 5, "X", 0x00, kElColourUnder);  // over the paint
+    s.text(5, 5, "Y", 0x00, kElColourUnder);  // over the window
+    s.paint(10, 3, 1, 28, 0x60, 0x0050);      // shadow: the old text in 0x60
+    s.paint(10, 1, 1, 2, 0x00, 0x0051);       // corner: the old cells as they were
+    screen = s.finish();
+  });
+  fill_pattern();
+  open_screen(screen);
+
+  // Frame side: only the two sides are drawn; the interior keeps the paint.
+  EXPECT_EQ(hp->ch(7, 11), 0xB3);
+  EXPECT_EQ(hp->attr(7, 11), 0x12);
+  EXPECT_EQ(hp->ch(7, 40), 0xB3);
+  EXPECT_EQ(hp->attr(7, 40), 0x12);
+  for (int c = 12; c <= 39; ++c) {
+    EXPECT_EQ(hp->attr(7, c), 0x70) << c;
+    EXPECT_EQ(hp->ch(7, c), c == 15 ? 'X' : ' ') << c;
+  }
+  // Colour taken from the cell under the element: the window colour here.
+  EXPECT_EQ(hp->ch(10, 15), 'Y');
+  EXPECT_EQ(hp->attr(10, 15), 0x17);
+  EXPECT_EQ(hp->ch(10, 16), ' ');
+  EXPECT_EQ(hp->attr(10, 16), 0x17);
+  // Shadow and corner patch on the bottom row (row 15).
+  for (int c = 13; c <= 40; ++c) {
+    EXPECT_EQ(hp->ch(15, c), pattern(15, c)) << c;
+    EXPECT_EQ(hp->attr(15, c), 0x60) << c;
+  }
+  for (int c = 11; c <= 12; ++c) {
+    EXPECT_EQ(hp->ch(15, c), pattern(15, c)) << c;
+    EXPECT_EQ(hp->attr(15, c), 0x07) << c;
+  }
+  // Outside the window nothing changed.
+  EXPECT_EQ(hp->ch(5, 11), pattern(5, 11));
+  EXPECT_EQ(hp->ch(6, 41), pattern(6, 41));
+
+  close_screen();
+  EXPECT_TRUE(screen_is_pattern());
+  EXPECT_EQ(open_screen_count(), 0u);
+}
+
+TEST_F(PaintTest, RuntimeColoursAreWrittenIntoTheElements) {
+  Operand screen = kOmitted, field = kOmitted, pic = kOmitted, var = g.string_var("NAME", 10);
+  install([&](DeclBuilder& b) {
+    pic = picture(b, "@S10");
+    ScreenBuilder s(b, {.height = 5, .width = 20, .colour = 0x1E});
+    field = s.entry_field({.row = 2,
+                           .col = 2,
+                           .colour = 0x1F,
+                           .highlight = 0x4F,
+                           .flags = kElReverseHighlight,
+                           .picture = pic,
+                           .variable = var});
+    screen = s.finish();
+  });
+  open_screen(screen);
+  EntryRef e = resolve_operand(field);
+  EXPECT_EQ(e.bytes.data()[4], 0x1F);   // run-time colour
+  EXPECT_EQ(e.bytes.data()[10], 0x79);  // reverse of it, not byte 9
+  close_screen();
+
+  // A forced colour: white on black, highlights its reverse.
+  set_colour(7, 0, std::nullopt);
+  open_screen(screen);
+  e = resolve_operand(field);
+  EXPECT_EQ(e.bytes.data()[4], 0x07);
+  EXPECT_EQ(e.bytes.data()[10], 0x70);
+  ScreenContext* s = top_screen();
+  EXPECT_EQ(hp->attr(s->top, s->left), 0x07);
+  close_screen();
+  set_colour(std::nullopt, std::nullopt, std::nullopt);
+  open_screen(screen);
+  e = resolve_operand(field);
+  EXPECT_EQ(e.bytes.data()[4], 0x1F);
+}
+
+TEST_F(PaintTest, WholeScreenClosesEveryWindowFirst) {
+  Operand w1 = kOmitted, w2 = kOmitted, whole = kOmitted;
+  install([&](DeclBuilder& b) {
+    Operand r = b.long_const(3);
+    ScreenBuilder a(b, {.height = 5, .width = 10, .colour = 0x17, .row = r, .col = r});
+    w1 = a.finish();
+    ScreenBuilder c(
+        b,
+        {.height = 5, .width = 10, .colour = 0x47, .row = b.long_const(5), .col = b.long_const(5)});
+    w2 = c.finish();
+    ScreenBuilder d(b, {.colour = 0x07, .flags = kScrKeepUnder});
+    whole = d.finish();
+  });
+  fill_pattern();
+  open_screen(w1);
+  open_screen(w2);
+  EXPECT_EQ(open_screen_count(), 2u);
+  open_screen(whole);
+  EXPECT_EQ(open_screen_count(), 1u);
+  // The windows were closed before the whole screen was painted over what
+  // lay beneath them: the characters are the original ones.
+  EXPECT_TRUE(screen_is_pattern());
+}
+
+TEST_F(PaintTest, ProcedureScreensCloseInnermostFirstAndKeepTheCallersScreens) {
+  Operand w = kOmitted;
+  install([&](DeclBuilder& b) {
+    ScreenBuilder a(b, {.height = 4, .width = 10, .colour = 0x17});
+    w = a.finish();
+  });
+  fill_pattern();
+  ModulePair scr = engine().current;
+  open_screen(w);
+  open_screen(w);
+  hooks().close_procedure_screens(engine().global.decl_table);  // not theirs
+  EXPECT_EQ(open_screen_count(), 2u);
+  hooks().close_procedure_screens(scr.decl_table);
+  EXPECT_EQ(open_screen_count(), 0u);
+  EXPECT_TRUE(screen_is_pattern());
+}
+
+TEST_F(PaintTest, ScreenVariablesUseTheInnermostScreenOnly) {
+  Operand w = kOmitted, other = kOmitted, var = kOmitted;
+  install([&](DeclBuilder& b) {
+    ScreenBuilder a(
+        b,
+        {.height = 5, .width = 20, .colour = 0x17, .row = b.long_const(2), .col = b.long_const(2)});
+    var = a.string_var(2, 3, 5, 0x1E);
+    w = a.finish();
+    ScreenBuilder c(b, {.height = 3,
+                        .width = 10,
+                        .colour = 0x70,
+                        .row = b.long_const(15),
+                        .col = b.long_const(40)});
+    other = c.finish();
+  });
+  open_screen(w);
+  set_text(var, "hello world");
+  EXPECT_EQ(cells(3, 4, 6), "hello ");
+  EXPECT_EQ(hp->attr(3, 4), 0x1E);
+  EXPECT_EQ(hp->attr(3, 9), 0x17);  // cut to the length of 5
+  EXPECT_EQ(text_of(var), "hello");
+
+  open_screen(other);
+  set_text(var, "zzzzz");
+  EXPECT_EQ(cells(3, 4, 5), "hello");
+  EXPECT_EQ(text_of(var), "     ");
+  close_screen();
+  EXPECT_EQ(text_of(var), "hello");
+}
+
+TEST_F(PaintTest, BlankAndScrollAreas) {
+  fill_pattern();
+  scroll_area(2, 3, 3, 4, 1);  // rows 2-4, columns 3-6, one line up
+  EXPECT_EQ(hp->ch(2, 3), pattern(3, 3));
+  EXPECT_EQ(hp->ch(3, 6), pattern(4, 6));
+  EXPECT_EQ(hp->ch(4, 3), ' ');
+  EXPECT_EQ(hp->attr(4, 3), 0x07);
+  EXPECT_EQ(hp->ch(2, 7), pattern(2, 7));  // outside the rectangle
+  EXPECT_EQ(cursor_area().row, 2);
+  EXPECT_EQ(cursor_area().width, 4);
+
+  scroll_area(2, 3, 3, 4, -2);  // two lines down
+  EXPECT_EQ(hp->ch(4, 3), pattern(3, 3));
+  EXPECT_EQ(hp->ch(2, 3), ' ');
+
+  set_colour(1, 2, std::nullopt);
+  blank_area(24, 79, std::nullopt, std::nullopt);  // to the edges
+  EXPECT_EQ(hp->ch(25, 80), ' ');
+  EXPECT_EQ(hp->attr(25, 80), 0x21);
+  EXPECT_EQ(hp->ch(23, 80), pattern(23, 80));
+  EXPECT_EQ(cursor_area().rows, 2);
+  EXPECT_EQ(cursor_area().width, 2);
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -6,6 +6,8 @@
 #include "engine/core/run_error.h"
 #include "engine/core/startup.h"
 #include "engine/screen/halt.h"
+#include "engine/screen/help_window.h"
+#include "engine/screen/menu_field.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ void report_run_error(const zv::RunError& error) {
 // place, then the main procedure is called.
 void start_module() {
   zv::install_halt_exit_step();
+  zv::install_menu_handlers();
+  zv::install_help_key_hook();
   zv::DeclBuilder global(zv::DeclBuilder::kGlobalTable);
   zv::app::install_application(global);
   zv::run_start_module();

@@ -2,6 +2,7 @@
 // virtual clock that moves only while the engine waits.
 #include <signal.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -65,6 +66,32 @@ void HeadlessPlatform::push_wait(int ms) {
   s.wait = true;
   s.wait_ms = ms < 0 ? 0 : ms;
   script_.push_back(s);
+}
+
+std::vector<std::string> HeadlessPlatform::push_script(std::string_view names) {
+  std::vector<std::string> unknown;
+  size_t i = 0;
+  while (i < names.size()) {
+    while (i < names.size() && (names[i] == ' ' || names[i] == '\t' || names[i] == '\n')) ++i;
+    size_t j = i;
+    while (j < names.size() && names[j] != ' ' && names[j] != '\t' && names[j] != '\n') ++j;
+    if (j > i) {
+      const std::string_view name = names.substr(i, j - i);
+      try {
+        push_key(name);
+      } catch (const std::invalid_argument&) {
+        unknown.emplace_back(name);
+      }
+    }
+    i = j;
+  }
+  return unknown;
+}
+
+void HeadlessPlatform::restore() {
+  if (screen_out_.empty()) return;
+  std::ofstream out(screen_out_, std::ios::trunc);
+  out << screen_text() << '\n';
 }
 
 size_t HeadlessPlatform::keys_left() const {

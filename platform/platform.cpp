@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,18 @@ volatile sig_atomic_t g_terminate = 0;
 std::unique_ptr<Platform>& current() {
   static std::unique_ptr<Platform> p;
   return p;
+}
+
+// The headless backend with the key script of ZV_KEYS and the screen file
+// of ZV_SCREEN_OUT.
+std::unique_ptr<Platform> make_headless_from_environment() {
+  auto hp = std::make_unique<HeadlessPlatform>();
+  if (const char* keys = std::getenv("ZV_KEYS")) {
+    for (const auto& name : hp->push_script(keys))
+      std::fprintf(stderr, "ZV_KEYS: unknown key name '%s' skipped\n", name.c_str());
+  }
+  if (const char* out = std::getenv("ZV_SCREEN_OUT")) hp->set_screen_out(out);
+  return hp;
 }
 
 }  // namespace
@@ -60,7 +73,7 @@ Platform& select_platform() {
   if (terminal)
     current() = make_terminal_platform();
   else
-    current() = std::make_unique<HeadlessPlatform>();
+    current() = make_headless_from_environment();
   return *current();
 }
 

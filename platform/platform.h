@@ -18,9 +18,15 @@
 //
 // Backend choice (select_platform): the environment variable ZV_PLATFORM.
 //   ZV_PLATFORM=headless  the headless backend (lets tests run the real
-//                         executables without a terminal; with no keys
-//                         scripted the program ends as on SIGHUP at its
-//                         first key wait);
+//                         executables without a terminal).  ZV_KEYS holds
+//                         its key script: key names separated by blanks
+//                         ("Down Down Enter Ctrl-Enter Esc", see
+//                         key_names.h; "Wait:N" lets N ms of idle time
+//                         pass); when the script is used up the program
+//                         ends as on SIGHUP at its next key wait.  With
+//                         ZV_SCREEN_OUT set, restore() writes the screen
+//                         as text (UTF-8, 25 lines) to that file, so a
+//                         test can see what the program showed last;
 //   ZV_PLATFORM=terminal  the terminal backend;
 //   unset / anything else the terminal backend when standard input and
 //                         output are terminals, else the headless one.
@@ -202,7 +208,7 @@ class HeadlessPlatform : public Platform {
   void tone(int hz, int duration_ms) override;
   void pause(int duration_ms) override;
   uint64_t now_ms() const override { return now_; }
-  void restore() override {}
+  void restore() override;
 
   // --- script ----------------------------------------------------------------
   // Appends keys by name; an unknown name is a programming error in the
@@ -219,6 +225,11 @@ class HeadlessPlatform : public Platform {
   // Whether the end of the script requests termination (default on).
   void set_terminate_when_done(bool on) { terminate_when_done_ = on; }
   void set_shift_state(uint8_t s) { shift_ = s; }
+  // Appends the blank-separated key names of a ZV_KEYS text; returns the
+  // names it did not know (they are skipped).
+  std::vector<std::string> push_script(std::string_view names);
+  // File that restore() writes the screen text to; empty: none.
+  void set_screen_out(std::string path) { screen_out_ = std::move(path); }
 
   // --- read back ---------------------------------------------------------------
   // Row 1..25 as UTF-8 (80 characters, code page 437 glyphs).
@@ -264,6 +275,7 @@ class HeadlessPlatform : public Platform {
   int flushes_ = 0;
   uint64_t now_ = 0;
   std::vector<Tone> tones_;
+  std::string screen_out_;
 };
 
 // Replaces the current backend by a fresh headless one (clears the pending

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
 #include "engine/screen/blanker.h"
 #include "engine/screen/key_codes.h"
+#include "engine/screen/message_box.h"
 #include "engine/screen/stop_prompt.h"
 
 namespace zv {
@@ -398,6 +401,9 @@ void clear_key_redefinitions() {
 void set_function_key_hook(FunctionKeyHook hook) {
   kb().function_key = std::move(hook);
 }
+const FunctionKeyHook& function_key_hook() {
+  return kb().function_key;
+}
 void set_help_key_hook(HelpKeyHook hook) {
   kb().help_key = std::move(hook);
 }
@@ -422,6 +428,19 @@ void beep(std::optional<int> frequency, std::optional<int> duration) {
   }
   if (!settings().beep_enabled) return;
   p.tone(hz, ms);
+}
+
+void install_keyboard() {
+  reset_keyboard();
+  set_box_key_reader([] { return int(wait_key()); });
+}
+
+void push_key_codes(platform::HeadlessPlatform& hp, std::initializer_list<uint16_t> codes) {
+  for (uint16_t c : codes) {
+    const std::string name = key_name(c);
+    if (name.empty()) throw std::invalid_argument("no key has code " + std::to_string(c));
+    hp.push_key(name);
+  }
 }
 
 void reset_keyboard() {

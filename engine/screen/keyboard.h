@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 
@@ -99,6 +100,9 @@ void clear_key_redefinitions();
 // the key (the wait goes on), anything else delivers it.
 using FunctionKeyHook = std::function<int(uint16_t code)>;
 void set_function_key_hook(FunctionKeyHook hook);
+// The installed function-key hook (empty when none); the help window
+// suspends it while it runs.
+const FunctionKeyHook& function_key_hook();
 // Help-key hook: called for F1 and Shift-F1; returns true when it showed
 // help (the key is consumed), false when the topic is blank (the key is
 // delivered).
@@ -115,6 +119,15 @@ void set_break_poll(std::function<void()> poll);
 // the setting beep_enabled on (duration not 0) or off (duration 0).  With
 // beep_enabled off tones are skipped without delay.
 void beep(std::optional<int> frequency = std::nullopt, std::optional<int> duration = std::nullopt);
+
+// Start-up of the keyboard: the state at start, and the engine's boxes
+// (message window, Program Stop prompt) read their keys through wait_key.
+void install_keyboard();
+
+// For tests: scripts keys on the headless platform by engine code (each
+// code typed as the key whose name key_name() gives).  Throws
+// std::invalid_argument for a code that is no key.
+void push_key_codes(platform::HeadlessPlatform& hp, std::initializer_list<uint16_t> codes);
 
 // Back to the state at start: no last key, no alert ranges, no
 // redefinitions, no hooks, insert off, idle time reset.  For start-up and

@@ -390,3 +390,30 @@ TEST(Video, BorderThroughColourMapNotOnMonochrome) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST(HeadlessScript, KeysByEngineCodeAndByScriptText) {
+  auto& hp = platform::use_headless();
+  settings() = Settings{};
+  settings().enhanced_keyboard = true;
+  reset_keyboard();
+  push_key_codes(hp, {kKeyCtrlEnter, 'x', kKeyShiftF1, alt_key('Q'), 0x82});
+  EXPECT_EQ(wait_key(), kKeyCtrlEnter);
+  EXPECT_EQ(wait_key(), 'x');
+  EXPECT_EQ(wait_key(), kKeyShiftF1);
+  EXPECT_EQ(wait_key(), alt_key('Q'));
+  EXPECT_EQ(wait_key(), 0x82);
+  EXPECT_THROW(push_key_codes(hp, {4000}), std::invalid_argument);
+  const auto unknown = hp.push_script("  Down Hyper-X\tKP-Plus Space , ");
+  EXPECT_EQ(unknown, (std::vector<std::string>{"Hyper-X"}));
+  EXPECT_EQ(wait_key(), kKeyDown);
+  EXPECT_EQ(wait_key(), kKeyKpPlus);
+  EXPECT_EQ(wait_key(), ' ');
+  EXPECT_EQ(wait_key(), ',');
+  settings() = Settings{};
+}
+
+}  // namespace
+}  // namespace zv

@@ -440,7 +440,7 @@ void store_text(ValueDescriptor& d, std::string_view text) {
   switch (d.type) {
     case ValueType::kStringTemp: {
       size_t n = std::min<size_t>(text.size(), 255);
-      std::memcpy(d.value.data(), text.data(), n);
+      if (n) std::memcpy(d.value.data(), text.data(), n);
       d.length = uint16_t(n);
       break;
     }

@@ -41,7 +41,7 @@ uint32_t DeclBuilder::reserve_data(size_t size, uint8_t fill) {
 
 void DeclBuilder::write_data(uint32_t offset, std::span<const uint8_t> bytes) {
   if (offset > data_.size() || bytes.size() > data_.size() - offset) raise_error(1011);
-  std::memcpy(data_.data() + offset, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(data_.data() + offset, bytes.data(), bytes.size());
 }
 
 Operand DeclBuilder::variable(uint8_t code, std::string_view name, size_t size, size_t entry_size,
@@ -141,7 +141,7 @@ Operand DeclBuilder::field(uint8_t code, std::string_view name, uint16_t offset,
   e[0] = code;
   store_off24(e.data() + 1, groups_.back().data_start + offset);
   store_off24(e.data() + 4, array.value_or(kNoArray));
-  std::memcpy(e.data() + 7, tail.data(), std::min(tail.size(), entry_size - 7));
+  if (!tail.empty()) std::memcpy(e.data() + 7, tail.data(), std::min(tail.size(), entry_size - 7));
   return add_entry(e, name);
 }
 
@@ -224,7 +224,7 @@ Operand DeclBuilder::string_const(std::string_view text, std::string_view name) 
   std::vector<uint8_t> e(2 + text.size());
   e[0] = kStringConstant;
   e[1] = uint8_t(text.size());
-  std::memcpy(e.data() + 2, text.data(), text.size());
+  if (!text.empty()) std::memcpy(e.data() + 2, text.data(), text.size());
   return add_entry(e, name);
 }
 

@@ -70,7 +70,7 @@ void install_program(DeclBuilder& global, std::span<const ProcedureDef> procedur
   for (size_t i = 0; i < procedures.size(); ++i) {
     uint8_t* row = global_data.data() + rows + kProcedureEntrySize * i;
     std::string_view name = procedures[i].name.substr(0, 12);
-    std::memcpy(row, name.data(), name.size());
+    if (!name.empty()) std::memcpy(row, name.data(), name.size());
     entry_offsets.push_back(uint32_t(global_table.size()));
     uint8_t e[8] = {kProcedure};
     store_off24(e + 3, rows + uint32_t(kProcedureEntrySize * i));

@@ -1,6 +1,7 @@
 #include "engine/core/startup.h"
 
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
@@ -36,13 +37,22 @@ void take_machine() {
   });
 }
 
+// The dump file lies in the directory the program was started in, whatever
+// the program does later.
+std::string dump_path_in_current_directory() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::current_path(ec);
+  if (ec) return std::string(kDumpFileName);
+  return (dir / kDumpFileName).string();
+}
+
 void set_up_engine_state(const StartupParameters& params) {
   reset_error_state();
   platform::clear_break();
   Settings& s = settings();
   s = Settings{};
   apply_settings(s, params);
-  set_dump_file_name(std::string(kDumpFileName));
+  set_dump_file_name(dump_path_in_current_directory());
   set_exit_step(ExitStep::kPlaceCursor, [] {
     platform::Platform& machine = platform::platform();
     machine.set_cursor_pos(25, 1);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "engine/core/dump_file.h"
 #include "engine/core/exit_routines.h"
 #include "engine/core/settings.h"
 #include "platform/platform.h"
@@ -23,7 +25,10 @@ class ExitPaths : public ::testing::Test {
     ASSERT_NE(console_, nullptr);
   }
   void TearDown() override {
+    // Leave the process as other tests expect it.
     reset_exit_routines();
+    settings() = Settings{};
+    set_dump_file_name(std::string(kDumpFileName));
     if (console_) std::fclose(console_);
   }
 
@@ -119,6 +124,7 @@ TEST_F(ExitPaths, SettingsComeFromTheArguments) {
   EXPECT_EQ(settings().screen_blank_time, 2184);
   EXPECT_FALSE(settings().beep_enabled);
   EXPECT_EQ(settings().slots[0], "junk");
+  EXPECT_EQ(dump_file_name(), (std::filesystem::current_path() / "TAMBRIX.DMP").string());
   // A later run starts from the defaults again.
   EXPECT_EQ(run({}, nullptr), 255);
   EXPECT_TRUE(settings().beep_enabled);

@@ -136,7 +136,7 @@ class Platform {
   // Removes and returns the next key.  Waits at most timeout_ms
   // milliseconds (0: do not wait; negative: wait until a key comes or a
   // Ctrl-Break or termination request arrives).  Returns none on timeout
-  // and when a Ctrl-Break or termination request interrupts the wait;
+  // and when a new Ctrl-Break or a termination request interrupts the wait;
   // the caller polls break_pending() and terminate_requested().
   virtual std::optional<BiosKey> read_key(int timeout_ms) = 0;
   // The current shift state.

@@ -336,6 +336,9 @@ std::optional<BiosKey> TerminalPlatform::peek_key() {
 std::optional<BiosKey> TerminalPlatform::read_key(int timeout_ms) {
   if (timeout_ms != 0) flush();
   const uint64_t deadline = monotonic_ms() + uint64_t(timeout_ms > 0 ? timeout_ms : 0);
+  // A break that was already pending (the poll may be off) does not cut
+  // the wait short; only a new one does.
+  const bool break_before = break_pending();
   for (;;) {
     if (!keys_.empty()) {
       BiosKey k = keys_.front();
@@ -343,7 +346,8 @@ std::optional<BiosKey> TerminalPlatform::read_key(int timeout_ms) {
       shift_ = k.shift;
       return k;
     }
-    if (!active_ || break_pending() || terminate_requested()) return std::nullopt;
+    if (!active_ || (!break_before && break_pending()) || terminate_requested())
+      return std::nullopt;
     const uint64_t now = monotonic_ms();
     int wait = -1;
     if (timeout_ms >= 0) {

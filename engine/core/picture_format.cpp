@@ -12,8 +12,6 @@ namespace zv {
 
 namespace {
 
-bool is_separator_literal(const Picture& p, size_t i);
-
 // Each literal, point, fill and sign token shows its character; digit
 // positions show a blank.
 std::string skeleton(const Picture& p) {

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/screen/help_file.h"
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HelpPackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zv_helppack_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  int pack(const std::string& description, const std::string& options = "") {
+    std::ofstream(dir_ / "help.txt") << description;
+    std::string cmd = std::string(ZV_TBXUTIL_PATH) + " help-pack " + options + " " +
+                      (dir_ / "help.txt").string() + " " + (dir_ / "OUT.HLP").string() + " >" +
+                      (dir_ / "log").string() + " 2>&1";
+    int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  std::vector<uint8_t> output() {
+    std::ifstream in(dir_ / "OUT.HLP", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string log() {
+    std::ifstream in(dir_ / "log");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  fs::path dir_;
+};
+
+const char* kDescription =
+    "# the help of the sales program\n"
+    "topic main\n"
+    "colour 1F\n"
+    "link 2 3 5 files\n"
+    "link 3 3 4 keys K 1E 71\n"
+    "|┌──────────┐\n"
+    "|│ Files    │\n"
+    "|│ Keys     │\n"
+    "|└──────────┘\n"
+    "topic FILES\n"
+    "size 3 30\n"
+    "at 2 40\n"
+    "|The six data files.\n"
+    "topic KEYS\n"
+    "|F1 shows help.\n";
+
+TEST_F(HelpPackTest, WritesAFileTheHelpWindowReads) {
+  for (const char* options : {"", "--plain", "--format 1"}) {
+    SCOPED_TRACE(options);
+    ASSERT_EQ(pack(kDescription, options), 0) << log();
+    auto bytes = output();
+    ByteView v(bytes.data(), bytes.size());
+    auto format = help_file_format(v);
+    ASSERT_TRUE(format);
+    EXPECT_EQ(*format, std::string(options) == "--format 1" ? 1 : 2);
+    auto index = read_help_index(v);
+    ASSERT_TRUE(index);
+    ASSERT_EQ(index->size(), 3u);
+    EXPECT_EQ((*index)[0].name, "MAIN    ");
+    auto main = read_help_topic(v, (*index)[0].offset, *format);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->height, 4);
+    EXPECT_EQ(main->width, 12);
+    EXPECT_FALSE(main->fixed);
+    EXPECT_EQ(main->cells[0].ch, 0xDA);  // the box corner in code page 437
+    EXPECT_EQ(main->cells[0].attr, 0x1F);
+    ASSERT_EQ(main->links.size(), 2u);
+    EXPECT_EQ(main->links[0].target, "FILES   ");
+    EXPECT_EQ(main->links[0].highlight, 0x79);  // reverse of the text colour, intensity kept
+    EXPECT_EQ(main->links[1].key, 'K');
+    EXPECT_EQ(main->links[1].colour, 0x1E);
+    auto files = read_help_topic(v, (*index)[1].offset, *format);
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(files->fixed);
+    EXPECT_EQ(files->top, 2);
+    EXPECT_EQ(files->left, 40);
+    EXPECT_EQ(files->width, 30);
+  }
+}
+
+TEST_F(HelpPackTest, BadDescriptionsAreRefusedWithTheLine) {
+  struct Case {
+    std::string text, message;
+  } cases[] = {
+      {"|text first\n", "line 1: text before the first topic"},
+      {"topic A\nsize 30 10\n|x\n", "does not fit the screen"},
+      {"topic A\nlink 5 1 3 B\n|abc\n", "a link lies outside the window"},
+      {"topic A\nwhatever\n", "line 2: unknown word 'whatever'"},
+      {"topic A\n|x\ntopic a\n|y\n", "line 3: topic a is given twice"},
+      {"topic A\nat 24 1\nsize 5 5\n|x\n", "off the screen"},
+      {"# nothing\n", "no topic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(pack(c.text), 1);
+    EXPECT_NE(log().find(c.message), std::string::npos) << log();
+    EXPECT_FALSE(fs::exists(dir_ / "OUT.HLP"));
+  }
+  EXPECT_EQ(pack("topic A\n|x\n", "--format 3"), 2);
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,254 @@
+// tbxutil help-pack: writes a help file from a plain text description.
+//
+//   tbxutil help-pack [--format 1|2] [--plain] DESCRIPTION HELPFILE
+//
+// The description, line by line (blank lines and lines starting with '#'
+// are skipped, except inside a topic's text):
+//
+//   topic NAME            starts a topic (the name is cut to 8 characters
+//                         and taken in upper case)
+//   size ROWS COLUMNS     the window's size; without it the size of the
+//                         topic's text lines
+//   at ROW COLUMN         a fixed position; without it the window is placed
+//                         next to the field that has the cursor
+//   colour XX             the attribute of the text, hexadecimal (1F)
+//   link ROW COLUMN WIDTH TARGET [KEY [COLOUR HIGHLIGHT]]
+//                         a link at ROW/COLUMN of the window to the topic
+//                         TARGET; KEY is its selection key (default: the
+//                         character at the link's position); the colours
+//                         are hexadecimal (default: the text colour and its
+//                         reverse)
+//   |TEXT                 one row of the window (UTF-8, written in code
+//                         page 437); shorter rows are filled with blanks
+//
+// The file is written in format 2 with packed blocks unless --format 1 or
+// --plain (format 2, blocks not packed) says otherwise.  Every topic is read
+// back from the written bytes before the file is replaced.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/screen/help_file.h"
+#include "platform/cp437.h"
+#include "tools/command.h"
+
+namespace zv::tools {
+namespace {
+
+struct TopicDraft {
+  HelpTopic topic;
+  std::vector<std::string> rows;  // code page 437
+  int rows_given = 0, cols_given = 0;
+  uint8_t colour = 0x1F;
+  std::vector<std::pair<HelpLink, bool>> links;  // bool: colours given
+  int line = 0;
+};
+
+bool parse_int(const std::string& s, int& out, int base = 10) {
+  if (s.empty()) return false;
+  try {
+    size_t used = 0;
+    long v = std::stol(s, &used, base);
+    if (used != s.size() || v < 0 || v > 255) return false;
+    out = int(v);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+uint8_t reverse_attr(uint8_t a) {
+  return uint8_t((a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
+}
+
+int fail(int line, const std::string& what) {
+  std::fprintf(stderr, "help-pack: line %d: %s\n", line, what.c_str());
+  return kExitFindings;
+}
+
+// Turns a finished draft into its topic; an error text when it does not fit.
+std::string finish(TopicDraft& d) {
+  HelpTopic& t = d.topic;
+  int rows = d.rows_given ? d.rows_given : int(d.rows.size());
+  int cols = d.cols_given;
+  if (!cols)
+    for (const auto& r : d.rows) cols = std::max(cols, int(r.size()));
+  if (rows < 1 || rows > 25 || cols < 1 || cols > 80)
+    return "topic " + t.name + ": window of " + std::to_string(rows) + " x " +
+           std::to_string(cols) + " does not fit the screen";
+  if (int(d.rows.size()) > rows) return "topic " + t.name + ": more text rows than the window has";
+  t.height = rows;
+  t.width = cols;
+  if (t.fixed && (t.top < 1 || t.left < 1 || t.top + rows - 1 > 25 || t.left + cols - 1 > 80))
+    return "topic " + t.name + ": the fixed position puts the window off the screen";
+  t.cells.assign(size_t(rows * cols), platform::Cell{' ', d.colour});
+  for (size_t r = 0; r < d.rows.size(); ++r) {
+    if (int(d.rows[r].size()) > cols)
+      return "topic " + t.name + ": a text row is wider than the window";
+    for (size_t c = 0; c < d.rows[r].size(); ++c)
+      t.cells[r * size_t(cols) + c].ch = uint8_t(d.rows[r][c]);
+  }
+  for (auto& [l, coloured] : d.links) {
+    if (l.row > rows || l.col + l.width - 1 > cols)
+      return "topic " + t.name + ": a link lies outside the window";
+    if (!coloured) {
+      l.colour = d.colour;
+      l.highlight = reverse_attr(d.colour);
+    }
+    t.links.push_back(l);
+  }
+  if (t.links.size() > 255) return "topic " + t.name + ": more than 255 links";
+  return {};
+}
+
+int help_pack(const std::vector<std::string>& args) {
+  int format = 2;
+  bool packed = true;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--format" && i + 1 < args.size()) {
+      if (args[i + 1] != "1" && args[i + 1] != "2") return kExitUsage;
+      format = args[++i][0] - '0';
+    } else if (args[i] == "--plain") {
+      packed = false;
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2) {
+    std::fprintf(stderr,
+                 "usage: tbxutil help-pack [--format 1|2] [--plain] DESCRIPTION HELPFILE\n");
+    return kExitUsage;
+  }
+  std::ifstream in(files[0]);
+  if (!in) {
+    std::fprintf(stderr, "help-pack: cannot read %s\n", files[0].c_str());
+    return kExitFindings;
+  }
+
+  std::vector<TopicDraft> drafts;
+  std::string text;
+  int line_no = 0;
+  while (std::getline(in, text)) {
+    ++line_no;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (!text.empty() && text[0] == '|') {
+      if (drafts.empty()) return fail(line_no, "text before the first topic");
+      drafts.back().rows.push_back(platform::utf8_to_cp437_string(text.substr(1)));
+      continue;
+    }
+    std::istringstream words(text);
+    std::string cmd;
+    if (!(words >> cmd) || cmd[0] == '#') continue;
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    if (cmd == "topic") {
+      if (w.size() != 1) return fail(line_no, "topic takes one name");
+      drafts.emplace_back();
+      drafts.back().topic.name = help_topic_name(w[0]);
+      drafts.back().line = line_no;
+      for (size_t i = 0; i + 1 < drafts.size(); ++i)
+        if (drafts[i].topic.name == drafts.back().topic.name)
+          return fail(line_no, "topic " + w[0] + " is given twice");
+      continue;
+    }
+    if (drafts.empty()) return fail(line_no, cmd + " before the first topic");
+    TopicDraft& d = drafts.back();
+    int a = 0, b = 0, c = 0;
+    if (cmd == "size") {
+      if (w.size() != 2 || !parse_int(w[0], a) || !parse_int(w[1], b))
+        return fail(line_no, "size takes ROWS COLUMNS");
+      d.rows_given = a;
+      d.cols_given = b;
+    } else if (cmd == "at") {
+      if (w.size() != 2 || !parse_int(w[0], a) || !parse_int(w[1], b) || a < 1 || a > 25 || b < 1 ||
+          b > 80)
+        return fail(line_no, "at takes ROW (1-25) COLUMN (1-80)");
+      d.topic.fixed = true;
+      d.topic.top = a;
+      d.topic.left = b;
+    } else if (cmd == "colour") {
+      if (w.size() != 1 || !parse_int(w[0], a, 16)) return fail(line_no, "colour takes XX");
+      d.colour = uint8_t(a);
+    } else if (cmd == "link") {
+      if (w.size() < 4 || w.size() == 6 || w.size() > 7 || !parse_int(w[0], a) ||
+          !parse_int(w[1], b) || !parse_int(w[2], c) || a < 1 || b < 1 || c < 1)
+        return fail(line_no, "link takes ROW COLUMN WIDTH TARGET [KEY [COLOUR HIGHLIGHT]]");
+      HelpLink l;
+      l.row = a;
+      l.col = b;
+      l.width = c;
+      l.target = help_topic_name(w[3]);
+      if (w.size() >= 5) {
+        if (w[4].size() != 1) return fail(line_no, "a link's key is one character");
+        l.key = uint8_t(w[4][0]);
+      }
+      bool coloured = false;
+      if (w.size() == 7) {
+        int n = 0, h = 0;
+        if (!parse_int(w[5], n, 16) || !parse_int(w[6], h, 16))
+          return fail(line_no, "link colours are XX XX");
+        l.colour = uint8_t(n);
+        l.highlight = uint8_t(h);
+        coloured = true;
+      }
+      d.links.emplace_back(l, coloured);
+    } else {
+      return fail(line_no, "unknown word '" + cmd + "'");
+    }
+  }
+  if (drafts.empty()) return fail(line_no, "no topic");
+
+  std::vector<HelpTopic> topics;
+  for (auto& d : drafts) {
+    std::string err = finish(d);
+    if (!err.empty()) return fail(d.line, err);
+    topics.push_back(d.topic);
+  }
+  for (const auto& t : topics)
+    for (const auto& l : t.links) {
+      bool known = false;
+      for (const auto& u : topics) known = known || u.name == l.target;
+      if (!known)
+        std::fprintf(stderr, "help-pack: warning: topic %s links to unknown topic %s\n",
+                     t.name.c_str(), l.target.c_str());
+    }
+
+  std::vector<uint8_t> bytes = write_help_file(topics, format, packed);
+  // Read the file back as the help window will.
+  ByteView v(bytes.data(), bytes.size());
+  auto index = read_help_index(v);
+  if (!index || index->size() != topics.size())
+    return fail(0, "the written index does not read back");
+  for (const auto& e : *index)
+    if (!read_help_topic(v, e.offset, format))
+      return fail(0, "topic " + e.name + " does not read back");
+
+  std::string tmp = files[1] + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) {
+      std::fprintf(stderr, "help-pack: cannot write %s\n", tmp.c_str());
+      std::remove(tmp.c_str());
+      return kExitFindings;
+    }
+  }
+  if (std::rename(tmp.c_str(), files[1].c_str()) != 0) {
+    std::fprintf(stderr, "help-pack: cannot write %s\n", files[1].c_str());
+    std::remove(tmp.c_str());
+    return kExitFindings;
+  }
+  std::printf("%zu topics written to %s\n", topics.size(), files[1].c_str());
+  return kExitOk;
+}
+
+const ToolCommand kHelpPack("help-pack", "help-pack [--format 1|2] [--plain] DESC HELPFILE",
+                            "write a help file from a text description", help_pack);
+
+}  // namespace
+}  // namespace zv::tools

@@ -41,7 +41,8 @@ class TmuxKeys {
     std::ofstream(dir_ + "/t.conf") << "set -g status off\n"
                                        "set -g extended-keys always\n"
                                        "set -g default-terminal tmux-256color\n"
-                                       "set -g escape-time 10\n";
+                                       "set -g escape-time 10\n"
+                                       "set -g remain-on-exit on\n";
     tmux("-f " + dir_ + "/t.conf new-session -d -s app -x 80 -y 25 -e LANG=C.UTF-8 '" +
          std::string(ZV_TBXUTIL_PATH) + " keys'");
   }
@@ -54,11 +55,13 @@ class TmuxKeys {
   }
   std::string screen() { return tmux("capture-pane -p -t app"); }
   void send(const std::string& key) { tmux("send-keys -t app " + key); }
-  bool running() {
-    int st = 0;
-    tmux("has-session -t app", &st);
-    return st == 0;
+  // Pane variables, e.g. "#{pane_dead}".
+  std::string format(const std::string& f) {
+    std::string s = tmux("display -p -t app '" + f + "'");
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
   }
+  bool running() { return format("#{pane_dead}") == "0"; }
   // Waits (at most 5 s) until the pane shows `text`.
   bool wait_for(const std::string& text) {
     for (int i = 0; i < 100; ++i) {
@@ -110,6 +113,21 @@ TEST(KeysInTmux, TwoEscapesEnd) {
   EXPECT_TRUE(t.running()) << "one Esc does not end it";
   t.send("Escape");
   EXPECT_TRUE(t.wait_for_end()) << t.screen();
+}
+
+TEST(KeysInTmux, SigtermEndsAndLeavesTheTerminalAsItWas) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxKeys t;
+  ASSERT_TRUE(t.wait_for("tbxutil keys")) << t.screen();
+  ASSERT_EQ(t.format("#{alternate_on} #{keypad_flag}"), "1 1") << "modes asked for at start";
+  const std::string pid = t.format("#{pane_pid}");
+  ASSERT_FALSE(pid.empty());
+  run("kill -TERM " + pid);
+  ASSERT_TRUE(t.wait_for_end()) << t.screen();
+  EXPECT_EQ(t.format("#{pane_dead_status}"), "0");
+  // (A dead pane always reports its cursor hidden, so only these two.)
+  EXPECT_EQ(t.format("#{alternate_on} #{keypad_flag}"), "0 0")
+      << "alternate screen left, keypad mode off";
 }
 
 }  // namespace

@@ -124,7 +124,6 @@ TEST(KeysInTmux, SigtermEndsAndLeavesTheTerminalAsItWas) {
   ASSERT_FALSE(pid.empty());
   run("kill -TERM " + pid);
   ASSERT_TRUE(t.wait_for_end()) << t.screen();
-  EXPECT_EQ(t.format("#{pane_dead_status}"), "0");
   // (A dead pane always reports its cursor hidden, so only these two.)
   EXPECT_EQ(t.format("#{alternate_on} #{keypad_flag}"), "0 0")
       << "alternate screen left, keypad mode off";

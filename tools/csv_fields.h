@@ -1,0 +1,47 @@
+// The decoded text form of a record's fields, shared by export and import:
+// strings right-trimmed (code page 437 shown as UTF-8), numbers as numbers,
+// dates as ISO dates (YYYY-MM-DD), times as hh:mm:ss (with .cc when the
+// hundredths are not zero), the memo as its text.  An empty text stands for
+// a zero date, time or number and for a blank string.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/data/file_declaration.h"
+
+namespace zv::tools {
+
+enum class FieldForm { Text, Integer, Real, Decimal, Date, Time, Raw };
+
+struct ToolField {
+  std::string column;  // name without the prefix: "COMPANY"
+  FieldForm form = FieldForm::Text;
+  uint16_t offset = 0;
+  uint16_t length = 0;
+  uint8_t digits = 0;
+  uint8_t decimals = 0;
+};
+
+// The columns of a file: its fields in declaration order and, when it has a
+// memo, the memo under its declared name.  Fields named in date_fields or
+// time_fields (with prefix, "SAL:DATE") hold day numbers or time values.
+std::vector<ToolField> tool_fields(const FileLayout& layout,
+                                   const std::vector<std::string>& date_fields,
+                                   const std::vector<std::string>& time_fields);
+
+// The text of a field of the record data (or of the memo for the memo
+// column: offset 0 and the memo length).
+std::string decode_field(const ToolField& f, std::span<const uint8_t> bytes);
+// True when the decoded text is a number to be written without quotes in
+// JSON (and is not empty).
+bool is_numeric_form(FieldForm form);
+
+// Stores the text into the field's bytes.  Returns the reason when the
+// text does not fit the field (the bytes are then unchanged), else empty.
+std::string encode_field(const ToolField& f, std::string_view text, std::span<uint8_t> bytes);
+
+}  // namespace zv::tools

@@ -6,6 +6,7 @@
 
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
+#include "engine/screen/keyboard.h"
 #include "engine/screen/message_box.h"
 #include "platform/platform.h"
 
@@ -134,6 +135,30 @@ TEST_F(StopPromptTest, CtrlBreakAsksAndABreakDuringThePromptEnds) {
     EXPECT_EQ(e.status, 0);
   }
   EXPECT_FALSE(program_stop_active());
+}
+
+// Ctrl-Break typed while the program waits for a key, through the real key
+// wait: the prompt comes up, Enter goes on to the next key, Esc ends.
+TEST_F(StopPromptTest, CtrlBreakAtTheKeyWait) {
+  set_box_key_reader(nullptr);
+  reset_keyboard();
+  hp_->push_keys({"Ctrl-Break", "Enter", "A"});
+  std::string before = hp_->screen_text();
+  EXPECT_EQ(wait_key(), 'A');
+  EXPECT_EQ(hp_->screen_text(), before);
+
+  hp_->push_keys({"Ctrl-Break", "x", "Esc"});
+  try {
+    wait_key();
+    ADD_FAILURE() << "Esc at the prompt went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+
+  settings().stop_prompt_off = true;
+  hp_->push_keys({"Ctrl-Break", "B"});
+  EXPECT_EQ(wait_key(), 'B');
+  reset_keyboard();
 }
 
 TEST_F(StopPromptTest, PollWithoutBreakDoesNothing) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/screen/colour_map.h"
 #include "engine/screen/field_value.h"
 #include "engine/screen/help_file.h"
 #include "engine/screen/key_codes.h"
@@ -111,6 +112,11 @@ void place_help_window(const HelpTopic& t, int& top, int& left) {
   if (top < 1) top = 1;
 }
 
+// Help screens keep their own colours; only a monochrome display maps them.
+uint8_t help_colour(uint8_t a) {
+  return mono_mapping_on() ? mono_colour(a) : a;
+}
+
 void draw_help_window(const HelpTopic& t, int top, int left, const std::vector<Cell>& beneath) {
   for (int r = 0; r < t.height; ++r) {
     std::vector<Cell> row;
@@ -124,7 +130,7 @@ void draw_help_window(const HelpTopic& t, int top, int left, const std::vector<C
         cell.attr = b.attr;
         if (cell.ch == ' ') cell.ch = b.ch;
       }
-      cell.attr = final_colour(cell.attr);
+      cell.attr = help_colour(cell.attr);
       row.push_back(cell);
     }
     write_cells(top + r, left, row);
@@ -136,8 +142,6 @@ int link_key(const HelpLink& l, int top, int left) {
   if (k == ' ') k = uint8_t(read_text(top + l.row - 1, left + l.col - 1, 1)[0]);
   return std::toupper(k);
 }
-
-enum class HelpEnd { kEnd, kFunctionKey };
 
 class HelpSession {
  public:
@@ -195,13 +199,13 @@ std::optional<uint16_t> HelpSession::run(std::string topic) {
       if (n > 0) {
         const HelpLink& l = t->links[size_t(cur)];
         write_attr(boxes[size_t(cur)].row, boxes[size_t(cur)].col, l.width,
-                   final_colour(l.highlight));
+                   help_colour(l.highlight));
         set_cursor_area(boxes[size_t(cur)].row, boxes[size_t(cur)].col, 1, l.width);
       }
       int key = read_box_key();
       if (n > 0) {
         const HelpLink& l = t->links[size_t(cur)];
-        write_attr(boxes[size_t(cur)].row, boxes[size_t(cur)].col, l.width, final_colour(l.colour));
+        write_attr(boxes[size_t(cur)].row, boxes[size_t(cur)].col, l.width, help_colour(l.colour));
       }
       if (key == kKeyPgDn) key = kKeyEnter;
       const MenuLinks& L = n > 0 ? links[size_t(cur)] : MenuLinks{};

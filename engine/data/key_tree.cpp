@@ -394,7 +394,13 @@ void key_delete(KeyControlBlock& k, uint32_t record, const std::vector<uint8_t>&
       pos.node_no = r.node_no;
       get_node(k, r.node_no, pos.node);
       int idx = saved.index;
-      if (int(i) <= idx) {
+      if (int(i) < idx) {
+        // An entry before the position: the index follows its entry.
+        --idx;
+      } else if (int(i) == idx) {
+        // The position's own entry: stand on the one before it (PREVIOUS
+        // reads it, NEXT the one after), or on the one after it when it was
+        // the leaf's first (NEXT reads that one).
         if (idx > 0) {
           --idx;
           *w.flags |= kPosTakePrevious;

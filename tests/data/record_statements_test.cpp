@@ -27,10 +27,10 @@ enum class Op { SetKey, SetKeyValue, SetFile, Next, Previous, Skip };
 
 struct Step {
   Op op;
-  int arg = 0;            // SKIP count
-  const char* text = "";  // SET(key, key) value
-  int code = 0;           // NEXT/PREVIOUS result
-  const char* read = "";  // record in the buffer afterwards ("" = not checked)
+  int arg = 0;             // SKIP count
+  const char* text = "";   // SET(key, key) value
+  int code = 0;            // NEXT/PREVIOUS result
+  const char* read = "";   // record in the buffer afterwards ("" = not checked)
   int eof = -1, bof = -1;  // -1 = not checked
 };
 
@@ -54,19 +54,25 @@ TEST_F(StatementsTest, PositionScriptsOnThreeRecords) {
         {Op::Previous, 0, "", 0, "B", 0, 1},
         {Op::Previous, 0, "", 33, "B", 0, 1},
         {Op::Next, 0, "", 0, "B", 0, 0}}},
-      {"value between D and F, NEXT", {{Op::SetKeyValue, 0, "E", 0, "", X, X}, {Op::Next, 0, "", 0, "F", 1, 0}}},
+      {"value between D and F, NEXT",
+       {{Op::SetKeyValue, 0, "E", 0, "", X, X}, {Op::Next, 0, "", 0, "F", 1, 0}}},
       {"value between D and F, PREVIOUS",
        {{Op::SetKeyValue, 0, "E", 0, "", X, X}, {Op::Previous, 0, "", 0, "D", 0, 0}}},
-      {"value equal to D, NEXT", {{Op::SetKeyValue, 0, "d", 0, "", X, X}, {Op::Next, 0, "", 0, "D", 0, 0}}},
+      {"value equal to D, NEXT",
+       {{Op::SetKeyValue, 0, "d", 0, "", X, X}, {Op::Next, 0, "", 0, "D", 0, 0}}},
       {"value equal to D, PREVIOUS",
        {{Op::SetKeyValue, 0, "D", 0, "", X, X}, {Op::Previous, 0, "", 0, "D", 0, 0}}},
       {"value before B", {{Op::SetKeyValue, 0, "A", 0, "", X, 1}, {Op::Next, 0, "", 0, "B", 0, 0}}},
-      {"value beyond F, NEXT", {{Op::SetKeyValue, 0, "G", 0, "", 1, X}, {Op::Next, 0, "", 33, "", 1, X}}},
-      {"value beyond F, PREVIOUS", {{Op::SetKeyValue, 0, "G", 0, "", X, X}, {Op::Previous, 0, "", 0, "F", 0, 0}}},
-      {"skip 1 stands on the first", {{Op::SetKey}, {Op::Skip, 1}, {Op::Next, 0, "", 0, "D", 0, 0}}},
+      {"value beyond F, NEXT",
+       {{Op::SetKeyValue, 0, "G", 0, "", 1, X}, {Op::Next, 0, "", 33, "", 1, X}}},
+      {"value beyond F, PREVIOUS",
+       {{Op::SetKeyValue, 0, "G", 0, "", X, X}, {Op::Previous, 0, "", 0, "F", 0, 0}}},
+      {"skip 1 stands on the first",
+       {{Op::SetKey}, {Op::Skip, 1}, {Op::Next, 0, "", 0, "D", 0, 0}}},
       {"skip past the end starts again",
        {{Op::SetKey}, {Op::Skip, 5, "", 0, "", 1, X}, {Op::Next, 0, "", 0, "B", 0, 0}}},
-      {"skip -1 stands before the last", {{Op::SetKey}, {Op::Skip, -1}, {Op::Next, 0, "", 0, "F", 1, 0}}},
+      {"skip -1 stands before the last",
+       {{Op::SetKey}, {Op::Skip, -1}, {Op::Next, 0, "", 0, "F", 1, 0}}},
       {"skip -2 leaves the last two",
        {{Op::SetKey}, {Op::Skip, -2}, {Op::Next, 0, "", 0, "D"}, {Op::Next, 0, "", 0, "F", 1, 0}}},
       {"skip back past the beginning",
@@ -81,8 +87,12 @@ TEST_F(StatementsTest, PositionScriptsOnThreeRecords) {
         {Op::Previous, 0, "", 0, "B"},
         {Op::Previous, 0, "", 0, "F", 0, 1}}},
       {"record order from the end", {{Op::SetFile}, {Op::Previous, 0, "", 0, "D", 0, 0}}},
-      {"record order skip", {{Op::SetFile}, {Op::Skip, 1}, {Op::Next, 0, "", 0, "B"}, {Op::Skip, -1},
-                             {Op::Next, 0, "", 0, "B"}}},
+      {"record order skip",
+       {{Op::SetFile},
+        {Op::Skip, 1},
+        {Op::Next, 0, "", 0, "B"},
+        {Op::Skip, -1},
+        {Op::Next, 0, "", 0, "B"}}},
   };
   for (const Script& s : scripts) {
     SCOPED_TRACE(s.name);

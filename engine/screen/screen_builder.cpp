@@ -1,5 +1,7 @@
 #include "engine/screen/screen_builder.h"
 
+#include <stdexcept>
+
 namespace zv {
 
 ScreenBuilder::ScreenBuilder(DeclBuilder& decl, const WindowSpec& window) : decl_(decl) {
@@ -15,6 +17,14 @@ ScreenBuilder::ScreenBuilder(DeclBuilder& decl, const WindowSpec& window) : decl
   header_offset_ = decl_.next_offset();
   auto bytes = encode_screen_header(h);
   header_ = decl_.raw_entry(bytes);
+  next_ = decl_.next_offset();
+}
+
+void ScreenBuilder::check_consecutive() const {
+  // A screen is a run of consecutive entries: anything declared in the
+  // table between two of its elements would end the screen early.
+  if (decl_.next_offset() != next_)
+    throw std::logic_error("an entry was declared inside a screen; declare it before the screen");
 }
 
 uint16_t ScreenBuilder::store_text(std::string_view text) {
@@ -40,10 +50,12 @@ void ScreenBuilder::note_element(uint8_t code) {
 Operand ScreenBuilder::add(ScreenElement e) {
   if (!repeats_.empty() && e.kind() != ElementCode::RepeatGroup)
     e.repeat_group = uint16_t(repeats_.back().offset);
+  check_consecutive();
   uint32_t offset = decl_.next_offset();
   note_element(e.code);
   auto bytes = encode_element(e);
   Operand op = decl_.raw_entry(bytes);
+  next_ = decl_.next_offset();
   if (is_field_code(e.code)) {
     ++fields_;
     for (auto& r : repeats_) {
@@ -190,6 +202,7 @@ void ScreenBuilder::end_repeat() {
 }
 
 Operand ScreenBuilder::finish() {
+  check_consecutive();
   while (!repeats_.empty()) end_repeat();
   store_u16(&decl_.table()[header_offset_ + 14], elements_);
   open_menu_.reset();

@@ -11,7 +11,9 @@
 //
 // Rows and columns are within the window (1-based).  Menu items added after
 // a menu field are counted as its items; fields and elements added between
-// begin_repeat() and end_repeat() are repeated by that group.
+// begin_repeat() and end_repeat() are repeated by that group.  The screen's
+// entries follow one another: pictures and constants it names are declared
+// before it (declaring one in between throws std::logic_error).
 #pragma once
 
 #include <cstdint>
@@ -95,6 +97,7 @@ class ScreenBuilder {
                     uint8_t b20 = 0);
   uint16_t store_text(std::string_view text);
   void note_element(uint8_t code);
+  void check_consecutive() const;
 
   struct OpenRepeat {
     uint32_t offset;  // table offset of the group element
@@ -105,6 +108,7 @@ class ScreenBuilder {
   DeclBuilder& decl_;
   Operand header_ = kOmitted;
   uint32_t header_offset_ = 0;
+  uint32_t next_ = 0;  // table offset just past the last element
   uint16_t elements_ = 0;
   int fields_ = 0;
   std::optional<uint32_t> open_menu_;  // table offset of the menu field taking items

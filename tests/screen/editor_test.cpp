@@ -159,9 +159,7 @@ TEST_F(EditorTest, StringEditorKeys) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    Operand var = g.string_var("TEXT", uint8_t(std::string_view(c.picture).substr(2).size() == 1
-                                                   ? std::stoi(c.picture + 2)
-                                                   : std::stoi(c.picture + 2)));
+    Operand var = g.string_var("TEXT", uint8_t(std::stoi(c.picture + 2)));
     open_one(c.picture, var, c.flags);
     set_text(var, c.initial);
     set_insert_mode(c.insert);

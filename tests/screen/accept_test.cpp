@@ -1,0 +1,263 @@
+// ACCEPT moves between fields: backward moves, fields without a picture,
+// alerted keys, select_field, repeat groups, and the field statements.
+
+#include "engine/screen/key_codes.h"
+#include "tests/screen/screen_fixture.h"
+
+namespace zv::test {
+namespace {
+
+class AcceptTest : public ScreenTest {
+ protected:
+  // A window at row 3, column 3 whose fields are declared by `fields`.
+  void open(std::function<void(ScreenBuilder&)> fields) {
+    install([&](DeclBuilder& b) {
+      s5 = picture(b, "@S5");
+      s10 = picture(b, "@S10");
+      n5 = picture(b, "@N5");
+      before = b.short_const(-16385);
+      ScreenBuilder s(b, {.height = 12,
+                          .width = 60,
+                          .colour = 0x17,
+                          .row = b.long_const(3),
+                          .col = b.long_const(3)});
+      fields(s);
+      screen_ = s.finish();
+    });
+    open_screen(screen_);
+  }
+  // Pictures are declared before the screen: a screen's entries follow one
+  // another in the table.
+  Operand s5 = kOmitted, s10 = kOmitted, n5 = kOmitted;
+  Operand before = kOmitted;  // a backward-field operand: the field before
+  FieldSpec entry(uint8_t row, Operand pic, Operand var) {
+    return {
+        .row = row, .col = 2, .colour = 0x1F, .highlight = 0x70, .picture = pic, .variable = var};
+  }
+  Operand screen_ = kOmitted;
+};
+
+TEST_F(AcceptTest, UpOnTheFirstFieldBeepsAndStays) {
+  Operand a = g.string_var("A", 5);
+  open([&](ScreenBuilder& s) { s.entry_field(entry(2, s5, a)); });
+  keys({"Up", "x", "Enter"});
+  accept();
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_EQ(current_field(), 1);
+  EXPECT_EQ(text_of(a), "x    ");
+}
+
+TEST_F(AcceptTest, FieldsWithoutAPictureCompleteAtOnce) {
+  Operand a = g.string_var("A", 5);
+  open([&](ScreenBuilder& s) {
+    s.entry_field({.row = 2, .col = 2});  // invisible first field
+    s.entry_field(entry(3, s5, a));
+    s.entry_field({.row = 4, .col = 2});  // invisible last field
+  });
+  accept();
+  EXPECT_EQ(current_field(), 1);
+  keys({"Enter"});
+  accept();
+  EXPECT_EQ(current_field(), 2);
+  EXPECT_EQ(hp->keys_left(), 0u);
+  accept();
+  EXPECT_EQ(current_field(), 3);
+  accept();  // after the last field, field 1 again
+  EXPECT_EQ(current_field(), 1);
+  EXPECT_EQ(field_count(), 3);
+}
+
+TEST_F(AcceptTest, GoingBackPastTheFirstFieldCompletesItWithTheKeyThatWentBack) {
+  Operand a = g.string_var("A", 5), b2 = g.string_var("B", 5);
+  open([&](ScreenBuilder& s) {
+    s.entry_field({.row = 2, .col = 2});
+    s.entry_field(entry(3, s5, a));
+    s.entry_field(entry(4, s5, b2));
+  });
+  accept();  // field 1 completes at once
+  keys({"Enter"});
+  accept();
+  EXPECT_EQ(current_field(), 2);
+  // Esc in the unchanged field 3 goes back to field 2 (entered); Esc there
+  // goes back past field 1, which is never a place to stop.
+  keys({"Esc", "Esc"});
+  accept();
+  EXPECT_EQ(current_field(), 1);
+  EXPECT_EQ(last_key(), kKeyEsc);
+  EXPECT_EQ(beeps(), 0);
+}
+
+TEST_F(AcceptTest, EscAfterTypingRestoresThenAnotherEscGoesBack) {
+  Operand a = g.string_var("A", 5), b2 = g.string_var("B", 5);
+  open([&](ScreenBuilder& s) {
+    s.entry_field(entry(2, s5, a));
+    s.entry_field(entry(3, s5, b2));
+  });
+  keys({"Enter"});
+  accept();
+  set_text(b2, "old");
+  display_fields();
+  type("new");
+  keys({"Esc", "Esc", "Enter"});
+  accept();
+  EXPECT_EQ(current_field(), 1);  // back in field 1, completed there
+  EXPECT_EQ(text_of(b2), "old  ");
+  EXPECT_EQ(cells(5, 4, 5), "old  ");
+}
+
+TEST_F(AcceptTest, AlertedKeyEndsAcceptWithoutStoring) {
+  Operand a = g.string_var("A", 5), b2 = g.string_var("B", 5);
+  open([&](ScreenBuilder& s) {
+    s.entry_field(entry(2, s5, a));
+    s.entry_field(entry(3, s5, b2));
+  });
+  alert_key(kKeyCtrlEsc);
+  alert_key(kKeyCtrlEnter);
+  type("abc");
+  keys({"Ctrl-Enter"});
+  accept();
+  EXPECT_EQ(current_field(), 1);
+  EXPECT_EQ(last_key(), kKeyCtrlEnter);
+  EXPECT_EQ(text_of(a), "     ");
+  update_fields();  // the edited text is the field's own value
+  EXPECT_EQ(text_of(a), "abc  ");
+}
+
+TEST_F(AcceptTest, AlertedKeyLeavesARequiredBlankField) {
+  Operand a = g.string_var("A", 5);
+  open([&](ScreenBuilder& s) {
+    FieldSpec f = entry(2, s5, a);
+    f.flags = kEntryRequired;
+    s.entry_field(f);
+  });
+  alert_key(kKeyCtrlEsc);
+  keys({"Ctrl-Esc"});
+  accept();
+  EXPECT_EQ(current_field(), 1);
+  EXPECT_EQ(beeps(), 0);
+}
+
+TEST_F(AcceptTest, FieldReferences) {
+  struct Case {
+    int n, last, count, expect;
+  } cases[] = {
+      {2, 1, 3, 2},      {7, 1, 3, 3},  // beyond the last: the last
+      {0, 2, 3, 2},                     // the field last completed
+      {-16383, 2, 3, 3},                // last + 1
+      {-16385, 2, 3, 1},                // last - 1
+      {-16387, 2, 3, 1},                // below 1 counts as 1
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(field_reference(c.n, c.last, c.count), c.expect) << c.n << " after " << c.last;
+}
+
+TEST_F(AcceptTest, SelectFieldChoosesTheStartAndBackwardFieldOperands) {
+  Operand a = g.string_var("A", 5), b2 = g.string_var("B", 5), c3 = g.string_var("C", 5);
+  open([&](ScreenBuilder& s) {
+    s.entry_field(entry(2, s5, a));
+    s.entry_field(entry(3, s5, b2));
+    FieldSpec f = entry(4, s5, c3);
+    f.back = before;  // relative to field 3: field 2
+    s.entry_field(f);
+  });
+  select_field_number(3);
+  keys({"Up", "Enter"});  // back from field 3 through its backward operand: field 2
+  accept();
+  EXPECT_EQ(current_field(), 2);
+  select_field_number(-16384);  // the field last completed
+  keys({"Enter"});
+  accept();
+  EXPECT_EQ(current_field(), 2);
+  EXPECT_EQ(hp->keys_left(), 0u);
+}
+
+TEST_F(AcceptTest, RepeatedFieldsAreEnteredCopyByCopy) {
+  Operand idx = g.long_var("IDX"), a = g.string_var("A", 5);
+  open([&](ScreenBuilder& s) {
+    s.begin_repeat(2, 2, 3, 1, 1, 0, idx);
+    s.entry_field(entry(2, s5, a));
+    s.end_repeat();
+  });
+  set_long(idx, 1);
+  type("one");
+  keys({"Enter"});
+  accept();
+  EXPECT_EQ(cells(4, 4, 3), "one");
+  type("two");
+  keys({"Enter"});
+  accept();  // the index is raised when the field is entered again
+  EXPECT_EQ(long_of(idx), 2);
+  EXPECT_EQ(cells(5, 4, 3), "two");
+  EXPECT_EQ(field_row(), 5);
+  // Up on copy 3 goes back to copy 2 of the same field.
+  keys({"Up", "Enter"});
+  accept();
+  EXPECT_EQ(long_of(idx), 2);
+  EXPECT_EQ(current_field(), 1);
+}
+
+TEST_F(AcceptTest, DisplayUpdateAndEraseWorkOnRanges) {
+  Operand a = g.string_var("A", 5), b2 = g.long_var("B"), c3 = g.string_var("C", 5);
+  open([&](ScreenBuilder& s) {
+    s.entry_field(entry(2, s5, a));
+    s.entry_field(entry(3, n5, b2));
+    s.entry_field(entry(4, s5, c3));
+  });
+  set_text(a, "aa");
+  set_long(b2, 42);
+  set_text(c3, "cc");
+  display_fields();
+  EXPECT_EQ(cells(4, 4, 5), "aa   ");
+  EXPECT_EQ(cells(5, 4, 5), "   42");
+  EXPECT_EQ(cells(6, 4, 5), "cc   ");
+  EXPECT_EQ(hp->attr(4, 4), 0x1F);
+
+  erase_field_range(2, 2);
+  EXPECT_EQ(long_of(b2), 0);
+  EXPECT_EQ(cells(5, 4, 5), "     ");
+  EXPECT_EQ(text_of(a), "aa   ");
+
+  // The screen text goes back into the variables, in either order of the
+  // operands.
+  hp->cell(4, 4).ch = 'z';
+  hp->cell(6, 4).ch = 'y';
+  set_text(a, "");
+  set_text(c3, "");
+  ScreenContext* s = top_screen();
+  for (auto& f : s->fields) f.has_value.assign(f.has_value.size(), 0);
+  update_field_range(3, 1);
+  EXPECT_EQ(text_of(a), "za   ");
+  EXPECT_EQ(text_of(c3), "yc   ");
+}
+
+TEST_F(AcceptTest, AcceptWithoutAScreenIsError58) {
+  install([](DeclBuilder&) {});
+  try {
+    accept();
+    ADD_FAILURE() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.code, 58);
+  }
+  EXPECT_EQ(current_field(), 0);
+  EXPECT_EQ(field_count(), 0);
+}
+
+TEST_F(AcceptTest, FieldPositionsAreAbsolute) {
+  Operand a = g.string_var("A", 8);
+  Operand field = kOmitted;
+  open([&](ScreenBuilder& s) {
+    field = s.entry_field(entry(2, s10, a));
+    s.text_area({.row = 5, .col = 4, .variable = a}, 3, 20);
+  });
+  EXPECT_EQ(field_row(screen_), 3);
+  EXPECT_EQ(field_col(screen_), 3);
+  EXPECT_EQ(field_rows(screen_), 12);
+  EXPECT_EQ(field_cols(screen_), 60);
+  EXPECT_EQ(field_row(field), 4);
+  EXPECT_EQ(field_col(field), 4);
+  EXPECT_EQ(field_cols(field), 8);  // the shorter of picture and variable
+  install([](DeclBuilder&) {});
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -110,18 +110,23 @@ std::vector<ToolField> tool_fields(const FileLayout& layout,
     };
     switch (d.type) {
       case kFieldLong:
-        f.form = named(date_fields) ? FieldForm::Date
+        f.form = named(date_fields)   ? FieldForm::Date
                  : named(time_fields) ? FieldForm::Time
                                       : FieldForm::Integer;
         if (d.length != 4) f.form = FieldForm::Raw;
         break;
-      case kFieldReal: f.form = d.length == 8 ? FieldForm::Real : FieldForm::Raw; break;
-      case kFieldDecimal:
-        f.form = decimal_size(d.digits, d.decimals) == d.length ? FieldForm::Decimal
-                                                                : FieldForm::Raw;
+      case kFieldReal:
+        f.form = d.length == 8 ? FieldForm::Real : FieldForm::Raw;
         break;
-      case kFieldString: f.form = FieldForm::Text; break;
-      default: f.form = FieldForm::Raw;
+      case kFieldDecimal:
+        f.form =
+            decimal_size(d.digits, d.decimals) == d.length ? FieldForm::Decimal : FieldForm::Raw;
+        break;
+      case kFieldString:
+        f.form = FieldForm::Text;
+        break;
+      default:
+        f.form = FieldForm::Raw;
     }
     out.push_back(f);
   }
@@ -148,8 +153,10 @@ std::string decode_field(const ToolField& f, std::span<const uint8_t> bytes) {
     case FieldForm::Text:
       return platform::cp437_string_to_utf8(
           trim_right(std::string_view(reinterpret_cast<const char*>(p), f.length)));
-    case FieldForm::Integer: return std::to_string(load_i32(p));
-    case FieldForm::Real: return real_text(load_f64(p));
+    case FieldForm::Integer:
+      return std::to_string(load_i32(p));
+    case FieldForm::Real:
+      return real_text(load_f64(p));
     case FieldForm::Decimal: {
       double v = decimal_to_real(std::span<const uint8_t>(p, f.length), f.digits, f.decimals);
       char buf[64];
@@ -207,8 +214,7 @@ std::string encode_field(const ToolField& f, std::string_view text, std::span<ui
         i += s.length;
       }
       cp = trim_right(cp);
-      if (cp.size() > f.length)
-        return "is longer than " + std::to_string(f.length) + " characters";
+      if (cp.size() > f.length) return "is longer than " + std::to_string(f.length) + " characters";
       std::memset(p, ' ', f.length);
       std::memcpy(p, cp.data(), cp.size());
       return {};
@@ -247,7 +253,8 @@ std::string encode_field(const ToolField& f, std::string_view text, std::span<ui
       return {};
     }
     case FieldForm::Raw: {
-      if (t.size() != size_t(f.length) * 2) return "is not " + std::to_string(f.length) + " hex bytes";
+      if (t.size() != size_t(f.length) * 2)
+        return "is not " + std::to_string(f.length) + " hex bytes";
       std::vector<uint8_t> out(f.length);
       for (size_t i = 0; i < f.length; ++i) {
         unsigned v;

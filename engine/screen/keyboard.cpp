@@ -288,10 +288,9 @@ uint16_t wait_key() {
   auto& p = platform::platform();
   reset_idle(p.now_ms());
   for (;;) {
-    if (platform::terminate_requested()) {
-      platform::clear_terminate();
-      program_exit(255);
-    }
+    // The request stays noted, so that a key wait during the exit routines
+    // (pending messages) ends at once as well instead of waiting for a key.
+    if (platform::terminate_requested()) program_exit(255);
     if (platform::break_pending()) run_break_poll();
     if (display_blanked() == false) blank_if_idle(p.now_ms());
     std::optional<BiosKey> k = p.read_key(wait_slice(p.now_ms()));

@@ -82,12 +82,14 @@ Operand DeclBuilder::string_var(std::string_view name, uint8_t length) {
   return add_entry(e, name);
 }
 
-Operand DeclBuilder::picture_var(std::string_view name, Operand picture) {
+Operand DeclBuilder::picture_var(std::string_view name, Operand picture, uint8_t width_given) {
   // The storage is as long as the picture is wide.
-  size_t width = 0;
+  size_t width = width_given;
   uint32_t poff = picture & 0x7FFF;
   bool same_scope = ((picture & kGlobalBit) != 0) == (scope_ == kGlobalTable);
-  if (same_scope && poff + 1 < table_.size() && table_[poff] == kPicture) width = table_[poff + 1];
+  if (width == 0 && same_scope && poff + 1 < table_.size() && table_[poff] == kPicture)
+    width = table_[poff + 1];
+  if (width == 0) raise_error(1011, std::string(name));  // the picture's width is unknown
   std::vector<uint8_t> e(6, 0);
   e[0] = kPictureVariable;
   store_off24(e.data() + 1, reserve_data(width, ' '));

@@ -38,7 +38,10 @@ class DeclBuilder {
   Operand real_var(std::string_view name);
   Operand decimal_var(std::string_view name, uint8_t digits, uint8_t decimals);
   Operand string_var(std::string_view name, uint8_t length);
-  Operand picture_var(std::string_view name, Operand picture);
+  // A picture string variable as wide as its picture; `width` is needed
+  // when the picture stands in another table (a global picture used by a
+  // procedure's variable).
+  Operand picture_var(std::string_view name, Operand picture, uint8_t width = 0);
   // A GROUP (21): entries added until end_group() are its members and their
   // storage lies inside the group's.  Groups nest.
   Operand begin_group(std::string_view name);

@@ -98,7 +98,7 @@ uint8_t final_highlight(uint8_t a) {
   return mono_mapping_on() ? mono_colour(a) : a;
 }
 
-void set_colour(std::optional<int> fg, std::optional<int> bg, std::optional<int> border) {
+void set_colour_values(std::optional<int> fg, std::optional<int> bg, std::optional<int> border) {
   if (!fg && !bg && !border) {
     g_colour.forced = false;
     g_colour.border_forced = false;
@@ -220,14 +220,14 @@ void blank_row(int row, int col, int cols) {
 
 }  // namespace
 
-void blank_area(std::optional<int> row, std::optional<int> col, std::optional<int> rows,
+void blank_rect(std::optional<int> row, std::optional<int> col, std::optional<int> rows,
                 std::optional<int> cols) {
   Rect r = clip_rect(row, col, rows, cols);
   for (int y = r.row; y < r.row + r.rows; ++y) blank_row(y, r.col, r.cols);
   set_cursor_area(r.row, r.col, r.rows, r.cols);
 }
 
-void scroll_area(std::optional<int> row, std::optional<int> col, std::optional<int> rows,
+void scroll_rect(std::optional<int> row, std::optional<int> col, std::optional<int> rows,
                  std::optional<int> cols, std::optional<int> lines) {
   Rect r = clip_rect(row, col, rows, cols);
   int n = lines.value_or(0);
@@ -245,7 +245,7 @@ void scroll_area(std::optional<int> row, std::optional<int> col, std::optional<i
   set_cursor_area(r.row, r.col, r.rows, r.cols);
 }
 
-void set_cursor(std::optional<int> row, std::optional<int> col) {
+void place_cursor(std::optional<int> row, std::optional<int> col) {
   if (!row || !col) {
     hide_cursor();
     return;

@@ -1,8 +1,9 @@
 // Windows on the 80 x 25 text screen: placement next to the cursor area,
 // the colour rules shared by every screen, and the cell writes that all
 // screen output goes through.  Also the screen statements that work on
-// absolute rectangles: `blank_area`, `scroll_area`, `set_colour`,
-// `set_cursor`, `center_text`.
+// absolute rectangles (`blank_area`, `scroll_area`, `set_colour`,
+// `set_cursor`, `center_text`) with their operands already read; the
+// statements themselves, taking operands, are in screen_statements.h.
 //
 // Rows and columns are 1-based everywhere (row 1, column 1 is the top left).
 #pragma once
@@ -77,7 +78,7 @@ uint8_t final_highlight(uint8_t a);
 
 // `set_colour` (operands foreground, background, border; each optional).
 // With no operand at all both forcings end.
-void set_colour(std::optional<int> fg, std::optional<int> bg, std::optional<int> border);
+void set_colour_values(std::optional<int> fg, std::optional<int> bg, std::optional<int> border);
 
 // Sets the border colour to colour-map entry `index` unless the border is
 // forced or the monochrome mapping is on.
@@ -106,14 +107,14 @@ uint8_t read_attr(int row, int col);
 // An omitted row or column is 1; an omitted or 0 height or width reaches
 // the edge of the screen.  The rectangle is clipped to the screen and
 // becomes the cursor area.
-void blank_area(std::optional<int> row, std::optional<int> col, std::optional<int> rows,
+void blank_rect(std::optional<int> row, std::optional<int> col, std::optional<int> rows,
                 std::optional<int> cols);
 // Positive lines move the contents up, negative down; 0, omitted or beyond
 // 25 either way scroll one line up.
-void scroll_area(std::optional<int> row, std::optional<int> col, std::optional<int> rows,
+void scroll_rect(std::optional<int> row, std::optional<int> col, std::optional<int> rows,
                  std::optional<int> cols, std::optional<int> lines);
 // Places the cursor with the normal shape; without both operands hides it.
-void set_cursor(std::optional<int> row, std::optional<int> col);
+void place_cursor(std::optional<int> row, std::optional<int> col);
 // The string without its leading and trailing blanks, centred in `length`
 // characters (at most 255).
 std::string center_text(std::string_view text, int length);

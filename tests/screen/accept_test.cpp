@@ -261,3 +261,58 @@ TEST_F(AcceptTest, FieldPositionsAreAbsolute) {
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// A form as the application declares one: a name, an amount and a memo.
+TEST_F(AcceptTest, FormOfEntryPictureAndMemoFieldsIsEditedFieldByField) {
+  Operand name = g.string_var("NAME", 20), amount = g.real_var("AMOUNT");
+  Operand notes = g.begin_group("NOTES");
+  g.string_var("NOTES1", 200);
+  g.string_var("NOTES2", 200);
+  g.end_group();
+  Operand form = kOmitted;
+  install([&](DeclBuilder& b) {
+    Operand s20 = picture(b, "@S20"), money = picture(b, "@N10.2");
+    ScreenBuilder s(b, {.height = 12, .width = 50, .colour = 0x1E});
+    s.text(2, 3, "Name", 0x1E);
+    s.entry_field(
+        {.row = 2, .col = 12, .colour = 0x1F, .highlight = 0x70, .picture = s20, .variable = name});
+    s.text(3, 3, "Amount", 0x1E);
+    s.entry_field({.row = 3,
+                   .col = 12,
+                   .colour = 0x1F,
+                   .highlight = 0x70,
+                   .picture = money,
+                   .variable = amount});
+    s.text_area({.row = 5, .col = 3, .colour = 0x1F, .highlight = 0x70, .variable = notes}, 5, 40);
+    form = s.finish();
+  });
+  set_text(notes, "");
+  open_screen(form);
+  ScreenContext* s = top_screen();
+  ASSERT_NE(s, nullptr);
+  type("ACME Ltd");
+  keys({"Enter"});
+  accept();
+  EXPECT_EQ(current_field(), 1);
+  type("12.5");
+  keys({"Enter"});
+  accept();
+  EXPECT_EQ(current_field(), 2);
+  type("call back");
+  keys({"Ctrl-PgDn", "Enter", "Enter"});
+  accept();
+  EXPECT_EQ(current_field(), 3);
+
+  EXPECT_EQ(text_of(name).substr(0, 8), "ACME Ltd");
+  EXPECT_DOUBLE_EQ(real_of(amount), 12.5);
+  EXPECT_EQ(text_of(notes).substr(0, 9), "call back");
+  EXPECT_EQ(cells(s->top + 2, s->left + 11, 10), "     12.50");
+  EXPECT_EQ(cells(s->top + 4, s->left + 2, 9), "call back");
+  EXPECT_EQ(hp->attr(s->top + 4, s->left + 2), 0x1F);
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -91,7 +91,7 @@ TEST_F(PaintTest, RuntimeColoursAreWrittenIntoTheElements) {
   close_screen();
 
   // A forced colour: white on black, highlights its reverse.
-  set_colour(7, 0, std::nullopt);
+  set_colour_values(7, 0, std::nullopt);
   open_screen(screen);
   e = resolve_operand(field);
   EXPECT_EQ(e.bytes.data()[4], 0x07);
@@ -99,7 +99,7 @@ TEST_F(PaintTest, RuntimeColoursAreWrittenIntoTheElements) {
   ScreenContext* s = top_screen();
   EXPECT_EQ(hp->attr(s->top, s->left), 0x07);
   close_screen();
-  set_colour(std::nullopt, std::nullopt, std::nullopt);
+  set_colour_values(std::nullopt, std::nullopt, std::nullopt);
   open_screen(screen);
   e = resolve_operand(field);
   EXPECT_EQ(e.bytes.data()[4], 0x1F);
@@ -178,7 +178,7 @@ TEST_F(PaintTest, ScreenVariablesUseTheInnermostScreenOnly) {
 
 TEST_F(PaintTest, BlankAndScrollAreas) {
   fill_pattern();
-  scroll_area(2, 3, 3, 4, 1);  // rows 2-4, columns 3-6, one line up
+  scroll_rect(2, 3, 3, 4, 1);  // rows 2-4, columns 3-6, one line up
   EXPECT_EQ(hp->ch(2, 3), pattern(3, 3));
   EXPECT_EQ(hp->ch(3, 6), pattern(4, 6));
   EXPECT_EQ(hp->ch(4, 3), ' ');
@@ -187,12 +187,12 @@ TEST_F(PaintTest, BlankAndScrollAreas) {
   EXPECT_EQ(cursor_area().row, 2);
   EXPECT_EQ(cursor_area().width, 4);
 
-  scroll_area(2, 3, 3, 4, -2);  // two lines down
+  scroll_rect(2, 3, 3, 4, -2);  // two lines down
   EXPECT_EQ(hp->ch(4, 3), pattern(3, 3));
   EXPECT_EQ(hp->ch(2, 3), ' ');
 
-  set_colour(1, 2, std::nullopt);
-  blank_area(24, 79, std::nullopt, std::nullopt);  // to the edges
+  set_colour_values(1, 2, std::nullopt);
+  blank_rect(24, 79, std::nullopt, std::nullopt);  // to the edges
   EXPECT_EQ(hp->ch(25, 80), ' ');
   EXPECT_EQ(hp->attr(25, 80), 0x21);
   EXPECT_EQ(hp->ch(23, 80), pattern(23, 80));

@@ -19,6 +19,10 @@ namespace {
 
 int last_result = -1;
 
+// Procedures run on the machine stack; calls nested deeper than this are
+// refused like a call frame that finds no memory.
+constexpr size_t kMaxCallDepth = 2000;
+
 // Arguments of these codes are bound to a reference parameter as they are.
 bool bound_as_is(uint8_t code) {
   switch (code) {
@@ -59,6 +63,7 @@ CallFrame frame_of_current(uint8_t kind) {
 }
 
 void push_frame(const CallFrame& f) {
+  if (engine().call_stack.size() >= kMaxCallDepth) raise_error(8);
   try {
     engine().call_stack.push_back(f);
   } catch (const std::bad_alloc&) {

@@ -288,5 +288,13 @@ TEST_F(Calls, RecursionSharesTheStaticDataArea) {
   EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
 }
 
+TEST_F(Calls, RunawayRecursionIsError8) {
+  install({{"MAIN", [] { RETURN(); }}, {"FOREVER", [&] {
+                                          call("FOREVER");
+                                          RETURN();
+                                        }}});
+  EXPECT_EQ(error_of([&] { call("FOREVER"); }), 8);
+}
+
 }  // namespace
 }  // namespace zv

@@ -88,7 +88,10 @@ TEST(HaltExit, SalesFileOfAnotherRecordLength) {
       << dump;
   EXPECT_NE(dump.find("\r\nComputer  :"), std::string::npos) << dump;
   EXPECT_NE(dump.find("\r\nOper. Sys.:"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("\r\nOpen Files:\r\n  1| "), std::string::npos) << dump;
+  // SALES.DAT is the first file the program opens: no file is open yet, so
+  // the dump has no list of open files.
+  EXPECT_EQ(dump.find("Open Files:"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\r\nOper. Sys.:"), std::string::npos) << dump;
   EXPECT_GE(dump.size(), 21u);
   EXPECT_EQ(dump.substr(dump.size() - 21), "-------------------\r\n");
 

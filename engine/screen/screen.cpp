@@ -1,6 +1,7 @@
 #include "engine/screen/screen.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/core/hooks.h"
 #include "engine/core/run_error.h"
@@ -266,7 +267,12 @@ void open_screen_entry(const EntryRef& h) {
   }
 
   // 3. The context.
-  auto owned = std::make_unique<ScreenContext>();
+  std::unique_ptr<ScreenContext> owned;
+  try {
+    owned = std::make_unique<ScreenContext>();
+  } catch (const std::bad_alloc&) {
+    raise_error(kErrorNoMemory);
+  }
   ScreenContext& s = *owned;
   s.header_entry = h;
   s.header = *hdr;
@@ -302,12 +308,19 @@ void open_screen_entry(const EntryRef& h) {
 
   // 7. The background, and clearing the window.
   if (!whole) {
-    s.saved.reserve(size_t(s.height * s.width));
-    for (int r = 0; r < s.height; ++r) {
-      auto cells = read_cells(s.top + r, s.left, s.width);
-      s.saved.insert(s.saved.end(), cells.begin(), cells.end());
+    // Without memory for it the window opens all the same and restores
+    // nothing when it closes.
+    try {
+      s.saved.reserve(size_t(s.height * s.width));
+      for (int r = 0; r < s.height; ++r) {
+        auto cells = read_cells(s.top + r, s.left, s.width);
+        s.saved.insert(s.saved.end(), cells.begin(), cells.end());
+      }
+      s.has_saved = true;
+    } catch (const std::bad_alloc&) {
+      s.saved.clear();
+      s.has_saved = false;
     }
-    s.has_saved = true;
   }
   bool keep = (hdr->flags & kScrKeepUnder) != 0;
   if (!keep)
@@ -347,7 +360,7 @@ void close_screen() {
     set_screen_border(below->border);
   } else {
     colour_state().current = kDefaultColour;
-    if (!s->has_saved)
+    if (s->whole_screen)
       for (int r = 1; r <= kScreenRows; ++r) fill_chars(r, 1, kScreenCols, ' ', kDefaultColour);
   }
 }

@@ -1,6 +1,7 @@
 // Painting declared screens through the headless backend, compared cell by
 // cell; the screen stack; screen variables.
 
+#include "engine/core/call.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace zv::test {
@@ -142,6 +143,28 @@ TEST_F(PaintTest, ProcedureScreensCloseInnermostFirstAndKeepTheCallersScreens) {
   hooks().close_procedure_screens(engine().global.decl_table);  // not theirs
   EXPECT_EQ(open_screen_count(), 2u);
   hooks().close_procedure_screens(scr.decl_table);
+  EXPECT_EQ(open_screen_count(), 0u);
+  EXPECT_TRUE(screen_is_pattern());
+}
+
+TEST_F(PaintTest, ReturnClosesTheScreensTheProcedureOpened) {
+  Operand w = kOmitted;
+  size_t open_inside = 0;
+  install(
+      [&](DeclBuilder& b) {
+        ScreenBuilder a(b, {.height = 4, .width = 10, .colour = 0x17});
+        w = a.finish();
+      },
+      [&] {
+        open_screen(w);
+        open_screen(w);
+        open_inside = open_screen_count();
+        RETURN();
+      });
+  fill_pattern();
+  engine().current = engine().global;
+  call_procedure({}, procedure_operand("SCR"), kCallProcedure);
+  EXPECT_EQ(open_inside, 2u);
   EXPECT_EQ(open_screen_count(), 0u);
   EXPECT_TRUE(screen_is_pattern());
 }

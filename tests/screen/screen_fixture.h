@@ -46,9 +46,10 @@ class ScreenTest : public ::testing::Test {
   }
 
   // Installs the globals of `g` and the procedure SCR, whose table gets what
-  // `declare` adds; makes SCR's pair current.
-  void install(std::function<void(DeclBuilder& local)> declare) {
-    procedures_ = {ProcedureDef{"SCR", [] {}, false, 0, std::move(declare)}};
+  // `declare` adds and whose body is `code`; makes SCR's pair current.
+  void install(
+      std::function<void(DeclBuilder& local)> declare, std::function<void()> code = [] {}) {
+    procedures_ = {ProcedureDef{"SCR", std::move(code), false, 0, std::move(declare)}};
     install_program(g, procedures_);
     engine().current = procedure_module("SCR");
   }

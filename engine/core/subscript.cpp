@@ -11,6 +11,17 @@ namespace zv {
 
 void subscript(Operand array, std::span<const Operand> subscripts) {
   EntryRef field = resolve_operand(array);
+  FarAddress base = kNoAddress;
+  if (field.code == kReferenceParameter) {
+    // A reference parameter bound to the caller's array field.
+    const uint8_t* slot = far_bytes(storage_address(field), 16);
+    if (load_u32(slot) == kNoAddress) raise_error(25);
+    ModulePair pair{load_u32(slot + 8), load_u32(slot + 12)};
+    if (pair.decl_table == kNoAddress) raise_error(1012);  // a temporary
+    field = entry_at(load_u32(slot), pair);
+    base = load_u32(slot + 4);
+  }
+  if (base == kNoAddress) base = storage_address(field);
   if (field.code < kRecord || field.code > kPictureField) raise_error(1012);
   uint32_t descriptor = field.bytes.off24(4).value_or(0xFFFFFF);
   size_t dimensions = 0;
@@ -31,8 +42,8 @@ void subscript(Operand array, std::span<const Operand> subscripts) {
     if (v < 1 || v > count) raise_error(21);
     offset += uint32_t(v - 1) * stride;
   }
-  push_element({field.entry, far_add(storage_address(field), offset), field.module.decl_table,
-                field.module.data_area});
+  push_element(
+      {field.entry, far_add(base, offset), field.module.decl_table, field.module.data_area});
 }
 
 }  // namespace zv

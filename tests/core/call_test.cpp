@@ -7,6 +7,7 @@
 #include "engine/core/compare.h"
 #include "engine/core/decl_table.h"
 #include "engine/core/picture.h"
+#include "engine/core/subscript.h"
 #include "tests/core/core_fixture.h"
 
 namespace zv {
@@ -286,6 +287,25 @@ TEST_F(Calls, RecursionSharesTheStaticDataArea) {
            {"REC", [&] { body(); }, false, 0, [&](DeclBuilder& l) { depth = l.long_var("D"); }}});
   call("REC");
   EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(Calls, ArrayFieldPassedByReferenceIsSubscriptedInTheCallersStorage) {
+  const std::pair<uint16_t, uint16_t> dims[] = {{3, 1}};
+  uint32_t array = g.array_descriptor(dims);
+  g.begin_record("R", 3);
+  Operand cells = g.byte_field("CELLS", 0, array);
+  Operand whole = g.string_field("WHOLE", 0, 3);
+  g.end_record();
+  Operand two = g.long_const(2);
+  install({{"MAIN", [] { RETURN(); }}, by_reference("SETSECOND", [&] {
+             const Operand subs[] = {two};
+             subscript(kParameter, subs);
+             assign_constant('x', kElementTop);
+             RETURN();
+           })});
+  put(whole, string_value("abc"));
+  call("SETSECOND", {cells});
+  EXPECT_EQ(get_text(whole), "axc");
 }
 
 TEST_F(Calls, RunawayRecursionIsError8) {

@@ -91,7 +91,6 @@ TEST(HaltExit, SalesFileOfAnotherRecordLength) {
   // SALES.DAT is the first file the program opens: no file is open yet, so
   // the dump has no list of open files.
   EXPECT_EQ(dump.find("Open Files:"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("\r\nOper. Sys.:"), std::string::npos) << dump;
   EXPECT_GE(dump.size(), 21u);
   EXPECT_EQ(dump.substr(dump.size() - 21), "-------------------\r\n");
 

@@ -2,6 +2,7 @@
 // cell; the screen stack; screen variables.
 
 #include "engine/core/call.h"
+#include "engine/screen/colour_map.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace zv::test {
@@ -197,6 +198,49 @@ TEST_F(PaintTest, ScreenVariablesUseTheInnermostScreenOnly) {
   EXPECT_EQ(text_of(var), "     ");
   close_screen();
   EXPECT_EQ(text_of(var), "hello");
+}
+
+TEST_F(PaintTest, PictureDisplayFormatsWhatIsAssignedAndReadsItBack) {
+  Operand w = kOmitted, shown = kOmitted;
+  install([&](DeclBuilder& b) {
+    Operand pic = picture(b, "@N10.3");
+    ScreenBuilder a(
+        b,
+        {.height = 5, .width = 20, .colour = 0x17, .row = b.long_const(2), .col = b.long_const(2)});
+    shown = a.picture_display(3, 4, pic, 0x1E);
+    w = a.finish();
+  });
+  open_screen(w);
+  ValueDescriptor d;
+  fetch_operand(shown, d, Access::kWrite);
+  ValueDescriptor v = real_value(1234.5);
+  convert(v, d);
+  EXPECT_EQ(cells(4, 5, 10), "  1234.500");
+  EXPECT_EQ(hp->attr(4, 5), 0x1E);
+  EXPECT_DOUBLE_EQ(real_of(shown), 1234.5);
+}
+
+TEST_F(PaintTest, MonochromeMappingAppliesToWindowsAndLeavesTheBorder) {
+  Operand w = kOmitted;
+  install([&](DeclBuilder& b) {
+    ScreenBuilder a(b, {.height = 3,
+                        .width = 10,
+                        .colour = 0x17,
+                        .row = b.long_const(2),
+                        .col = b.long_const(2),
+                        .border = 4});
+    a.text(2, 2, "hi", 0x1E);
+    a.paint(3, 1, 1, 10, 0x66);
+    w = a.finish();
+  });
+  set_mono_mapping(true);
+  hp->set_border(0);
+  open_screen(w);
+  set_mono_mapping(false);
+  EXPECT_EQ(hp->attr(2, 2), 0x07);
+  EXPECT_EQ(hp->attr(3, 3), 0x0F);
+  EXPECT_EQ(hp->attr(4, 2), 0x00);
+  EXPECT_EQ(hp->border(), 0);
 }
 
 TEST_F(PaintTest, BlankAndScrollAreas) {

@@ -1,10 +1,44 @@
-// KESTOVAN, the main procedure: runs the main menu and ends the program when
-// it returns.
+// KESTOVAN, the main procedure: clears the screen, opens the six files
+// (creating those that are missing), runs the main menu and ends the program
+// when it returns.
+#include "app/files.h"
 #include "app/procedures.h"
+#include "engine/core/error_state.h"
+#include "engine/data/record_operands.h"
+#include "engine/screen/screen_statements.h"
 
 namespace zv::app {
 
+namespace {
+
+// KESTOVAN's own constants: the colours of the cleared screen and the error
+// code of a missing file.
+struct Constants {
+  Operand white = kOmitted, black = kOmitted;
+};
+
+Constants& constants() {
+  static Constants c;
+  return c;
+}
+
+}  // namespace
+
+void declare_kestovan(DeclBuilder& local) {
+  constants().white = local.byte_const(7);
+  constants().black = local.byte_const(0);
+}
+
 void KESTOVAN() {
+  const Constants& c = constants();
+  set_colour(c.white, c.black);
+  blank_area();
+  set_colour();
+  const ProgramFiles& f = program_files();
+  for (const DeclaredFile* file : {&f.sales, &f.company, &f.contacts, &f.log, &f.items, &f.types}) {
+    OPEN(file->file);
+    if (error_code() == 2) CREATE(file->file);
+  }
   call("MAIN_MENU");
   RETURN();
 }

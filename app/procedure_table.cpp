@@ -1,6 +1,7 @@
 // The procedure table of the sales database, KESTOVAN first.
 #include <array>
 
+#include "app/files.h"
 #include "app/procedures.h"
 
 namespace zv::app {
@@ -10,7 +11,7 @@ namespace {
 // Name and code of every procedure; a procedure's own declarations are added
 // through `declare` by the source of its family.
 const std::array<ProcedureDef, kProcedureCount> kProcedures = {{
-    {"KESTOVAN", KESTOVAN},
+    {"KESTOVAN", KESTOVAN, false, 0, declare_kestovan},
     {"TITLE", TITLE},
     {"MAIN_MENU", MAIN_MENU},
     {"SALESMENU", SALESMENU},
@@ -62,6 +63,7 @@ std::span<const ProcedureDef> procedure_defs() {
 }
 
 void install_application(DeclBuilder& global) {
+  declare_files(global);
   install_program(global, kProcedures);
 }
 

@@ -17,6 +17,7 @@ namespace zv::app {
 
 // Part of the program: main procedure and menus.
 void KESTOVAN();
+void declare_kestovan(DeclBuilder& local);  // KESTOVAN's own entries
 void TITLE();
 void MAIN_MENU();
 void SALESMENU();

@@ -1,0 +1,80 @@
+#include "engine/data/file_decl_builder.h"
+
+#include "engine/core/decl_table.h"
+
+namespace zv {
+
+namespace {
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+DeclaredFile declare_file(DeclBuilder& b, const FileSpec& spec) {
+  DeclaredFile d;
+  Operand name = b.string_const(spec.dos_name);
+  d.record = b.begin_record(spec.prefix + ":" + trimmed(spec.record_name), spec.data_length);
+  for (const FieldSpec& f : spec.fields) {
+    switch (f.type) {
+      case kFieldLong:
+        d.fields.push_back(b.long_field(f.name, f.offset));
+        break;
+      case kFieldReal:
+        d.fields.push_back(b.real_field(f.name, f.offset));
+        break;
+      case kFieldDecimal:
+        d.fields.push_back(b.decimal_field(f.name, f.offset, f.digits, f.decimals));
+        break;
+      default:
+        d.fields.push_back(b.string_field(f.name, f.offset, uint8_t(f.length)));
+        break;
+    }
+  }
+  b.end_record();
+  const bool memo = spec.attributes & kFileAttrMemo;
+  if (memo) {
+    std::vector<uint8_t> e(kMemoEntrySize, ' ');
+    e[0] = kMemo;
+    store_u16(&e[4], spec.memo_length);
+    for (size_t i = 0; i < 12; ++i)
+      e[6 + i] = i < spec.memo_name.size() ? uint8_t(spec.memo_name[i]) : ' ';
+    d.memo = b.raw_entry(e, spec.memo_length, 1, spec.prefix + ":" + trimmed(spec.memo_name), ' ');
+  }
+  std::vector<uint8_t> decl = file_declaration_bytes(spec);
+  uint32_t decl_at = b.reserve_data(decl.size());
+  b.write_data(decl_at, decl);
+  std::vector<uint8_t> fe(kFileEntrySize, 0);
+  fe[0] = kFile;
+  store_u16(&fe[1], d.record);
+  store_u16(&fe[3], memo ? d.memo : kOmitted);
+  store_u16(&fe[5], name);
+  fe[7] = uint8_t(spec.keys.size());
+  store_off24(&fe[9], decl_at);
+  d.file = b.raw_entry(fe, 0, {}, spec.prefix);
+  // Key descriptors lie after the field descriptors in the declaration.
+  uint32_t desc = uint32_t(decl_at + 160 + 27 * spec.fields.size());
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const KeySpec& ks = spec.keys[k];
+    std::vector<uint8_t> e(10 + 2 * ks.fields.size(), 0);
+    e[0] = (ks.attributes & kKeyKindMask) == kKeyKindIndex ? kIndex : kKey;
+    store_off24(&e[1], desc);
+    store_u16(&e[4], d.file);
+    e[6] = uint8_t(k + 1);
+    e[7] = ks.attributes;
+    unsigned length = 0;
+    for (size_t c = 0; c < ks.fields.size(); ++c) {
+      store_u16(&e[10 + 2 * c], d.fields.at(size_t(ks.fields[c] - 1)));
+      length += spec.fields.at(size_t(ks.fields[c] - 1)).length;
+    }
+    e[8] = uint8_t(length);
+    e[9] = uint8_t(ks.fields.size());
+    d.keys.push_back(b.raw_entry(e, 0, {}, ks.name));
+    desc += uint32_t(19 + 6 * ks.fields.size());
+  }
+  return d;
+}
+
+}  // namespace zv

@@ -2,6 +2,7 @@
 
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
+#include "engine/screen/blanker.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/message_box.h"
 #include "platform/platform.h"
@@ -99,8 +100,7 @@ void poll_ctrl_break() {
   if (!g_poll_enabled) return;
   platform::clear_break();
   if (settings().stop_prompt_off) return;
-  auto& p = platform::platform();
-  if (!p.display_enabled()) p.set_display_enabled(true);
+  unblank_display();
   program_stop("Ctrl-Break");
 }
 

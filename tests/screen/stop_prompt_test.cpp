@@ -6,6 +6,7 @@
 
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
+#include "engine/screen/blanker.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/message_box.h"
 #include "platform/platform.h"
@@ -113,7 +114,7 @@ TEST_F(StopPromptTest, StopPromptOffShowsNothing) {
 }
 
 TEST_F(StopPromptTest, CtrlBreakAsksAndABreakDuringThePromptEnds) {
-  hp_->set_display_enabled(false);
+  blank_display();
   platform::note_break();
   keys_ = {257};
   poll_ctrl_break();

@@ -33,6 +33,7 @@ class ScreenTest : public ::testing::Test {
     saved_settings_ = settings();
     reset_engine();
     reset_keyboard();
+    g = DeclBuilder{DeclBuilder::kGlobalTable};
     hp = &platform::use_headless();
     colour_state() = ColourState{};
     set_cursor_area(1, 1, 1, 0);

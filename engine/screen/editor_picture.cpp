@@ -166,20 +166,33 @@ FieldMove picture_editor(FieldVisit& v) {
     std::optional<FieldMove> result;
     bool restart = false;
 
+    // Digits entered right to left since the digits were last cleared; a
+    // date, time or pattern is full when every position has been typed, a
+    // number when its leading digit is taken.
+    size_t entered = 0;
+    auto integer_full = [&](const std::vector<int>& ints) {
+      if (ints.empty()) return true;
+      if (e.numeric) return e.digits[size_t(ints.front())] != '0';
+      return entered >= ints.size();
+    };
     auto type_digit = [&](char d) {
       if (rtl) {
-        if (!typed) e.clear_from(0);
+        if (!typed) {
+          e.clear_from(0);
+          entered = 0;
+        }
         typed = true;
         auto ints = e.integer_positions();
-        if (ints.empty() || e.digits[size_t(ints.front())] != '0') {
-          error_beep();  // the integer part is full
+        if (integer_full(ints)) {
+          error_beep();
           return;
         }
         for (size_t j = 0; j + 1 < ints.size(); ++j)
           e.digits[size_t(ints[j])] = e.digits[size_t(ints[j + 1])];
         e.digits[size_t(ints.back())] = d;
+        ++entered;
         changed = true;
-        if (e.digits[size_t(ints.front())] != '0') {
+        if (integer_full(ints)) {
           if (e.entry() >= e.last_digit()) {
             if (auto_advance) result = FieldMove::kForward;
           } else {
@@ -308,6 +321,7 @@ FieldMove picture_editor(FieldVisit& v) {
             for (size_t j = ints.size(); j-- > 1;)
               e.digits[size_t(ints[j])] = e.digits[size_t(ints[j - 1])];
             if (!ints.empty()) e.digits[size_t(ints.front())] = '0';
+            if (entered > 0) --entered;
             changed = true;
           } else {
             int p = e.prev_digit(e.cursor);
@@ -384,6 +398,7 @@ FieldMove picture_editor(FieldVisit& v) {
         }
         case kKeyCtrlHome:
           e.clear_from(0);
+          entered = 0;
           changed = true;
           start();
           break;

@@ -330,6 +330,16 @@ TEST_F(EditorTest, DatePictureSeparatorsMoveTheDigitsOfAGroup) {
   EXPECT_EQ(cells(kRow, kCol, 8), " 6/05/89");
 }
 
+TEST_F(EditorTest, RightToLeftPatternCompletesWhenEveryDigitIsTyped) {
+  Operand var = g.string_var("PHONE", 13);
+  open_one("@P(###)###-####P", var, kEntryAutoAdvance);
+  set_insert_mode(true);
+  push({"0123456789", "Z"});
+  accept();
+  EXPECT_EQ(cells(kRow, kCol, 13), "(012)345-6789");
+  EXPECT_EQ(hp->keys_left(), 1u);
+}
+
 TEST_F(EditorTest, PictureEditorShowsLeadingZerosBlankWhileTyping) {
   Operand var = g.real_var("AMOUNT");
   open_one("@N10.3", var, 0);

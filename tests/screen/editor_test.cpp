@@ -184,6 +184,21 @@ TEST_F(EditorTest, NumericStringFieldTakesOnlyNumberCharacters) {
   EXPECT_EQ(beeps(), 1);
 }
 
+TEST_F(EditorTest, StringEditorScrollsAPictureLongerThanItsVariable) {
+  Operand var = g.string_var("CODE", 4);
+  open_one("@S8", var, 0);
+  std::string during;
+  set_function_key_hook([&](uint16_t) {
+    during = cells(kRow, kCol, 5);
+    return 0;
+  });
+  push({"abcdef", "<F2>", "<Enter>"});
+  accept();
+  EXPECT_EQ(during.substr(0, 4), "def ");
+  EXPECT_EQ(text_of(var), "abcd");
+  EXPECT_EQ(cells(kRow, kCol, 4), "abcd");
+}
+
 TEST_F(EditorTest, RequiredFieldShowsTheFlashUntilAKeyComes) {
   Operand var = g.string_var("TEXT", 4);
   open_one("@S4", var, kEntryRequired);

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "engine/core/run_error.h"
+#include "engine/data/data_recovery.h"
 #include "engine/data/key_file.h"
 #include "engine/data/key_value.h"
 #include "tools/command.h"
@@ -53,6 +54,9 @@ std::string rebuild_file(const std::string& dir, const ProgramFile& pf, size_t& 
     if (f->header.record_length != f->layout.record_length ||
         f->header.key_count != f->layout.key_count)
       return name + ": record length or key count differs from the declaration";
+    if (recover_interrupted_change(*f))
+      std::printf("%s: repaired the record bookkeeping of a change that was cut off\n",
+                  name.c_str());
     long long size = f->data.size();
     uint64_t want =
         f->header.first_record_offset + uint64_t(f->header.slot_count) * f->header.record_length;

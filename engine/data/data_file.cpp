@@ -194,10 +194,6 @@ uint32_t delete_data_record(FileControlBlock& f) {
   // The deleted-chain link goes into the record's link on disk; the memo
   // chain it held is returned to be freed.
   f.prefix_link = f.header.first_deleted;
-  uint8_t p[kRecordPrefixSize];
-  p[0] = f.prefix_status;
-  store_u32(p + 1, f.prefix_link);
-  if (!f.data.write_at(slot_offset(f, n), p, sizeof p)) file_error(f.data.last_error(), f.path);
   f.header.first_deleted = n;
   ++f.header.deleted_count;
   const bool record_order = f.sequence_mode == kSequenceRecord;
@@ -229,6 +225,15 @@ uint32_t delete_data_record(FileControlBlock& f) {
     if (found == 0) f.header.last_live = 0;
   }
   if (f.header.last_live == 0) f.header.first_live = 0;
+  // The header is written before the slot: cut off between the two, the
+  // deleted chain starts at a live record, which OPEN repairs
+  // (data_recovery.h).
+  stamp_header(f);
+  write_header(f);
+  uint8_t p[kRecordPrefixSize];
+  p[0] = f.prefix_status;
+  store_u32(p + 1, f.prefix_link);
+  if (!f.data.write_at(slot_offset(f, n), p, sizeof p)) file_error(f.data.last_error(), f.path);
   return memo_first;
 }
 

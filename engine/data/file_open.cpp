@@ -6,6 +6,7 @@
 
 #include "engine/core/exit_routines.h"
 #include "engine/core/run_error.h"
+#include "engine/data/data_recovery.h"
 #include "engine/data/memo_file.h"
 #include "engine/data/open_files.h"
 #include "engine/data/record_statements.h"
@@ -76,6 +77,7 @@ int open_checked(FileControlBlock& f, const std::string& path) {
   if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
       f.record.size() + kRecordPrefixSize != f.header.record_length)
     raise_error(kErrInvalidDeclaration, f.path);
+  recover_interrupted_change(f);
   if (l.has_memo()) {
     if (f.header.memo_length != l.memo_length || f.memo.size() != l.memo_length)
       raise_error(kErrInvalidDeclaration, f.path);

@@ -1,4 +1,6 @@
 // GET, ADD, PUT, DELETE and the functions POINTER, record_count, EOF, BOF.
+#include <algorithm>
+
 #include "engine/core/run_error.h"
 #include "engine/data/memo_file.h"
 #include "engine/data/record_statements.h"
@@ -120,10 +122,20 @@ int put_record(FileControlBlock& f) {
   }
   f.prefix_status &= uint8_t(~kStatusHeld);
   f.flags &= uint16_t(~kPosHeld);
+  // A memo made blank gives up its blocks only once the record no longer
+  // names them: freed first, a cut-off PUT would leave the record on blocks
+  // that the next ADD takes.
+  uint32_t dropped = 0;
+  if (f.has_memo() && f.prefix_link != 0 &&
+      std::all_of(f.memo.begin(), f.memo.end(), [](uint8_t c) { return c == ' '; })) {
+    dropped = f.prefix_link;
+    f.prefix_link = 0;
+  }
   rewrite_memo(f);
   write_record(f, f.current);
   stamp_header(f);
   write_header(f);
+  if (dropped) free_memo_chain(f, dropped);
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
     if (k.decl.is_index() || values[i] == k.saved_value) continue;
@@ -140,10 +152,9 @@ int delete_record(FileControlBlock& f) {
   f.last_statement = LastStatement::Delete;
   if (!f.is_open()) return kErrNotAvailable;
   if (!may_change_current(f) || (f.prefix_status & kStatusDeleted)) return kErrNotAvailable;
+  // Writes the header, then the slot.
   uint32_t memo_first = delete_data_record(f);
   f.flags &= uint16_t(~kPosHeld);
-  stamp_header(f);
-  write_header(f);
   // The record's link on disk keeps the deleted chain; the memo chain it
   // held before is freed from its first block.
   if (f.has_memo()) free_memo_chain(f, memo_first);

@@ -1,0 +1,334 @@
+// Crash safety: a child process adds, changes and deletes records of the
+// sales and company files while it is killed with SIGKILL, either at a
+// random moment or just before its n-th write to a file.  After each kill
+// the files must open, the check may name key files only, a rebuild must
+// make them sound, and every statement that returned before the kill must
+// be found in the files with its contents.  The rounds run on the same
+// files, so deleted chains, memo chains and deep key trees build up.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "engine/core/bytes.h"
+#include "engine/core/run_error.h"
+#include "engine/data/data_check.h"
+#include "engine/data/file_control_block.h"
+#include "tests/tools/tools_fixture.h"
+
+namespace {
+
+// Countdown of file writes in the child: at zero the process kills itself
+// before the write, so every boundary between two writes of a statement
+// can be a crash point.
+std::atomic<long> g_writes_left{-1};
+
+}  // namespace
+
+// The data layer writes through pwrite(); this definition stands in for the
+// C library's in this test program and forwards to the system call.
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
+  if (g_writes_left.load() > 0 && --g_writes_left == 0) ::kill(::getpid(), SIGKILL);
+  return ::syscall(SYS_pwrite64, fd, buf, count, offset);
+}
+
+namespace zv::tools_test {
+namespace {
+
+enum : uint8_t { kBegin = 1, kDone = 2 };
+enum : uint8_t { kAdd = 'A', kPut = 'P', kDelete = 'D' };
+
+// One message of the child: a statement about to run (with the record it
+// writes) or a statement that returned (with its record number and result).
+struct Message {
+  uint8_t kind = 0, op = 0, file = 0;
+  uint32_t record = 0;
+  int32_t result = 0;
+  std::vector<uint8_t> bytes;  // record data, then the memo
+};
+
+void send(int fd, const Message& m) {
+  std::vector<uint8_t> b(15 + m.bytes.size());
+  b[0] = m.kind;
+  b[1] = m.op;
+  b[2] = m.file;
+  store_u32(&b[3], m.record);
+  store_u32(&b[7], uint32_t(m.result));
+  store_u32(&b[11], uint32_t(m.bytes.size()));
+  if (!m.bytes.empty()) std::memcpy(b.data() + 15, m.bytes.data(), m.bytes.size());
+  // Below PIPE_BUF: one write, never interleaved or torn.
+  (void)!::write(fd, b.data(), b.size());
+}
+
+std::vector<Message> parse(const std::vector<uint8_t>& b) {
+  std::vector<Message> out;
+  size_t p = 0;
+  while (p + 15 <= b.size()) {
+    Message m;
+    m.kind = b[p];
+    m.op = b[p + 1];
+    m.file = b[p + 2];
+    m.record = load_u32(&b[p + 3]);
+    m.result = int32_t(load_u32(&b[p + 7]));
+    uint32_t n = load_u32(&b[p + 11]);
+    if (p + 15 + n > b.size()) break;
+    m.bytes.assign(b.begin() + long(p + 15), b.begin() + long(p + 15 + n));
+    out.push_back(std::move(m));
+    p += 15 + n;
+  }
+  return out;
+}
+
+std::vector<uint8_t> contents(const FileControlBlock& f) {
+  std::vector<uint8_t> v(f.record.begin(), f.record.end());
+  v.insert(v.end(), f.memo.begin(), f.memo.end());
+  return v;
+}
+
+void put_text(FileControlBlock& f, size_t off, size_t len, const std::string& s) {
+  for (size_t i = 0; i < len; ++i) f.record[off + i] = i < s.size() ? uint8_t(s[i]) : ' ';
+}
+
+// Fills the record buffer (and memo) with new random contents.
+void fill(FileControlBlock& f, int file, std::mt19937& rng) {
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  if (file == 0) {
+    static const char* kCompanies[] = {"Acme", "Brill", "Corvo", "Dunmore", "Elba", "Fenwick"};
+    static const char* kItems[] = {"Widget", "Gadget", "Sprocket", "Flange"};
+    put_text(f, 0, 30, kCompanies[pick(6)]);
+    store_i32(f.record.data() + 30, 70000 + pick(40));
+    put_text(f, 34, 20, kItems[pick(4)]);
+    store_f64(f.record.data() + 54, pick(100));
+    store_f64(f.record.data() + 62, pick(100000) / 100.0);
+    put_text(f, 70, 1, "N");
+    put_text(f, 71, 1, "N");
+  } else {
+    put_text(f, 0, 30, "Company " + std::to_string(pick(120)));
+    put_text(f, 30, 30, "Street " + std::to_string(pick(1000)));
+    put_text(f, 60, 15, "City");
+    put_text(f, 75, 2, "ST");
+    std::memset(f.record.data() + 77, 0, 11);
+    store_f64(f.record.data() + 88, pick(1000));
+    // Memos of 0 to 3 blocks.
+    const int len = pick(4) == 0 ? 0 : pick(401);
+    for (size_t i = 0; i < f.memo.size(); ++i)
+      f.memo[i] = int(i) < len ? uint8_t('a' + pick(26)) : ' ';
+  }
+}
+
+// The child: random statements until it is killed.
+[[noreturn]] void child(const std::string& dir, int fd, unsigned seed, long kill_at_write) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> decls[2] = {file_declaration_bytes(sales_spec(dir)),
+                                   file_declaration_bytes(company_spec(dir))};
+  std::unique_ptr<FileControlBlock> files[2];
+  std::vector<uint32_t> live[2];
+  try {
+    for (int i = 0; i < 2; ++i) {
+      files[i] = make_file_control_block(i ? dir + "/COMPANY.DAT" : dir + "/SALES.DAT", decls[i]);
+      int err = open_file(*files[i]);
+      if (err == 2) err = create_file(*files[i]);
+      if (err) ::_exit(10 + err);
+      for (uint32_t n = 1; n <= files[i]->header.slot_count; ++n)
+        if (get_record(*files[i], n) == 0) live[i].push_back(n);
+    }
+    g_writes_left = kill_at_write;
+    for (int step = 0; step < 3000; ++step) {
+      const int which = int(rng() % 2);
+      FileControlBlock& f = *files[which];
+      std::vector<uint32_t>& l = live[which];
+      unsigned r = rng() % 10;
+      uint8_t op = l.empty() || r < 5 ? kAdd : r < 8 ? kPut : kDelete;
+      size_t slot = l.empty() ? 0 : rng() % l.size();
+      uint32_t n = 0;
+      if (op != kAdd) {
+        n = l[slot];
+        if (get_record(f, n) != 0) ::_exit(3);
+      }
+      if (op != kDelete) fill(f, which, rng);
+      send(fd, Message{kBegin, op, uint8_t(which), n, 0, contents(f)});
+      int result = op == kAdd ? add_record(f) : op == kPut ? put_record(f) : delete_record(f);
+      if (op == kAdd && result == 0) n = f.current;
+      send(fd, Message{kDone, op, uint8_t(which), n, result, {}});
+      if (result == 0 && op == kAdd) l.push_back(n);
+      if (result == 0 && op == kDelete) l.erase(l.begin() + long(slot));
+    }
+  } catch (const RunError& e) {
+    ::_exit(4);
+  }
+  ::_exit(0);
+}
+
+class CrashTest : public ToolsTest {
+ protected:
+  using Model = std::map<uint32_t, std::vector<uint8_t>>;
+
+  // Runs one round; returns false when the round failed (details added).
+  void round(unsigned seed, long kill_at_write, int kill_after_us) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", kill at write " +
+                 std::to_string(kill_at_write) + ", after " + std::to_string(kill_after_us) +
+                 " us");
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(p[0]);
+      child(dir_, p[1], seed, kill_at_write);
+    }
+    ::close(p[1]);
+    std::vector<uint8_t> got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(kill_after_us);
+    bool killed = false;
+    for (;;) {
+      int wait_ms = 200;
+      if (kill_after_us >= 0 && !killed) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) {
+          ::kill(pid, SIGKILL);
+          killed = true;
+        } else {
+          wait_ms = int(left);
+        }
+      }
+      pollfd pf{p[0], POLLIN, 0};
+      int ready = ::poll(&pf, 1, wait_ms);
+      if (ready <= 0) continue;
+      uint8_t buf[8192];
+      ssize_t n = ::read(p[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.insert(got.end(), buf, buf + n);
+    }
+    ::close(p[0]);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st) || (WIFEXITED(st) && WEXITSTATUS(st) == 0))
+        << "child ended with status " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
+
+    // The statements that returned go into the model; the one under way at
+    // the kill may or may not have happened.
+    std::optional<Message> pending;
+    for (Message& m : parse(got)) {
+      if (m.kind == kBegin) {
+        pending = std::move(m);
+        continue;
+      }
+      ASSERT_TRUE(pending && pending->op == m.op);
+      if (m.result == 0) {
+        if (m.op == kDelete)
+          model_[m.file].erase(m.record);
+        else
+          model_[m.file][m.record] = pending->bytes;
+      }
+      pending.reset();
+    }
+
+    // The files open (which repairs a data file whose last change was cut
+    // off); the check may then name key files only; after a rebuild it
+    // passes.
+    const char* names[2] = {"SALES.DAT", "COMPANY.DAT"};
+    for (int i = 0; i < 2; ++i) {
+      auto decl = file_declaration_bytes(i ? company_spec(dir_) : sales_spec(dir_));
+      auto f = make_file_control_block(path(names[i]), decl);
+      int err = -1;
+      try {
+        err = open_file(*f);
+      } catch (const RunError& e) {
+        ADD_FAILURE() << names[i] << " raises " << e.code << " " << e.text;
+      }
+      EXPECT_TRUE(err == 0 || err == kErrRebuildKey) << names[i] << " opens with " << err;
+      close_all_files();
+    }
+    bool keys_damaged = false;
+    for (int i = 0; i < 2; ++i) {
+      auto decl = file_declaration_bytes(i ? company_spec(dir_) : sales_spec(dir_));
+      CheckReport r = check_data_file(path(names[i]), decl);
+      for (const std::string& problem : r.problems) {
+        bool key_file = problem.find(".K0") != std::string::npos;
+        EXPECT_TRUE(key_file) << problem;
+        keys_damaged = true;
+      }
+    }
+    if (keys_damaged) {
+      ++rebuilds_;
+      ToolRun r = run_tbxutil({"rebuild", dir_, "SALES", "COMPANY"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (int i = 0; i < 2; ++i) {
+        auto decl = file_declaration_bytes(i ? company_spec(dir_) : sales_spec(dir_));
+        CheckReport c = check_data_file(path(names[i]), decl);
+        for (const std::string& problem : c.problems) ADD_FAILURE() << "after rebuild: " << problem;
+      }
+    }
+
+    // Every record of the model is there with its contents.
+    for (int i = 0; i < 2; ++i) {
+      auto decl = file_declaration_bytes(i ? company_spec(dir_) : sales_spec(dir_));
+      auto f = make_file_control_block(path(names[i]), decl);
+      ASSERT_EQ(open_file(*f), 0) << names[i];
+      Model& model = model_[i];
+      const bool uncertain_file = pending && pending->file == i;
+      std::map<uint32_t, std::vector<uint8_t>> found;
+      for (uint32_t n = 1; n <= f->header.slot_count; ++n)
+        if (get_record(*f, n) == 0) found[n] = contents(*f);
+      for (auto& [n, bytes] : found) {
+        auto it = model.find(n);
+        if (it != model.end() && it->second == bytes) continue;
+        // Only the statement under way may explain a difference.
+        // A PUT rewrites the memo's blocks in place, so a cut-off PUT may
+        // leave its record with part of the new memo; the record's own bytes
+        // are one write and are either old or new.
+        const size_t data_length = f->record.size();
+        auto same_data = [&](const std::vector<uint8_t>& a) {
+          return std::equal(a.begin(), a.begin() + long(data_length), bytes.begin());
+        };
+        bool explained =
+            uncertain_file &&
+            (pending->op == kAdd ? it == model.end() && pending->bytes == bytes
+                                 : pending->op == kPut && pending->record == n &&
+                                       (same_data(pending->bytes) || same_data(it->second)));
+        EXPECT_TRUE(explained) << names[i] << " record " << n
+                               << (it == model.end() ? " is not expected" : " has other contents");
+        model[n] = bytes;
+      }
+      for (auto it = model.begin(); it != model.end();) {
+        if (found.count(it->first)) {
+          ++it;
+          continue;
+        }
+        bool explained = uncertain_file && pending->op == kDelete && pending->record == it->first;
+        EXPECT_TRUE(explained) << names[i] << " record " << it->first << " is missing";
+        it = model.erase(it);
+      }
+      close_file(*f);
+    }
+  }
+
+  Model model_[2];
+  int rebuilds_ = 0;
+};
+
+TEST_F(CrashTest, KilledAtEveryKindOfMomentLosesNoReturnedStatement) {
+  std::mt19937 rng(20261220);
+  // Kills just before the n-th write: early rounds hit the first
+  // statements, later ones land anywhere in long runs.
+  for (int i = 0; i < 60 && !HasFailure(); ++i)
+    round(unsigned(rng()), 1 + long(rng() % (i < 20 ? 40 : 400)), -1);
+  // Kills at a random moment.
+  for (int i = 0; i < 20 && !HasFailure(); ++i) round(unsigned(rng()), -1, int(rng() % 20000));
+  RecordProperty("rebuilds", rebuilds_);
+}
+
+}  // namespace
+}  // namespace zv::tools_test

@@ -6,8 +6,10 @@
 #include "engine/core/run_error.h"
 #include "engine/core/startup.h"
 #include "engine/screen/halt.h"
+#include "engine/screen/keyboard.h"
 #include "engine/screen/help_window.h"
 #include "engine/screen/menu_field.h"
+#include "engine/screen/video.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ void report_run_error(const zv::RunError& error) {
 // The start module: the program's declarations and procedures are put in
 // place, then the main procedure is called.
 void start_module() {
+  zv::video_setup();
+  zv::install_keyboard();
   zv::install_halt_exit_step();
   zv::install_menu_handlers();
   zv::install_help_key_hook();

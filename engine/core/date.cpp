@@ -91,10 +91,12 @@ void today() {
   push_long(today_day_number());
 }
 
+// The date of the error report: month, day and the year's last two digits.
+// (Counting the year from 1900 would print 2026 as 126.)
 std::string report_date_text(const LocalDate& date) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%2u/%02u/%02u", unsigned(date.month), unsigned(date.day),
-                unsigned(date.year - 1900));
+                unsigned(date.year % 100));
   return buf;
 }
 

@@ -62,8 +62,7 @@ int32_t today_day_number();
 void today();
 
 // The date text of the run-time error report: "%2u/%02u/%02u" of month, day
-// and year - 1900 (so a year from 2000 on shows three digits: 12/19/89,
-// 1/05/100).
+// and the year's last two digits (12/19/89, 12/20/26).
 std::string report_date_text(const LocalDate& date);
 std::string report_date_text();  // today, from the clock
 

@@ -126,8 +126,9 @@ TEST(Time, Values) {
 TEST(ReportTexts, DateAndTime) {
   EXPECT_EQ(report_date_text(LocalDate{1989, 12, 19}), "12/19/89");
   EXPECT_EQ(report_date_text(LocalDate{1989, 6, 5}), " 6/05/89");
-  EXPECT_EQ(report_date_text(LocalDate{2000, 1, 5}), " 1/05/100");
-  EXPECT_EQ(report_date_text(LocalDate{2026, 12, 20}), "12/20/126");
+  // Years from 2000 on keep two digits (year - 1900 would print 100, 126).
+  EXPECT_EQ(report_date_text(LocalDate{2000, 1, 5}), " 1/05/00");
+  EXPECT_EQ(report_date_text(LocalDate{2026, 12, 20}), "12/20/26");
   struct Case {
     int hours, minutes;
     const char* text;

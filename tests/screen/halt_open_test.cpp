@@ -89,14 +89,14 @@ TEST_F(HaltOnOpenTest, SalesFileWithAnotherRecordLength) {
   ASSERT_EQ(screens_.size(), 1u);
   const std::string& s = screens_[0];
   EXPECT_NE(s.find("Program Halt"), std::string::npos);
-  EXPECT_NE(s.find("TAMBRIX Version 2.0 Release 2007-B  3/09/126  0:07 AM"), std::string::npos);
+  EXPECT_NE(s.find("TAMBRIX Version 2.0 Release 2007-B  3/09/26  0:07 AM"), std::string::npos);
   EXPECT_NE(s.find(error.text), std::string::npos);
   EXPECT_NE(s.find("ERROR CODE:47 INVALID RECORD DECLARATION"), std::string::npos);
   EXPECT_NE(s.find("DOS ERROR :0"), std::string::npos);
   EXPECT_NE(s.find("Press any key to continue"), std::string::npos);
 
   std::string d = dump();
-  std::string report = "TAMBRIX Version 2.0 Release 2007-B  3/09/126  0:07 AM\r\n" + error.text +
+  std::string report = "TAMBRIX Version 2.0 Release 2007-B  3/09/26  0:07 AM\r\n" + error.text +
                        "\r\nERROR CODE:47 INVALID RECORD DECLARATION\r\nDOS ERROR :0 \r\n";
   ASSERT_EQ(d.substr(0, report.size()), report);
   std::string rest = d.substr(report.size());

@@ -1,9 +1,15 @@
 #include "engine/core/operand.h"
 
+#include <algorithm>
+
 #include "engine/core/decl_table.h"
 #include "engine/core/run_error.h"
 
 namespace zv {
+
+namespace {
+constexpr size_t kSizeZeroEntryBytes = 4;
+}
 
 uint32_t EntryRef::offset() const {
   return far_offset(entry) - far_offset(module.decl_table);
@@ -17,12 +23,16 @@ EntryRef entry_at(FarAddress entry, const ModulePair& module) {
   ByteView table = far_view(module.decl_table);
   size_t off = far_offset(entry) - far_offset(module.decl_table);
   auto size = entry_size(table, off);
-  if (!size || *size == 0) raise_error(1011);
+  if (!size) raise_error(1011);
+  // A code of size 0 (38, 46, 57 and up) only ends a walk of the table; the
+  // entry itself is its code and, where the data-address rule gives one, the
+  // 24-bit data offset behind it.
+  size_t width = *size ? *size : std::min<size_t>(kSizeZeroEntryBytes, table.size() - off);
   EntryRef e;
   e.entry = entry;
   e.module = module;
   e.code = *table.u8(off);
-  e.bytes = *table.sub(off, *size);
+  e.bytes = *table.sub(off, width);
   return e;
 }
 

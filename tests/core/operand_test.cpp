@@ -66,6 +66,35 @@ TEST_F(Operands, InvalidOperandsAndPermissions) {
   EXPECT_EQ(error_of([&] { fetch_operand(0x0000, d, Access::kRead); }), 1011);
 }
 
+// Codes whose entry size is 0 end a walk of the table, but an operand still
+// names them: code 46 is a BYTE, 38 and codes from 57 name no value.
+TEST_F(Operands, EntriesOfSizeZeroAreStillNamedByTheirOperands) {
+  const uint8_t byte46[] = {46, 0, 0, 0};
+  const uint8_t file38[] = {38, 0, 0, 0};
+  const uint8_t code60[] = {60};
+  Operand e46 = g.raw_entry(byte46, 1, 1);
+  Operand e38 = g.raw_entry(file38, 4, 1);
+  Operand e60 = g.raw_entry(code60);
+  install();
+  put(e46, long_value(300));
+  EXPECT_EQ(get_long(e46), 44);  // the low 8 bits
+  ValueDescriptor d;
+  fetch_operand(e46, d, Access::kReadWrite);
+  EXPECT_EQ(d.type, ValueType::kByteVar);
+  struct Case {
+    Operand op;
+    Access access;
+    int error;
+  } cases[] = {
+      {e38, Access::kRead, 1000},
+      {e38, Access::kWrite, 1001},
+      {e60, Access::kRead, 1000},
+      {e60, Access::kWrite, 1001},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of([&] { fetch_operand(c.op, d, c.access); }), c.error) << std::hex << c.op;
+}
+
 TEST_F(Operands, SpecialOperandsGiveTheStackTypes) {
   install();
   ValueDescriptor d;

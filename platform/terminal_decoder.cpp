@@ -394,6 +394,10 @@ TerminalDecoder::Step TerminalDecoder::parse_one(bool final_pass) {
     size_t i = 2;
     while (i < in.size() && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
     if (i >= in.size()) {
+      if (i > kMaxSequence) {
+        consume(in.size());
+        return Step::Done;
+      }
       if (!final_pass) return Step::Incomplete;
       if (i == 2) {  // nothing after "ESC O": Alt-Shift-O
         key(bios_key(PcKey::Char, KeyMods{false, false, true}, 'O'));
@@ -401,6 +405,14 @@ TerminalDecoder::Step TerminalDecoder::parse_one(bool final_pass) {
       } else {
         consume(in.size());
       }
+      return Step::Done;
+    }
+    const uint8_t fin = uint8_t(in[i]);
+    if (fin < 0x40 || fin > 0x7E) {
+      // No SS3 key: "ESC O" is Alt-Shift-O, a broken one is dropped; this
+      // byte starts the next key (it may be the Esc of a reply).
+      if (i == 2) key(bios_key(PcKey::Char, KeyMods{false, false, true}, 'O'));
+      consume(i);
       return Step::Done;
     }
     const auto ps = params_of(in.substr(2, i - 2));
@@ -448,7 +460,12 @@ TerminalDecoder::Step TerminalDecoder::parse_csi(bool final_pass) {
       consume(3);
       return Step::Done;
     }
-    if (in[3] >= 'A' && in[3] <= 'E') key(bios_key(PcKey::F, {}, 0, in[3] - 'A' + 1));
+    const uint8_t fin = uint8_t(in[3]);
+    if (fin < 0x40 || fin > 0x7E) {
+      consume(3);  // broken: go on with this byte
+      return Step::Done;
+    }
+    if (fin >= 'A' && fin <= 'E') key(bios_key(PcKey::F, {}, 0, fin - 'A' + 1));
     consume(4);
     return Step::Done;
   }
@@ -467,6 +484,8 @@ TerminalDecoder::Step TerminalDecoder::parse_csi(bool final_pass) {
   const uint8_t fin = uint8_t(in[i]);
   if (fin < 0x40 || fin > 0x7E) {
     // Broken sequence: drop what was read of it, go on with this byte.
+    // "ESC [" with nothing of a sequence after it is Alt-[.
+    if (i == 2) key(bios_key(PcKey::Char, KeyMods{false, false, true}, '['));
     consume(i);
     return Step::Done;
   }

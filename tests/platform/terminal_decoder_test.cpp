@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,14 @@ const DecodeCase kCases[] = {
     {"cursor report dropped", {"\x1b[24;80R"}, false, {}},
     {"bracketed paste mark dropped", {"\x1b[200~"}, false, {}},
     {"broken sequence keeps the next byte", {"\x1b[1\x01"}, false, {K(0x1E01, kC)}},
+    {"Alt-Shift-O then a key in the same read", {"\x1bO\x1b[A"}, false, {K(0x1800, kA), K(0x48E0)}},
+    {"broken SS3 keeps the next byte", {"\x1bO5\x01"}, false, {K(0x1E01, kC)}},
+    {"Alt-Shift-O before a reply",
+     {"\x1bO\x1b[?62c"},
+     false,
+     {K(0x1800, kA), TermEvent{Kind::DeviceAttributes, {}, 62}}},
+    {"Alt-[ then a key in the same read", {"\x1b[\x1b[A"}, false, {K(0x1A00, kA), K(0x48E0)}},
+    {"broken console key keeps the next byte", {"\x1b[[\x1b[B"}, false, {K(0x50E0)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bytes, DecoderTable, ::testing::ValuesIn(kCases));
@@ -170,6 +179,67 @@ TEST(TerminalDecoder, OverlongSequenceIsDropped) {
   d.feed("\x1b[" + std::string(200, '1'), 0);
   d.feed("z", 1);
   EXPECT_EQ(show(drain(d)), show({K(0x2C7A)}));
+}
+
+TEST(TerminalDecoder, OverlongSs3SequenceIsDropped) {
+  TerminalDecoder d;
+  d.feed("\x1bO" + std::string(200, '1'), 0);
+  d.feed("z", 1);
+  EXPECT_EQ(show(drain(d)), show({K(0x2C7A)}));
+}
+
+// Random input, biased towards the bytes that start and fill sequences, in
+// random reads.  The decoder must not crash or hang, must finish all
+// unfinished input at the timeout, and a terminal reply that follows any
+// such input is reported as the reply, never typed as keys.
+TEST(TerminalDecoder, RandomBytesNeverTypeAReply) {
+  std::mt19937 rng(12345);
+  // Pieces of sequences and single bytes; a prefix is a few of them.
+  const std::vector<std::string> pieces = {
+      "\x1b", "\x1b[", "\x1bO", "\x1b[[", "\x1b[?",   "\x1b[27;", "1", ";",
+      "5",    "~",     "u",     "A",      "P",        "c",        "$", ":",
+      "\x03", "\r",    "\x7f",  "\xc3",   "\xe2\x94", "\xff"};
+  struct Reply {
+    std::string bytes;
+    TermEvent event;
+  } const replies[] = {
+      {"\x1b[?62;22c", TermEvent{Kind::DeviceAttributes, {}, 62}},
+      {"\x1b[?1u", TermEvent{Kind::KittyFlags, {}, 1}},
+      {"\x1b[?0u", TermEvent{Kind::KittyFlags, {}, 0}},
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string prefix;
+    const int len = int(rng() % 6);
+    for (int i = 0; i < len; ++i) {
+      if (rng() % 3 == 0)
+        prefix += char(rng() % 256);
+      else
+        prefix += pieces[rng() % pieces.size()];
+    }
+    const Reply& reply = replies[rng() % std::size(replies)];
+    const std::string input = prefix + reply.bytes;
+
+    TerminalDecoder d;
+    uint64_t t = 0;
+    size_t pos = 0;
+    while (pos < input.size()) {  // reads of 1 to 4 bytes, 1 ms apart
+      const size_t n = std::min<size_t>(1 + rng() % 4, input.size() - pos);
+      d.feed(std::string_view(input).substr(pos, n), t++);
+      pos += n;
+    }
+    d.expire(t + TerminalDecoder::kEscTimeoutMs);
+    EXPECT_EQ(d.ms_until_expiry(t + TerminalDecoder::kEscTimeoutMs), -1);
+    const auto got = drain(d);
+    ASSERT_LE(got.size(), input.size());
+    std::string shown_input;
+    for (uint8_t c : input) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "%02X ", c);
+      shown_input += buf;
+    }
+    ASSERT_FALSE(got.empty()) << shown_input;
+    EXPECT_EQ(show({got.back()}), show({reply.event})) << shown_input << "-> " << show(got);
+  }
 }
 
 }  // namespace

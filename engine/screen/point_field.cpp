@@ -118,17 +118,17 @@ FieldMove point_field_handler(FieldVisit& v) {
     for (int r = 0; r < b.rows; ++r) write_cells(b.row + r, b.col, under[size_t(r)]);
     bool alerted = alerted_flag();
 
-    // Apply the key; a move onto a blank copy goes on (Up and Left that
-    // cannot move further as Shift-Tab, Down and Right as Tab, Home as Tab,
-    // End as Shift-Tab, the others repeated).  When the field is left
-    // forwards the index stays on the copy that was highlighted.
+    // Apply the key; a move onto a blank copy goes on (Up and Left whose
+    // move stays on the same copy as Shift-Tab, Down and Right as Tab, Home
+    // as Tab, End as Shift-Tab, the others repeated).  Running off the top
+    // or bottom from a blank copy leaves the field as from the last copy
+    // highlighted: the index stays on that copy.
     int at = n;
     int k = key;
     bool moved_on = false;
     for (int guard = 0; guard <= 2 * total + 4; ++guard) {
       PointStep st = point_step(k, at, d, a, wrap);
-      if (moved_on &&
-          (st.kind == PointStep::kLeave || (st.kind == PointStep::kMove && st.to == at))) {
+      if (moved_on && st.kind == PointStep::kMove && st.to == at) {
         if (k == kKeyUp || k == kKeyLeft) {
           k = kKeyShiftTab;
           continue;

@@ -216,8 +216,8 @@ TEST_F(SmallMenuTest, AllBlankMenuIsPassedOver) {
 class PointFieldTest : public MenuFieldTest {
  protected:
   // A table of 9 rows of 10 characters in a window at row 5, column 10, a
-  // point field over it; rows 1..filled hold text.
-  void open_table(int filled, uint16_t flags = 0, int across = 1) {
+  // point field over it; rows first..filled of each column hold text.
+  void open_table(int filled, uint16_t flags = 0, int across = 1, int first = 1) {
     install([&](DeclBuilder& b) {
       index_ = b.long_var("ROWINDEX");
       ScreenBuilder s(b, {.height = 12,
@@ -234,7 +234,8 @@ class PointFieldTest : public MenuFieldTest {
     open_screen(screen_);
     for (int k = 1; k <= 9 * across; ++k) {
       set_long(index_, k);
-      set_text(cell_, k <= filled ? "ROW " + std::to_string(k) : "");
+      const int row = (k - 1) % 9 + 1;
+      set_text(cell_, row >= first && row <= filled ? "ROW " + std::to_string(k) : "");
     }
     set_long(index_, 1);
   }
@@ -250,6 +251,8 @@ struct PointCase {
   int choice;  // menu_choice afterwards
   uint16_t last;
   int beeps = 0;
+  int across = 1;
+  int first = 1;  // first row of each column that holds text
 };
 
 TEST_F(PointFieldTest, Keys) {
@@ -268,15 +271,35 @@ TEST_F(PointFieldTest, Keys) {
       {"Tab off the end", 9, 9, {"Tab"}, 9, 0, kKeyTab},
       {"Home", 9, 7, {"Home", "Enter"}, 1, 1, kKeyEnter},
       {"a function key beeps", 9, 2, {"F5", "Enter"}, 2, 2, kKeyEnter, 1},
+      {"blank rows 1-3: Up on row 4 is the top", 9, 4, {"Up"}, 4, 0, kKeyUp, 0, 1, 4},
+      {"two columns, rows 7-9 blank: Down on row 6 is the bottom",
+       6,
+       6,
+       {"Down"},
+       6,
+       0,
+       kKeyDown,
+       0,
+       2},
+      {"two columns, rows 1-3 blank: Up on row 13 is the top",
+       9,
+       13,
+       {"Up"},
+       13,
+       0,
+       kKeyUp,
+       0,
+       2,
+       4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     close_all_screens();
     hp = &platform::use_headless();
-    open_table(c.filled);
+    open_table(c.filled, 0, c.across, c.first);
     set_long(index_, c.start);
     for (auto k : c.keys) hp->push_key(k);
-    accept();
+    EXPECT_NO_THROW(accept()) << "the field asked for more keys than scripted";
     EXPECT_EQ(long_of(index_), c.index);
     EXPECT_EQ(menu_choice(), c.choice);
     EXPECT_EQ(last_key(), c.last);

@@ -73,18 +73,26 @@ std::optional<std::vector<uint8_t>> read_file(const std::string& path) {
   return data;
 }
 
-// Shows one of the help messages until a key that ends help is pressed.
-void show_help_message(std::string_view text) {
+// Shows one of the help messages until a key that ends help is pressed;
+// returns that key when it is a function key for the function-key hook
+// (`fkey_hook`: one is installed; it rests while help is shown).
+std::optional<uint16_t> show_help_message(std::string_view text, bool fkey_hook) {
   SavedCells under = open_engine_box(9, 20, 3, 40, {});
   put_text(10, centred_col(20, 40, int(text.size())), text, error_colour());
   beep();
+  std::optional<uint16_t> hand_on;
   for (;;) {
     int k = read_box_key();
+    if (k > kKeyFBase && fkey_hook) {
+      hand_on = uint16_t(k);
+      break;
+    }
     if (k == kKeyEsc || k == kKeyCtrlEsc || k == ctrl_key('Q') || k == kKeyEnter ||
-        k == kKeyCtrlEnter || (k >= kKeyFBase + 1 && function_key_hook()))
+        k == kKeyCtrlEnter)
       break;
   }
   restore_cells(under);
+  return hand_on;
 }
 
 // Where a window of h x v goes next to the cursor area.
@@ -145,8 +153,8 @@ int link_key(const HelpLink& l, int top, int left) {
 
 class HelpSession {
  public:
-  HelpSession(ByteView file, int format, std::vector<Cell> screen)
-      : file_(file), format_(format), screen_(std::move(screen)) {}
+  HelpSession(ByteView file, int format, std::vector<Cell> screen, bool fkey_hook)
+      : file_(file), format_(format), screen_(std::move(screen)), fkey_hook_(fkey_hook) {}
 
   // Runs help from `topic`; returns the key that ended it when that key is
   // to be handed to the function-key hook.
@@ -156,6 +164,7 @@ class HelpSession {
   ByteView file_;
   int format_;
   std::vector<Cell> screen_;
+  bool fkey_hook_;  // a function-key hook is installed (it rests meanwhile)
 };
 
 std::optional<uint16_t> HelpSession::run(std::string topic) {
@@ -168,15 +177,9 @@ std::optional<uint16_t> HelpSession::run(std::string topic) {
         entry = &e;
         break;
       }
-    if (!entry) {
-      show_help_message("No help for this topic can be found");
-      return std::nullopt;
-    }
+    if (!entry) return show_help_message("No help for this topic can be found", fkey_hook_);
     auto t = read_help_topic(file_, entry->offset, format_);
-    if (!t) {
-      show_help_message("No help is available");
-      return std::nullopt;
-    }
+    if (!t) return show_help_message("No help is available", fkey_hook_);
     int top = 1, left = 1;
     place_help_window(*t, top, left);
     platform::platform().video() = [&] {
@@ -263,7 +266,7 @@ std::optional<uint16_t> HelpSession::run(std::string topic) {
             next = first;
             break;
           }
-          if (key > kKeyFBase && function_key_hook()) return uint16_t(key);
+          if (key > kKeyFBase && fkey_hook_) return uint16_t(key);
           if (key >= 1 && key <= 255 && n > 0) {
             int want = std::toupper(key);
             bool found = false;
@@ -375,20 +378,17 @@ std::optional<uint16_t> run_help(const std::string& topic, const FunctionKeyHook
       format = help_file_format(ByteView(data->data(), data->size()));
       if (format) index = read_help_index(ByteView(data->data(), data->size()));
     }
-    if (!index) {
-      show_help_message("No help is available");
-      return std::nullopt;
-    }
+    if (!index) return show_help_message("No help is available", bool(fkey));
     st.index = std::move(*index);
     st.format = *format;
     st.loaded = true;
   } else if (!data) {
-    show_help_message("Help file cannot be found");
-    return std::nullopt;
+    return show_help_message("Help file cannot be found", bool(fkey));
   }
 
   std::vector<Cell> screen(saved.begin(), saved.end());
-  HelpSession session(ByteView(data->data(), data->size()), st.format, std::move(screen));
+  HelpSession session(ByteView(data->data(), data->size()), st.format, std::move(screen),
+                      bool(fkey));
   return session.run(topic);
 }
 

@@ -252,6 +252,37 @@ TEST_F(HelpWindowTest, HistoryKeepsTheLast100Topics) {
   EXPECT_EQ(hp_->tones().size(), 1u);             // the 101st PgUp beeps
 }
 
+// A function key ends help only while a function-key hook is installed;
+// the hook then gets the key once the help window is gone, from a topic and
+// from a message alike.  Without a hook the key beeps.
+TEST_F(HelpWindowTest, FunctionKeyEndsHelpAndGoesToTheHook) {
+  write_file(write_help_file(std::vector<HelpTopic>{make_topic("INTRO", 3, 20, "HELLO")}));
+  std::string before = hp_->screen_text();
+  std::vector<uint16_t> hooked;
+  bool help_gone = true;
+  set_function_key_hook([&](uint16_t code) {
+    hooked.push_back(code);
+    help_gone = help_gone && !help_active() && hp_->screen_text() == before;
+    return 0;
+  });
+  const uint16_t kF5 = kKeyFBase + 5;
+  keys_ = {kF5};
+  show_help("INTRO");
+  keys_ = {'x', kF5};
+  show_help("MISSING");  // "No help for this topic can be found"
+  EXPECT_EQ(hooked, (std::vector<uint16_t>{kF5, kF5}));
+  EXPECT_TRUE(help_gone);
+  EXPECT_EQ(screens_.size(), 3u);
+  EXPECT_TRUE(function_key_hook());  // put back
+
+  set_function_key_hook(nullptr);
+  hp_->clear_tones();
+  keys_ = {kF5, kKeyEsc};
+  show_help("INTRO");
+  EXPECT_EQ(screens_.size(), 5u);
+  EXPECT_EQ(hp_->tones().size(), 1u);
+}
+
 TEST_F(HelpWindowTest, HelpKeyHookOnlyForANamedTopic) {
   write_file(write_help_file(std::vector<HelpTopic>{make_topic("47", 3, 20, "ERROR 47 HELP")}));
   install_help_key_hook();

@@ -125,6 +125,37 @@ void restore_background(const ScreenContext& s) {
   }
 }
 
+bool covers(const ScreenContext& s, int row, int col) {
+  return row >= s.top && row < s.top + s.height && col >= s.left && col < s.left + s.width;
+}
+
+// Takes the screen at `index` (not the innermost) out of the stack.  Each
+// cell it saved goes back where it now belongs: into the saved background
+// of the lowest window above that covers the cell (that window then puts
+// it back when it closes), or onto the screen where no window covers it.
+void remove_covered_screen(size_t index) {
+  std::unique_ptr<ScreenContext> s = std::move(g_stack[index]);
+  g_stack.erase(g_stack.begin() + ptrdiff_t(index));
+  if (!s->has_saved) return;
+  for (int r = 0; r < s->height; ++r) {
+    int row = s->top + r;
+    for (int c = 0; c < s->width; ++c) {
+      int col = s->left + c;
+      if (row > kScreenRows || col > kScreenCols) continue;
+      const Cell& cell = s->saved[size_t(r * s->width + c)];
+      bool hidden = false;
+      for (size_t j = index; j < g_stack.size() && !hidden; ++j) {
+        ScreenContext& above = *g_stack[j];
+        if (!covers(above, row, col)) continue;
+        hidden = true;
+        if (above.has_saved)
+          above.saved[size_t((row - above.top) * above.width + (col - above.left))] = cell;
+      }
+      if (!hidden) pf().cell(row, col) = cell;
+    }
+  }
+}
+
 // The innermost screen's element for an entry, or -1.
 int element_index(const ScreenContext& s, FarAddress entry) {
   for (int i = 0; i < int(s.elements.size()); ++i)
@@ -254,17 +285,18 @@ void open_screen_entry(const EntryRef& h) {
   auto hdr = decode_screen_header(h.bytes, 0);
   if (!hdr) raise_error(1011);
 
-  // 1. The snapshot of the whole screen (paints with flag 0x0010 and kept
-  //    backgrounds read it; it costs little, so it is always taken).
-  platform::VideoMemory snapshot = pf().video();
-
-  // 2. The anchor.
+  // 1-2. The anchor; a whole screen closes every open screen first.  Then
+  //    the snapshot of the whole screen (paints with flag 0x0010 and kept
+  //    backgrounds read it; it costs little, so it is always taken): for a
+  //    whole screen it is taken once the windows are gone, so that a shadow
+  //    never shows the cells of a window that has just been closed.
   bool whole = hdr->height == 0;
   CursorArea anchor = cursor_area();
   if (whole) {
     close_all_screens();
     anchor = CursorArea{1, 1, 1, 0};
   }
+  platform::VideoMemory snapshot = pf().video();
 
   // 3. The context.
   std::unique_ptr<ScreenContext> owned;
@@ -374,7 +406,7 @@ void close_procedure_screens(FarAddress decl_table) {
     } else {
       // A screen of this procedure below a screen of another one: take it
       // out of the stack without disturbing the screens above it.
-      g_stack.erase(g_stack.begin() + ptrdiff_t(i));
+      remove_covered_screen(i);
     }
   }
 }

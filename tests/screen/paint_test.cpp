@@ -269,3 +269,78 @@ TEST_F(PaintTest, BlankAndScrollAreas) {
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// A procedure's window closed while a window of another table lies over it:
+// what the closed window covered must come back, both where it shows and
+// where the window above hides it (that window then restores the original
+// cells when it closes in turn).
+TEST_F(PaintTest, WindowClosedBeneathAnotherRestoresWhatItCovered) {
+  Operand own_low = kOmitted, own_top = kOmitted, other = kOmitted;
+  // The middle window belongs to the global table.
+  ScreenBuilder m(
+      g,
+      {.height = 6, .width = 20, .colour = 0x47, .row = g.long_const(6), .col = g.long_const(16)});
+  m.text(1, 1, std::string(20, 'M'), 0x47);
+  other = m.finish();
+  install([&](DeclBuilder& b) {
+    ScreenBuilder a(b, {.height = 6,
+                        .width = 20,
+                        .colour = 0x17,
+                        .row = b.long_const(4),
+                        .col = b.long_const(10)});
+    a.text(1, 1, std::string(20, 'A'), 0x17);
+    own_low = a.finish();
+    ScreenBuilder c(b, {.height = 3,
+                        .width = 8,
+                        .colour = 0x27,
+                        .row = b.long_const(20),
+                        .col = b.long_const(60)});
+    own_top = c.finish();
+  });
+  fill_pattern();
+  ModulePair scr = engine().current;
+  open_screen(own_low);  // rows 4-9, columns 10-29
+  open_screen(other);    // rows 6-11, columns 16-35, over part of it
+  open_screen(own_top);
+  hooks().close_procedure_screens(scr.decl_table);
+  ASSERT_EQ(open_screen_count(), 1u);
+  // Where the closed window showed, the original cells are back.
+  EXPECT_EQ(hp->ch(4, 10), pattern(4, 10));
+  EXPECT_EQ(hp->attr(4, 10), 0x07);
+  EXPECT_EQ(hp->ch(7, 12), pattern(7, 12));
+  // The window above is untouched.
+  EXPECT_EQ(hp->ch(6, 16), 'M');
+  EXPECT_EQ(hp->attr(6, 20), 0x47);
+  close_screen();
+  EXPECT_TRUE(screen_is_pattern());
+}
+
+// A whole screen closes the open windows before it looks at the screen: a
+// shadow paint copies the characters that the closed windows had covered.
+TEST_F(PaintTest, WholeScreenSnapshotIsTakenAfterTheWindowsClose) {
+  Operand w = kOmitted, whole = kOmitted;
+  install([&](DeclBuilder& b) {
+    ScreenBuilder a(
+        b,
+        {.height = 5, .width = 10, .colour = 0x17, .row = b.long_const(3), .col = b.long_const(3)});
+    a.text(1, 1, std::string(10, 'W'), 0x17);
+    w = a.finish();
+    ScreenBuilder d(b, {.colour = 0x07});
+    d.paint(3, 1, 1, 20, 0x60, 0x0050);
+    whole = d.finish();
+  });
+  fill_pattern();
+  open_screen(w);
+  ASSERT_EQ(hp->ch(3, 3), 'W');
+  open_screen(whole);
+  for (int c = 1; c <= 20; ++c) {
+    EXPECT_EQ(hp->ch(3, c), pattern(3, c)) << c;
+    EXPECT_EQ(hp->attr(3, c), 0x60) << c;
+  }
+}
+
+}  // namespace
+}  // namespace zv::test

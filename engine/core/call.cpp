@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/decl_table.h"
 #include "engine/core/engine.h"
@@ -113,7 +115,31 @@ struct Binding {
   ModulePair caller;
   FarAddress caller_module;
   size_t frame;  // index of the call's frame
+  // Values of the arguments taken from the top of the long, real or string
+  // stack, one per argument (none for the others).
+  std::vector<std::optional<ValueDescriptor>> from_stacks;
 };
+
+bool is_stack_top(Operand op) {
+  return op == kLongTop || op == kRealTop || op == kStringTop;
+}
+
+// The caller pushed its stack-top arguments first argument first; they are
+// taken off last argument first before any parameter is bound, so that every
+// parameter gets its own element and temporaries pushed for reference
+// parameters do not stand in the way.
+void take_stack_arguments(Binding& b) {
+  b.from_stacks.resize(b.arguments.size());
+  for (size_t i = b.arguments.size(); i-- > 0;) {
+    Operand op = b.arguments[i];
+    if (op == kLongTop)
+      b.from_stacks[i] = long_value(pop_long());
+    else if (op == kRealTop)
+      b.from_stacks[i] = real_value(pop_real());
+    else if (op == kStringTop)
+      b.from_stacks[i] = string_value(pop_string());
+  }
+}
 
 CallFrame& call_frame(const Binding& b) {
   return engine().call_stack[b.frame];
@@ -145,7 +171,11 @@ void bind_reference(const Binding& b, const EntryRef& parameter, size_t index, b
     return;
   }
   Operand arg = b.arguments[index];
-  if (arg == kLongTop || arg == kRealTop || arg == kStringTop) {
+  if (is_stack_top(arg)) {
+    // The value goes back on its stack as this parameter's temporary.
+    ValueDescriptor value = *b.from_stacks[index], dst;
+    fetch_operand(arg, dst, Access::kWrite);
+    convert(value, dst);
     bind_to_stack_top(b, slot, arg);
     return;
   }
@@ -204,6 +234,11 @@ void bind_value(const Binding& b, const EntryRef& parameter, size_t index, bool 
     return;
   }
   Operand arg = b.arguments[index];
+  if (is_stack_top(arg)) {
+    ValueDescriptor value = *b.from_stacks[index];
+    convert(value, dst);
+    return;
+  }
   if (!is_special_operand(arg) && bound_as_is(resolve_operand_in(arg, b.caller).code))
     raise_error(61, parameter_text(index));
   CallerContext context(b.caller, b.caller_module);
@@ -212,7 +247,7 @@ void bind_value(const Binding& b, const EntryRef& parameter, size_t index, bool 
   convert(src, dst);
 }
 
-void bind_arguments(const Binding& b) {
+void bind_arguments(Binding& b) {
   Engine& e = engine();
   EntryRef header = entry_at(e.current.decl_table, e.current);
   size_t declared = 0;
@@ -225,6 +260,7 @@ void bind_arguments(const Binding& b) {
     raise_error(22, text);
   }
   if (declared == 0) return;
+  take_stack_arguments(b);
   uint8_t* flags = far_bytes(storage_address(header), declared);
   std::memset(flags, 0, declared);
   for (size_t i = declared; i-- > 0;) {
@@ -253,7 +289,7 @@ int call_procedure(std::span<const Operand> arguments, Operand procedure, uint8_
   if (!code) raise_error(20);
   ModulePair callee{load_u32(h + 3), load_u32(h + 7)};
 
-  Binding b{arguments, e.current, e.current_module, e.call_stack.size()};
+  Binding b{arguments, e.current, e.current_module, e.call_stack.size(), {}};
   push_frame(frame_of_current(kind));
   e.current_module = header;
   e.current = callee;

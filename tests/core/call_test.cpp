@@ -181,6 +181,60 @@ TEST_F(Calls, ReferenceParametersReachTheCallersStorage) {
   EXPECT_TRUE(engine().long_stack.empty());
 }
 
+// Several arguments taken from the top of one stack: the caller pushed them
+// first argument first, so each parameter gets its own element, whether it
+// is bound by reference or receives the value.
+TEST_F(Calls, ArgumentsFromTheTopOfAStackEachTakeTheirOwnElement) {
+  struct Seen {
+    std::vector<std::string> values;
+  } seen;
+  Operand x = kInvalidOperand, y = kInvalidOperand, v = kInvalidOperand, w = kInvalidOperand;
+  auto show = [&](std::vector<Operand*> ops) {
+    for (Operand* op : ops) seen.values.push_back(get_text(*op));
+  };
+  install({{"MAIN", [] { RETURN(); }},
+           {"REFS",
+            [&] {
+              show({&x, &y});
+              increment(y);  // reaches its own temporary only
+              show({&x, &y});
+              RETURN();
+            },
+            false, 2,
+            [&](DeclBuilder& l) {
+              x = l.reference_parameter("X");
+              y = l.reference_parameter("Y");
+              l.set_parameter(0, 0, x);
+              l.set_parameter(0, 1, y);
+            }},
+           {"MIXED",
+            [&] {
+              push_long(77);  // the callee's own use of the stack
+              show({&v, &w});
+              pop_long();
+              RETURN();
+            },
+            false, 2,
+            [&](DeclBuilder& l) {
+              v = l.long_var("V");
+              w = l.reference_parameter("W");
+              l.set_parameter(0, 0, v);
+              l.set_parameter(0, 1, w);
+            }}});
+  push_long(1);
+  push_long(2);
+  call_procedure(std::vector<Operand>{kLongTop, kLongTop}, procedure_operand("REFS"), 0);
+  EXPECT_EQ(seen.values, (std::vector<std::string>{"1", "2", "1", "3"}));
+  EXPECT_TRUE(engine().long_stack.empty());
+
+  seen.values.clear();
+  push_long(1);
+  push_long(2);
+  call_procedure(std::vector<Operand>{kLongTop, kLongTop}, procedure_operand("MIXED"), 0);
+  EXPECT_EQ(seen.values, (std::vector<std::string>{"1", "2"}));
+  EXPECT_TRUE(engine().long_stack.empty());
+}
+
 TEST_F(Calls, ReferenceParameterPassedOnReachesTheFirstCaller) {
   Operand total = g.long_var("TOTAL");
   install({{"MAIN", [] { RETURN(); }},

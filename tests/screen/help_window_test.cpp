@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "engine/screen/help_file.h"
 #include "engine/screen/key_codes.h"
@@ -297,6 +298,52 @@ TEST_F(HelpWindowTest, HelpKeyHookOnlyForANamedTopic) {
   ASSERT_EQ(screens_.size(), 1u);
   EXPECT_TRUE(seen(0, "ERROR 47 HELP"));
   set_help_key_hook(nullptr);
+}
+
+// Randomly damaged help files, a bounded number of them: the reader never
+// reads outside the file (the sanitizers watch) and the help window, driven
+// by a few keys over whatever it finds, always comes back with the screen
+// as it was.
+TEST_F(HelpWindowTest, RandomlyDamagedFilesNeverCrashOrHang) {
+  std::vector<HelpTopic> topics = {
+      make_topic("MAIN", 5, 30, "MAIN PAGE", {link_to("NEXT", 2, 2, 5), link_to("MAIN", 3, 2, 4)}),
+      make_topic("NEXT", 4, 20, "NEXT PAGE", {link_to("MAIN", 2, 2, 4, 'M')}),
+  };
+  topics[0].flags.assign(topics[0].cells.size(), kHelpCellFromBeneath);
+  std::mt19937 rng(20261220);
+  const std::string before = hp_->screen_text();
+  for (int format : {1, 2}) {
+    const std::vector<uint8_t> good = write_help_file(topics, format);
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> bad = good;
+      const int changes = 1 + int(rng() % 3);
+      for (int c = 0; c < changes; ++c) {
+        const size_t at = rng() % bad.size();
+        switch (rng() % 4) {
+          case 0:
+            bad[at] = uint8_t(rng());
+            break;
+          case 1:  // a large count or offset where a small one stood
+            bad[at] = 0xFF;
+            break;
+          case 2:
+            bad.resize(std::max<size_t>(at, 1));
+            break;
+          default:
+            bad.insert(bad.begin() + ptrdiff_t(at), uint8_t(rng()));
+        }
+      }
+      SCOPED_TRACE("format " + std::to_string(format) + " round " + std::to_string(round));
+      read_everything(bad, format);
+      reset_help();
+      write_file(bad);
+      keys_ = {kKeyTab, kKeyEnter, kKeyDown, 'm', kKeyEnter, kKeyPgUp, kKeyEnter, kKeyEsc};
+      show_help("MAIN");
+      screens_.clear();
+      ASSERT_FALSE(help_active());
+      ASSERT_EQ(hp_->screen_text(), before);
+    }
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/screen/video.h"
 #include "platform/key_names.h"
 #include "platform/platform.h"
+#include "platform/terminal_decoder.h"
 
 namespace zv {
 namespace {
@@ -127,6 +128,86 @@ TEST(KeyTranslation, Cases) {
   for (const auto& c : cases)
     EXPECT_EQ(translate_key(BiosKey{c.bios, c.shift}), c.code)
         << c.what << " (BIOS " << std::hex << c.bios << ")";
+}
+
+// What the terminals send (xterm with modifyOtherKeys 2, a tmux pane with
+// extended keys) down to the engine's key code.
+TEST(KeyTranslation, TerminalSequencesGiveTheirKeyCodes) {
+  const struct {
+    const char* bytes;
+    uint16_t code;
+  } cases[] = {
+      {"\x1b[27;5;13~", kKeyCtrlEnter},
+      {"\x1b[13;5u", kKeyCtrlEnter},
+      {"\x1b[27;2;13~", kKeyShiftEnter},
+      {"\x1b[13;2u", kKeyShiftEnter},
+      {"\x1b[27;5;27~", kKeyCtrlEsc},
+      {"\x1b[27;5u", kKeyCtrlEsc},
+      {"\x1b[27;2;27~", kKeyShiftEsc},
+      {"\x1b[27;6;27~", kKeyEsc},
+      {"\x1b[27;2;32~", kKeyShiftSpace},
+      {"\x1b[32;2u", kKeyShiftSpace},
+      {"\x1b[27;5;32~", kKeyCtrlSpace},
+      {"\x1b[27;2;127~", kKeyShiftBackspace},
+      {"\x1b[5;5~", kKeyCtrlPgUp},
+      {"\x1b[6;5~", kKeyCtrlPgDn},
+      {"\x1b[1;5H", kKeyCtrlHome},
+      {"\x1b[1;5F", kKeyCtrlEnd},
+      {"\x1b[1;5D", kKeyCtrlLeft},
+      {"\x1b[1;5C", kKeyCtrlRight},
+      {"\x1bOH", kKeyHome},
+      {"\x1bOF", kKeyEnd},
+      {"\x1b[H", kKeyHome},
+      {"\x1b[F", kKeyEnd},
+      {"\x1b[1~", kKeyHome},
+      {"\x1b[4~", kKeyEnd},
+      {"\x1b[2~", kKeyIns},
+      {"\x1b[3~", kKeyDel},
+      {"\x1bOP", f_key(1)},
+      {"\x1b[24~", f_key(12)},
+      {"\x1b[1;2P", shift_f_key(1)},
+      {"\x1b[1;5P", ctrl_f_key(1)},
+      {"\x1b[1;3P", alt_f_key(1)},
+      {"\x1b[Z", kKeyShiftTab},
+      {"\x1bOM", kKeyEnter},
+      {"\x1bOk", kKeyKpPlus},
+      {"\x1bOm", kKeyKpMinus},
+      {"\x1bO2k", kKeyShiftKpPlus},
+      {"\x1bO2m", kKeyShiftKpMinus},
+      {"\x1bO2M", kKeyShiftEnter},
+      {"\x1b[27;3;97~", alt_key('A')},
+      {"\x1b"
+       "a",
+       alt_key('A')},
+      {"\x1b[27;2;81~", 'Q'},
+      {"\x1b[27;2;113~", 'Q'},
+      {"\x1b[27;5;97~", ctrl_key('A')},
+      {"\x1b[27;3;49~", alt_key('1')},
+      {"\x1b[27;5;50~", kKeyCtrl2},
+      {"\x1b[27;5;91~", kKeyCtrlBracket},
+      {"\x1b[27;3;45~", kKeyAltMinus},
+      {"\x1b[27;3;61~", kKeyAltEquals},
+      {"\n", kKeyCtrlEnter},
+      {"\x1d", kKeyCtrlEsc},
+      {"\x7f", kKeyBackspace},
+      {"\x08", kKeyCtrlBackspace},
+      {"\t", kKeyTab},
+      {"\r", kKeyEnter},
+      {"\x1b[57414u", kKeyEnter},
+      {"\xc3\xa9", 0x82},
+      {"A", 'A'},
+      {"a", 'a'},
+      {" ", ' '},
+  };
+  for (const auto& c : cases) {
+    platform::TerminalDecoder d;
+    d.feed(c.bytes, 0);
+    d.expire(platform::TerminalDecoder::kEscTimeoutMs);
+    ASSERT_TRUE(d.has_event()) << "no key for " << (c.bytes + 1);
+    const platform::TermEvent e = d.pop();
+    EXPECT_FALSE(d.has_event()) << (c.bytes + 1);
+    EXPECT_EQ(translate_key(e.key), c.code) << "sequence " << (c.bytes + 1);
+  }
 }
 
 TEST(KeyTranslation, TableIsSortedWithoutDuplicates) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
 #include <string>
 
 #include "engine/core/error_table.h"
@@ -68,6 +69,82 @@ TEST(ErrorTable, EveryRowHasItsCode) {
   EXPECT_EQ(error_table_text(63), "EXCLUSIVE ACCESS REQUIRED");
   EXPECT_EQ(error_table_text(66), "");
   EXPECT_EQ(error_table_text(-3), "");
+}
+
+// The texts of returned errors 1 to 64, to the character, in code order
+// (28 has none).
+TEST(ErrorTable, EveryTextToTheCharacter) {
+  const char* const texts[] = {
+      "INVALID FUNCTION NUMBER",
+      "FILE NOT FOUND",
+      "PATH NOT FOUND",
+      "TOO MANY OPEN FILES",
+      "ACCESS DENIED",
+      "INVALID HANDLE",
+      "MEMORY CORRUPTED",
+      "INSUFFICIENT MEMORY",
+      "INVALID MEMORY BLOCK ADDRESS",
+      "INVALID ENVIRONMENT",
+      "INVALID FORMAT",
+      "INVALID ACCESS CODE",
+      "INVALID DATA",
+      "UNKNOWN DOS ERROR",
+      "INVALID DRIVE",
+      "CAN'T DELETE CURRENT DIRECTORY",
+      "NOT SAME DEVICE",
+      "NO MORE FILES",
+      "MODULE NOT FOUND",
+      "PROCEDURE OR FUNCTION NOT FOUND",
+      "SUBSCRIPT OUT OF RANGE",
+      "INCORRECT NUMBER OF PARAMETERS",
+      "DEFINED AS FUNCTION IN BINARY MODULE",
+      "DEFINED AS PROCEDURE IN BINARY MODULE",
+      "EXTERNAL PARAMETER NOT PASSED",
+      "FLOATING POINT EXCEPTION ERROR",
+      "DATA FILE DOES NOT MATCH PROGRAM",
+      "",
+      "RETURN LOCATION WOULD BE OVERLAID",
+      "ENTRY NOT FOUND",
+      "ENTRY NOT AVAILABLE",
+      "FILE IS ALREADY LOCKED",
+      "RECORD NOT AVAILABLE",
+      "END OF FILE",
+      "RECORD NOT FOUND",
+      "INVALID DATA FILE",
+      "FILE NOT OPEN",
+      "INVALID KEY FILE",
+      "TOO MANY KEYS",
+      "CREATES DUPLICATE KEY",
+      "MODULE NOT COMPILED WITH CURRENT GLOBAL DATA",
+      "INVALID KEY DECLARATION",
+      "RECORD IS ALREADY HELD",
+      "INVALID TAMBRIX PROGRAM",
+      "INVALID FILENAME",
+      "KEY FILE MUST BE REBUILT",
+      "INVALID RECORD DECLARATION",
+      ".SYM FILE NOT FOUND",
+      "UNABLE TO LOG TRANSACTION",
+      "MISSING RETURN",
+      "FILE ALREADY OPEN",
+      " HAS COMPILE ERRORS",
+      "INVALID TAMBRIX FILE",
+      "NO CREATE ATTRIBUTE",
+      "FILE MUST BE SHARED",
+      "KEY AND FILE MISMATCH",
+      "EXTERNAL PARAMETER TYPE MISMATCH",
+      "NO OPEN SCREEN",
+      "LOGOUT ALREADY ACTIVE",
+      "INVALID MEMO FILE",
+      "EXTERNAL PARAMETER EXPECTED",
+      "ASK/ACCEPT IN IDLE PROCEDURE",
+      "EXCLUSIVE ACCESS REQUIRED",
+      "SHARING VIOLATION",
+  };
+  static_assert(std::size(texts) == 64);
+  for (int code = 1; code <= 64; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(error_text_for(code), texts[code - 1]);
+  }
 }
 
 TEST_F(ErrorStateTest, ErrnoMapsToDosErrors) {

@@ -200,6 +200,7 @@ void fetch_entry(const EntryRef& e, ValueDescriptor& d, Access access, FarAddres
     case kPicture:
       simple(ValueType::kPictureVar, u8(1));
       d.picture = e.entry;
+      if ((u8(2) & 0x07) == kStringPictureKind) d.type = ValueType::kStringVar;
       break;
     case kGroup:
       simple(ValueType::kStringVar, u16(4));

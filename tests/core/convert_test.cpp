@@ -270,6 +270,12 @@ TEST_F(Convert, PictureVariablesFormatNumbersAndKeepTexts) {
   fetch_operand(ps, d, Access::kRead);
   EXPECT_EQ(d.type, ValueType::kStringVar);
   EXPECT_EQ(d.length, 5);
+  // So does a string picture used as a value itself; other pictures stay
+  // picture strings.
+  fetch_operand(str, d, Access::kRead);
+  EXPECT_EQ(d.type, ValueType::kStringVar);
+  fetch_operand(num, d, Access::kRead);
+  EXPECT_EQ(d.type, ValueType::kPictureVar);
   put(s, string_value("ABCDEFG"));
   assign(s, ps);
   EXPECT_EQ(get_text(ps), "ABCDE");

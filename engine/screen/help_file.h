@@ -39,9 +39,10 @@
 // any other byte for itself.  Unpacked, the first block holds the window's
 // cells (format 1: character/attribute pairs; format 2: the characters, then
 // the attributes) and the second one flag byte per cell:
+//   flag & 0x20           a blank cell shows the character under the
+//                         window (a transparent cell);
 //   flag & 0x60 == 0x20   the cell takes its colour from the cell under the
-//                         window, and a blank cell also its character
-//                         (a transparent cell).
+//                         window.
 #pragma once
 
 #include <cstdint>

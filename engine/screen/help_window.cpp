@@ -133,9 +133,11 @@ void draw_help_window(const HelpTopic& t, int top, int left, const std::vector<C
       Cell cell = t.cells[i];
       uint8_t flag = i < t.flags.size() ? t.flags[i] : 0;
       int sr = top + r, sc = left + c;
-      if (sr <= kScreenRows && sc <= kScreenCols && (flag & 0x60) == kHelpCellFromBeneath) {
+      // Flag bit 0x20 makes a blank cell show the character beneath; the
+      // colour comes from beneath only when bit 0x40 is clear as well.
+      if (sr <= kScreenRows && sc <= kScreenCols && (flag & kHelpCellFromBeneath)) {
         const Cell& b = beneath[size_t((sr - 1) * kScreenCols + (sc - 1))];
-        cell.attr = b.attr;
+        if ((flag & 0x60) == kHelpCellFromBeneath) cell.attr = b.attr;
         if (cell.ch == ' ') cell.ch = b.ch;
       }
       cell.attr = help_colour(cell.attr);

@@ -253,6 +253,41 @@ TEST_F(HelpWindowTest, HistoryKeepsTheLast100Topics) {
   EXPECT_EQ(hp_->tones().size(), 1u);             // the 101st PgUp beeps
 }
 
+// Cell flags: bit 0x20 lets a blank cell show the character under the
+// window; the colour comes from beneath only when the flag bits 0x60 are
+// 0x20.  A cell that is not blank keeps its character.
+TEST_F(HelpWindowTest, CellFlagsShowWhatLiesBeneath) {
+  struct Case {
+    uint8_t flag;
+    uint8_t ch;  // the window's cell
+    uint8_t want_ch, want_attr;
+  } cases[] = {
+      {0x00, ' ', ' ', 0x1F}, {0x20, ' ', 'Q', 0x2E}, {0x60, ' ', 'Q', 0x1F},
+      {0x40, ' ', ' ', 0x1F}, {0x20, 'A', 'A', 0x2E}, {0x60, 'A', 'A', 0x1F},
+  };
+  HelpTopic t = make_topic("CELLS", 1, 6, "");
+  t.flags.assign(6, 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    t.cells[i].ch = cases[i].ch;
+    t.flags[i] = cases[i].flag;
+  }
+  write_file(write_help_file(std::vector<HelpTopic>{t}));
+  // The window goes to row 6, column 30 (beside the cursor area).
+  for (int c = 30; c < 36; ++c) hp_->cell(6, c) = {'Q', 0x2E};
+  std::vector<platform::Cell> shown;
+  set_box_key_reader([&] {
+    for (int c = 30; c < 36; ++c) shown.push_back(hp_->cell(6, c));
+    return int(kKeyEsc);
+  });
+  show_help("CELLS");
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("flag " + std::to_string(cases[i].flag) + " on '" + char(cases[i].ch) + "'");
+    EXPECT_EQ(shown[i].ch, cases[i].want_ch);
+    EXPECT_EQ(shown[i].attr, cases[i].want_attr);
+  }
+}
+
 // A function key ends help only while a function-key hook is installed;
 // the hook then gets the key once the help window is gone, from a topic and
 // from a message alike.  Without a hook the key beeps.

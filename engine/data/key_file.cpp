@@ -93,6 +93,14 @@ SearchResult search(KeyControlBlock& k, const std::vector<uint8_t>& value, uint3
   }
 }
 
+// Entries ascend strictly along the leaves (value, then record number).  A
+// neighbour that breaks the order is a damaged chain, which would otherwise
+// lead a reading loop round and round.
+bool ascends(const KeyControlBlock& k, const KeyNode& a, unsigned i, const KeyNode& b, unsigned j) {
+  int c = compare_key_values(k.value(a, i), k.value(b, j), k.key_length());
+  return c < 0 || (c == 0 && k.number(a, i) < k.number(b, j));
+}
+
 uint32_t leftmost_leaf(KeyControlBlock& k, KeyNode& node) {
   uint32_t n = k.header.root;
   get_node(k, n, node);
@@ -338,7 +346,7 @@ uint32_t key_next(KeyControlBlock& k, KeyPosition& pos, uint32_t slot_count) {
   }
   KeyNode node;
   get_node(k, next, node);
-  if (node.count() == 0) damaged(k);
+  if (node.count() == 0 || !ascends(k, pos.node, pos.node.count() - 1u, node, 0)) damaged(k);
   pos.node = node;
   pos.node_no = next;
   pos.index = 0;
@@ -356,7 +364,7 @@ uint32_t key_previous(KeyControlBlock& k, KeyPosition& pos) {
   if (prev == 0) return 0;
   KeyNode node;
   get_node(k, prev, node);
-  if (node.count() == 0) damaged(k);
+  if (node.count() == 0 || !ascends(k, node, node.count() - 1u, pos.node, 0)) damaged(k);
   pos.node = node;
   pos.node_no = prev;
   pos.index = node.count() - 1;

@@ -41,6 +41,9 @@ TEST_F(DamagedTest, DamagedFilesRaiseTheirError) {
       {"leaf entry count above capacity", "LOG.K01", 2 * 512, {200}, 0, 38},
       {"child loop", "LOG.K01", 3 * 512 + 13, {3, 0, 0, 0}, 0, 38},
       {"child out of range", "LOG.K01", 3 * 512 + 13, {77, 0, 0, 0}, 0, 38},
+      {"last leaf names the first as next", "LOG.K01", 2 * 512 + 1, {1, 0, 0, 0}, 0, 38},
+      {"first leaf names the last as previous", "LOG.K01", 512 + 5, {2, 0, 0, 0}, 0, 38},
+      {"leaf names itself as next", "LOG.K01", 2 * 512 + 1, {2, 0, 0, 0}, 0, 38},
   };
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.name);
@@ -56,9 +59,18 @@ TEST_F(DamagedTest, DamagedFilesRaiseTheirError) {
     auto f = block(log_spec());
     int code = raised_code([&] {
       if (open_file(*f) != 0) return;
+      // Reading loops stop by themselves; the bound only keeps a failing
+      // case from hanging the test.
+      int steps = 0;
       set_key(*f, 0);
-      while (next_record(*f) == 0) {
+      while (next_record(*f) == 0 && ++steps < 500) {
       }
+      EXPECT_LT(steps, 500) << "NEXT did not reach the end";
+      steps = 0;
+      set_key(*f, 0);
+      while (previous_record(*f) == 0 && ++steps < 500) {
+      }
+      EXPECT_LT(steps, 500) << "PREVIOUS did not reach the beginning";
       set_key(*f, 0);
       skip_records(*f, -50);
       clear_record(*f);

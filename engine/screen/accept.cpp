@@ -156,8 +156,11 @@ void accept() {
   }
   // A start chosen by select_field away from the field after the one last
   // completed: the fields in between are no longer entered.
+  // The field after the one last completed is where that ACCEPT left the
+  // position (for a repeat group, possibly the first field of the next copy).
   if (s.last_completed > 0) {
-    int expected = s.last_completed + 1 > count ? 1 : s.last_completed + 1;
+    int next = s.next_after_accept;
+    int expected = next >= 1 && next <= count ? next : 1;
     int start = s.current >= 1 && s.current <= count ? s.current : 1;
     if (start != expected) {
       int lo = std::min(start, expected), hi = std::max(start, expected);
@@ -210,6 +213,7 @@ void accept() {
   } else {
     s.current = n + 1 > count ? 0 : n + 1;
   }
+  s.next_after_accept = s.current;
 }
 
 void select_field(Operand n) {

@@ -61,6 +61,7 @@ struct ScreenContext {
   int last_completed = 0;  // number of the field last completed
   std::vector<FieldRecord> fields;
   bool advance_index = false;  // raise the repeat index when the current field is entered
+  int next_after_accept = 0;   // where the last ACCEPT left the position (before select_field)
 
   EntryRef header_entry;
   ScreenHeader header;

@@ -316,3 +316,67 @@ TEST_F(AcceptTest, FormOfEntryPictureAndMemoFieldsIsEditedFieldByField) {
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// Going back from the first field of the second copy of a two-field group
+// lands on the last field of the first copy, which was entered: moving on
+// to the next copy is not a start chosen by select_field.
+TEST_F(AcceptTest, BackFromTheNextCopyReachesTheLastFieldOfTheCopyBefore) {
+  Operand idx = g.long_var("IDX"), a = g.string_var("A", 5), b2 = g.string_var("B", 5),
+          c3 = g.string_var("C", 5), d4 = g.string_var("D", 5);
+  open([&](ScreenBuilder& s) {
+    s.entry_field(entry(2, s5, a));
+    s.begin_repeat(3, 2, 2, 1, 2, 0, idx);
+    s.entry_field(entry(3, s5, b2));
+    s.entry_field(entry(4, s5, c3));
+    s.end_repeat();
+    s.entry_field(entry(8, s5, d4));
+  });
+  set_long(idx, 1);
+  for (int n = 1; n <= 3; ++n) {
+    keys({"Enter"});
+    accept();
+    EXPECT_EQ(current_field(), n);
+  }
+  // Field 2, copy 2: Up goes to field 3 of copy 1.
+  keys({"Up", "Enter"});
+  accept();
+  EXPECT_EQ(current_field(), 3);
+  EXPECT_EQ(long_of(idx), 1);
+  EXPECT_EQ(field_row(), 6);
+  EXPECT_EQ(hp->keys_left(), 0u);
+}
+
+}  // namespace
+}  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// select_field away from where ACCEPT left off: the fields in between are no
+// longer entered, so a backward move passes over them.
+TEST_F(AcceptTest, SelectFieldAwayResetsTheFieldsInBetween) {
+  Operand v[4] = {g.string_var("A", 5), g.string_var("B", 5), g.string_var("C", 5),
+                  g.string_var("D", 5)};
+  open([&](ScreenBuilder& s) {
+    for (int i = 0; i < 4; ++i) s.entry_field(entry(uint8_t(2 + i), s5, v[i]));
+  });
+  for (int n = 1; n <= 3; ++n) {
+    keys({"Enter"});
+    accept();
+  }
+  select_field_number(1);  // fields 2 and 3 are no longer entered
+  keys({"Enter"});
+  accept();
+  EXPECT_EQ(current_field(), 1);
+  select_field_number(4);  // field 3 too
+  keys({"Up", "Enter"});
+  accept();
+  EXPECT_EQ(current_field(), 1);
+  EXPECT_EQ(hp->keys_left(), 0u);
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -1,0 +1,206 @@
+// A small sales program for the end-to-end tests: the six files of the
+// application declared in the global table, the procedures a test writes as
+// C++ functions, the headless screen and keyboard, a fixed clock, the dump
+// file and the printer in a fresh folder that is the current directory.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/call.h"
+#include "engine/core/decl_builder.h"
+#include "engine/core/dump_file.h"
+#include "engine/core/engine.h"
+#include "engine/core/error_state.h"
+#include "engine/core/exit_routines.h"
+#include "engine/core/hooks.h"
+#include "engine/core/picture.h"
+#include "engine/core/procedure_table.h"
+#include "engine/core/run_error.h"
+#include "engine/core/settings.h"
+#include "engine/core/value.h"
+#include "engine/data/record_operands.h"
+#include "engine/screen/accept.h"
+#include "engine/screen/halt.h"
+#include "engine/screen/keyboard.h"
+#include "engine/screen/menu_field.h"
+#include "engine/screen/message_box.h"
+#include "engine/screen/message_window.h"
+#include "engine/screen/report.h"
+#include "engine/screen/screen.h"
+#include "engine/screen/screen_builder.h"
+#include "engine/screen/window.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "platform/printer.h"
+
+// The application's file declarations.  app/files.h is not included: its
+// FieldSpec (record fields) and the screen builder's FieldSpec (screen
+// fields) cannot be seen in one source, and these tests declare screens.
+namespace zv::app {
+void declare_files(DeclBuilder& global);
+Operand file_operand(std::string_view name);
+}  // namespace zv::app
+
+namespace zv::test {
+
+// Runs the data file check over file `index` of the six (in the order the
+// main procedure opens them) in the current folder; gives every problem
+// found.  (Defined in integration_program_test.cpp.)
+std::vector<std::string> check_program_file(size_t index);
+
+class IntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_hooks_ = hooks();
+    saved_settings_ = settings();
+    std::string pattern = (std::filesystem::temp_directory_path() / "zv_e2e_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+
+    reset_file_blocks();
+    reset_engine();
+    reset_keyboard();
+    reset_error_state();
+    reset_halt_state();
+    reset_exit_routines();
+    reset_message_window();
+    reset_report_state();
+    hp = &platform::use_headless();
+    colour_state() = ColourState{};
+    set_cursor_area(1, 1, 1, 0);
+    clock_ = FixedClock(LocalDate{2026, 3, 9}, LocalTime{14, 5, 0, 0});
+    set_clock(&clock_);
+    set_dump_file_name((dir_ / "TAMBRIX.DMP").string());
+    set_printer(std::make_unique<FilePrinter>((dir_ / "PRINTER.TXT").string()));
+    install_menu_handlers();
+    install_screen_hooks();
+
+    g = DeclBuilder{DeclBuilder::kGlobalTable};
+    app::declare_files(g);
+  }
+
+  void TearDown() override {
+    close_all_screens();
+    reset_file_blocks();
+    set_printer(nullptr);
+    set_box_key_reader(nullptr);
+    set_clock(nullptr);
+    set_dump_file_name(std::string(kDumpFileName));
+    reset_exit_routines();
+    reset_message_window();
+    reset_halt_state();
+    reset_error_state();
+    reset_report_state();
+    reset_keyboard();
+    reset_engine();
+    hooks() = saved_hooks_;
+    settings() = saved_settings_;
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // Installs the globals of `g` (the six files and whatever the test added)
+  // and the procedures; the first one is the main procedure.
+  void install(std::vector<ProcedureDef> procedures) {
+    procedures_ = std::move(procedures);
+    install_program(g, procedures_);
+  }
+
+  static int call(std::string_view name) {
+    return call_procedure({}, procedure_operand(name), kCallProcedure);
+  }
+
+  // The file's global operands by their declared names.
+  static Operand op(std::string_view name) { return app::file_operand(name); }
+
+  // OPEN, and CREATE when the file is not there: what the main procedure
+  // does with each of the six files.
+  static void open_or_create(Operand file) {
+    OPEN(file);
+    if (error_code() == 2) CREATE(file);
+  }
+
+  static Operand picture(DeclBuilder& b, std::string_view text) {
+    auto bytes = compile_picture(text);
+    return b.picture(bytes);
+  }
+
+  // --- values ---------------------------------------------------------------
+  static std::string text_of(Operand o) {
+    ValueDescriptor d;
+    fetch_operand(o, d, Access::kRead);
+    if (d.type == ValueType::kStringVar && d.length > 255) {
+      const uint8_t* p = far_bytes(d.address, d.length);
+      return std::string(reinterpret_cast<const char*>(p), d.length);
+    }
+    return value_as_text(d);
+  }
+  static std::string trimmed(Operand o) {
+    std::string s = text_of(o);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  static double real_of(Operand o) {
+    ValueDescriptor d;
+    fetch_operand(o, d, Access::kRead);
+    return value_as_real(d);
+  }
+  static int32_t long_of(Operand o) {
+    ValueDescriptor d;
+    fetch_operand(o, d, Access::kRead);
+    return value_as_long(d);
+  }
+  static void set(Operand o, ValueDescriptor v) {
+    ValueDescriptor d;
+    fetch_operand(o, d, Access::kWrite);
+    convert(v, d);
+  }
+  static void set_text(Operand o, std::string_view t) { set(o, string_value(t)); }
+  static void set_real(Operand o, double v) { set(o, real_value(v)); }
+  static void set_long(Operand o, int32_t v) { set(o, long_value(v)); }
+
+  // --- screen and keys --------------------------------------------------------
+  void keys(std::initializer_list<std::string_view> names) { hp->push_keys(names); }
+  void type(std::string_view text) { hp->push_text(text); }
+  std::string cells(int row, int col, int len) const { return hp->text(row, col, len); }
+  int beeps() const {
+    int n = 0;
+    for (const auto& t : hp->tones())
+      if (t.hz == 150) ++n;
+    return n;
+  }
+
+  // --- files ------------------------------------------------------------------
+  std::filesystem::path path(const std::string& name) const { return dir_ / name; }
+  std::string slurp(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  DeclBuilder g{DeclBuilder::kGlobalTable};
+  platform::HeadlessPlatform* hp = nullptr;
+  FixedClock clock_;
+  std::filesystem::path dir_;
+
+ private:
+  std::filesystem::path old_;
+  Hooks saved_hooks_;
+  Settings saved_settings_;
+  std::vector<ProcedureDef> procedures_;
+};
+
+}  // namespace zv::test

@@ -1,0 +1,186 @@
+// End to end: a company form entered through ACCEPT with scripted keys, the
+// record ADDed with its memo, the file opened again and the record read back
+// by its key.  The values pass through the editors, the pictures, the value
+// conversions, the record buffer, the data, key and memo files.
+
+#include "engine/core/clear.h"
+#include "engine/core/date.h"
+#include "engine/screen/key_codes.h"
+#include "tests/app/integration_fixture.h"
+
+namespace zv::test {
+namespace {
+
+class FormTest : public IntegrationTest {
+ protected:
+  // A window at row 3, column 10 with, in field order: an invisible first
+  // field, COM:NAME, COM:SALES, the global SALE_DATE, COM:ZIP, the memo in
+  // 5 rows of 40 and an invisible save field.  FORM enters the fields until
+  // the save field is reached, then ADDs the company.
+  void declare_form() {
+    sale_date = g.long_var("SALE_DATE");
+    install({{"FORM", [this] { form_body(); }, false, 0,
+              [this](DeclBuilder& b) {
+                Operand s30 = picture(b, "@S30"), money = picture(b, "@N13.2"),
+                        date = picture(b, "@D1"), zip = picture(b, "@P#####-####P");
+                ScreenBuilder s(b, {.height = 18,
+                                    .width = 55,
+                                    .colour = 0x17,
+                                    .row = b.long_const(3),
+                                    .col = b.long_const(10)});
+                s.text(1, 15, "Update Company Information", 0x1E);
+                s.entry_field({.row = 2, .col = 2});
+                auto field = [&](uint8_t row, Operand pic, Operand var, uint16_t flags = 0) {
+                  s.entry_field({.row = row,
+                                 .col = 14,
+                                 .colour = 0x1F,
+                                 .highlight = 0x70,
+                                 .flags = flags,
+                                 .picture = pic,
+                                 .variable = var});
+                };
+                field(5, s30, op("COM:NAME"), kEntryRequired);
+                field(6, money, op("COM:SALES"));
+                field(7, date, sale_date);
+                field(8, zip, op("COM:ZIP"));
+                s.text_area({.row = 10,
+                             .col = 14,
+                             .colour = 0x1F,
+                             .highlight = 0x70,
+                             .variable = op("COM:NOTES")},
+                            5, 40);
+                s.entry_field({.row = 10, .col = 54});
+                form = s.finish();
+              }}});
+  }
+
+  void form_body() {
+    open_or_create(op("COM"));
+    // Clearing the file operand does not reach the record in the
+    // application (no file-parts hook is installed): the record and the
+    // memo are cleared one by one.
+    clear_record(op("COM:RECORD"));
+    clear_record(op("COM:NOTES"));
+    open_screen(form);
+    ScreenContext* s = top_screen();
+    top = s->top;
+    left = s->left;
+    display_fields();
+    for (;;) {
+      accept();
+      if (current_field() == 1 && last_key() == kKeyEsc) break;
+      if (current_field() == 7) {
+        ADD(op("COM"));
+        add_error = error_code();
+        break;
+      }
+    }
+    shown = hp->screen_text();
+    for (int c = 0; c < 40; ++c) memo_attrs.push_back(hp->attr(top + 9, left + 13 + c));
+    name_attr = hp->attr(top + 4, left + 13);
+    RETURN();
+  }
+
+  // Absolute cells of a window position.
+  std::string at(int row, int col, int len) const {
+    std::istringstream in(shown);
+    std::string line;
+    for (int r = 1; r <= top + row - 1; ++r) std::getline(in, line);
+    // The rows are UTF-8; every cell the form writes here is plain ASCII.
+    return line.substr(size_t(left + col - 2), size_t(len));
+  }
+
+  Operand sale_date = kOmitted, form = kOmitted;
+  int top = 0, left = 0, add_error = -1;
+  uint8_t name_attr = 0;
+  std::vector<uint8_t> memo_attrs;
+  std::string shown;
+};
+
+TEST_F(FormTest, TypedCompanyIsAddedWithItsMemoAndReadBackByKey) {
+  declare_form();
+  type("Acme Trading");
+  keys({"Enter"});
+  type("1234.5");
+  keys({"Enter"});
+  type("3/15/26");
+  keys({"Enter"});
+  type("123456789");
+  keys({"Enter"});
+  type("Call back on Monday");
+  keys({"Enter"});
+  type("Ask for Mr Smith");
+  keys({"Ctrl-PgDn", "Enter", "Enter"});
+  call("FORM");
+  EXPECT_EQ(hp->keys_left(), 0u);
+  EXPECT_EQ(add_error, 0) << error_text();
+  EXPECT_EQ(beeps(), 0);
+
+  // What the form showed at the save field: the values through their
+  // pictures, the memo laid out in lines of 40.
+  EXPECT_EQ(at(1, 15, 26), "Update Company Information");
+  EXPECT_EQ(at(5, 14, 30), "Acme Trading                  ");
+  EXPECT_EQ(at(6, 14, 13), "      1234.50");
+  EXPECT_EQ(at(7, 14, 8), " 3/15/26");
+  EXPECT_EQ(at(8, 14, 10), "12345-6789");
+  EXPECT_EQ(at(10, 14, 40), "Call back on Monday                     ");
+  EXPECT_EQ(at(11, 14, 40), "Ask for Mr Smith                        ");
+  EXPECT_EQ(name_attr, 0x1F);
+  for (uint8_t a : memo_attrs) EXPECT_EQ(a, 0x1F);
+
+  // RETURN closed the form: the cells beneath are back.
+  EXPECT_EQ(cells(top + 4, left + 13, 30), std::string(30, ' '));
+  EXPECT_EQ(hp->attr(top + 4, left + 13), 0x07);
+
+  // The values as the program stores them.
+  EXPECT_EQ(long_of(sale_date), date_to_day(3, 15, 2026));
+
+  // Open the file again, look the company up by a name of another case.
+  CLOSE(op("COM"));
+  clear_record(op("COM"));
+  OPEN(op("COM"));
+  ASSERT_EQ(error_code(), 0) << error_text();
+  set_text(op("COM:NAME"), "ACME TRADING");
+  GET(op("COM"), op("COM:NAME_KEY"));
+  ASSERT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(trimmed(op("COM:NAME")), "Acme Trading");
+  EXPECT_EQ(trimmed(op("COM:ADDRESS")), "");
+  EXPECT_DOUBLE_EQ(real_of(op("COM:SALES")), 1234.5);
+  EXPECT_DOUBLE_EQ(real_of(op("COM:ZIP")), 123456789.0);
+  EXPECT_DOUBLE_EQ(real_of(op("COM:PHONE")), 0.0);
+  std::string memo = text_of(op("COM:NOTES"));
+  ASSERT_EQ(memo.size(), 400u);
+  EXPECT_EQ(memo.substr(0, 40), "Call back on Monday                     ");
+  EXPECT_EQ(memo.substr(40, 40), "Ask for Mr Smith                        ");
+  EXPECT_EQ(memo.find_first_not_of(' ', 80), std::string::npos);
+  EXPECT_EQ(record_count(op("COM:NAME_KEY")), 1);
+
+  // The files are sound: data, key and memo.
+  CLOSE(op("COM"));
+  for (auto& p : check_program_file(1)) ADD_FAILURE() << p;
+}
+
+TEST_F(FormTest, EscOnTheFirstFieldAddsNothing) {
+  declare_form();
+  keys({"Esc"});
+  call("FORM");
+  EXPECT_EQ(add_error, -1);
+  EXPECT_EQ(record_count(op("COM:NAME_KEY")), 0);
+}
+
+TEST_F(FormTest, RequiredNameRefusesABlankEntry) {
+  declare_form();
+  keys({"Enter"});  // a blank name: flashes and stays
+  type("B");
+  keys({"Enter", "Enter", "Enter", "Enter", "Ctrl-PgDn", "Enter", "Enter"});
+  call("FORM");
+  EXPECT_EQ(add_error, 0);
+  EXPECT_EQ(trimmed(op("COM:NAME")), "B");
+  SET(op("COM:NAME_KEY"));
+  NEXT(op("COM"));
+  EXPECT_EQ(error_code(), 0);
+  EXPECT_EQ(trimmed(op("COM:NAME")), "B");
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -1,0 +1,195 @@
+// End to end with the real zelvantor, headless: an empty folder gets the six
+// data files with their key and memo files at their exact sizes; a second
+// start finds them and leaves them as they were; a copy started while
+// another program holds the files open creates nothing over them.
+//
+// This source declares no screens, so it can see the application's file
+// declarations (app/files.h); it also gives the other end-to-end sources
+// their data file check.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "app/files.h"
+#include "engine/core/engine.h"
+#include "engine/core/error_state.h"
+#include "engine/core/procedure_table.h"
+#include "engine/core/run_error.h"
+#include "engine/core/value.h"
+#include "engine/data/data_check.h"
+#include "engine/data/file_spec.h"
+#include "engine/data/record_operands.h"
+#include "engine/data/record_statements.h"
+
+namespace zv::test {
+
+std::vector<std::string> check_program_file(size_t index) {
+  const FileSpec& spec = app::file_specs()[index];
+  auto decl = file_declaration_bytes(spec);
+  CheckReport r = check_data_file(spec.dos_name, decl);
+  return r.problems;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs zelvantor in `dir` with the headless backend and no keys; gives the
+// exit status, -1 when it did not exit normally (a signal, or killed after a
+// minute).
+int run_in(const fs::path& dir) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    int null = open("/dev/null", O_RDWR);
+    if (null < 0) _exit(121);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("ZV_PLATFORM", "headless", 1);
+    unsetenv("ZV_KEYS");
+    unsetenv("ZV_PRINTER");
+    execl(ZV_ZELVANTOR_PATH, ZV_ZELVANTOR_PATH, static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::map<std::string, std::string> folder_contents(const fs::path& dir) {
+  std::map<std::string, std::string> all;
+  for (const auto& e : fs::directory_iterator(dir))
+    all[e.path().filename().string()] = slurp(e.path());
+  return all;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zv_e2e_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    reset_file_blocks();
+    reset_engine();
+    if (!old_.empty()) fs::current_path(old_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path dir_, old_;
+};
+
+// Sizes worked out from the file formats: a data file is its 85-byte header,
+// 27 bytes per field descriptor and 19 per key descriptor plus 6 per key
+// component, with no record yet; a key file its 512-byte header and an
+// empty root node; a memo file its 6-byte header.
+TEST_F(ProgramTest, EmptyFolderGetsTheSixFilesAtTheirExactSizes) {
+  ASSERT_EQ(run_in(dir_), 255);
+  const std::map<std::string, uintmax_t> expected = {
+      {"SALES.DAT", 85 + 7 * 27 + 3 * 19 + 7 * 6},
+      {"SALES.K01", 1024},
+      {"SALES.K02", 1024},
+      {"SALES.K03", 1024},
+      {"COMPANY.DAT", 85 + 7 * 27 + 19 + 6},
+      {"COMPANY.K01", 1024},
+      {"COMPANY.MEM", 6},
+      {"CONTACTS.DAT", 85 + 4 * 27 + 19 + 6},
+      {"CONTACTS.K01", 1024},
+      {"CONTACTS.MEM", 6},
+      {"LOG.DAT", 85 + 5 * 27 + 19 + 2 * 6},
+      {"LOG.K01", 1024},
+      {"LOG.MEM", 6},
+      {"SALEITEM.DAT", 85 + 7 * 27 + 19 + 6},
+      {"SALEITEM.K01", 1024},
+      {"TYPEACT.DAT", 85 + 27 + 19 + 6},
+      {"TYPEACT.K01", 1024},
+  };
+  std::map<std::string, uintmax_t> found;
+  for (const auto& e : fs::directory_iterator(dir_))
+    found[e.path().filename().string()] = fs::file_size(e.path());
+  EXPECT_EQ(found, expected);
+  for (const std::string name : {"COMPANY.MEM", "CONTACTS.MEM", "LOG.MEM"})
+    EXPECT_EQ(slurp(dir_ / name).substr(0, 2), "M3") << name;
+
+  old_ = fs::current_path();
+  fs::current_path(dir_);
+  for (size_t i = 0; i < 6; ++i)
+    for (const auto& p : check_program_file(i)) ADD_FAILURE() << app::file_specs()[i].dos_name << p;
+
+  // A second start opens the files and changes none of them.
+  auto before = folder_contents(dir_);
+  ASSERT_EQ(run_in(dir_), 255);
+  EXPECT_TRUE(folder_contents(dir_) == before);
+}
+
+// The first copy: this test, holding the six files open through the
+// record statements.  The copy started meanwhile is refused the files and
+// must neither replace them nor end abnormally.
+TEST_F(ProgramTest, SecondCopyWhileTheFilesAreHeldLeavesThemAlone) {
+  ASSERT_EQ(run_in(dir_), 255);
+  old_ = fs::current_path();
+  fs::current_path(dir_);
+
+  reset_file_blocks();
+  reset_engine();
+  DeclBuilder g(DeclBuilder::kGlobalTable);
+  app::declare_files(g);
+  std::vector<ProcedureDef> procs = {{"MAIN", [] {}}};
+  install_program(g, procs);
+  const app::ProgramFiles& f = app::program_files();
+  for (const DeclaredFile* file : {&f.sales, &f.company, &f.contacts, &f.log, &f.items, &f.types}) {
+    OPEN(file->file);
+    ASSERT_EQ(error_code(), 0) << error_text();
+  }
+  // One company so that a file made anew would show.
+  set_error(0);
+  ValueDescriptor name;
+  fetch_operand(app::file_operand("COM:NAME"), name, Access::kWrite);
+  ValueDescriptor v = string_value("Held Company");
+  convert(v, name);
+  ADD(f.company.file);
+  ASSERT_EQ(error_code(), 0) << error_text();
+
+  auto before = folder_contents(dir_);
+  int status = run_in(dir_);
+  EXPECT_EQ(status, 255) << "the second copy did not end cleanly";
+  auto after = folder_contents(dir_);
+  after.erase("TAMBRIX.DMP");
+  EXPECT_TRUE(after == before) << "the second copy changed the held files";
+
+  // The holder still works with its files.
+  EXPECT_EQ(record_count(app::file_operand("COM:NAME_KEY")), 1);
+  close_all_files();
+  for (size_t i = 0; i < 6; ++i)
+    for (const auto& p : check_program_file(i)) ADD_FAILURE() << app::file_specs()[i].dos_name << p;
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -1,5 +1,8 @@
 // Byte layout of new files, slot reuse and memo chains.
+#include "engine/core/date.h"
+#include "engine/core/time_value.h"
 #include "engine/data/memo_file.h"
+#include "platform/clock.h"
 #include "tests/data/data_fixture.h"
 
 namespace zv::test {
@@ -45,6 +48,76 @@ TEST_F(FormatTest, NewFilesHaveTheirExactSizesAndHeaders) {
   EXPECT_EQ(m[0], 'M');
   EXPECT_EQ(m[1], '3');
   expect_sound(sales_spec());
+}
+
+// The company file as CREATE must write it, put together by hand: the
+// header, seven field descriptors, one key descriptor with its component;
+// the key file's header and empty root; the memo file's header.
+TEST_F(FormatTest, CreateWritesTheCompanyFilesByteForByte) {
+  FixedClock clock({1991, 3, 4}, {10, 30, 15, 0});
+  set_clock(&clock);
+  auto f = created(company_spec());
+  const int32_t day = today_day_number();
+  const int32_t time = clock_time_value();
+  set_clock(nullptr);
+
+  std::vector<uint8_t> d;
+  auto u8 = [&](unsigned v) { d.push_back(uint8_t(v)); };
+  auto u16 = [&](unsigned v) { u8(v & 0xFF), u8(v >> 8); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  auto text = [&](const std::string& s, size_t n) {
+    for (size_t i = 0; i < n; ++i) u8(i < s.size() ? uint8_t(s[i]) : ' ');
+  };
+  text("T3", 2);
+  u16(0xA8);                  // create, reuse, memo
+  u8(1);                      // keys
+  u32(0), u32(0);             // slots, deleted
+  u16(7), u16(0), u16(0);     // fields, pictures, arrays
+  u16(101);                   // record length 96 + 5
+  u32(85 + 7 * 27 + 19 + 6);  // record 1 follows the descriptors: 299
+  u32(0), u32(0), u32(0);     // last live, first live, first deleted
+  text("RECORD", 12);
+  text("NOTES", 12);
+  text("COM", 3);
+  text("", 3);
+  u16(400), u16(0);  // memo length, second memo word
+  u32(0);            // transaction mark
+  u32(uint32_t(time)), u32(uint32_t(day));
+  u16(0);  // no checksum without scrambling
+  ASSERT_EQ(d.size(), 85u);
+  struct Field {
+    const char* name;
+    uint8_t type;
+    unsigned offset, length, digits;
+  };
+  const Field fields[] = {{"COM:NAME", 3, 0, 30, 0},  {"COM:ADDRESS", 3, 30, 30, 0},
+                          {"COM:CITY", 3, 60, 15, 0}, {"COM:STATE", 3, 75, 2, 0},
+                          {"COM:ZIP", 8, 77, 5, 9},   {"COM:PHONE", 8, 82, 6, 11},
+                          {"COM:SALES", 2, 88, 8, 0}};
+  for (const Field& fd : fields) {
+    u8(fd.type);
+    text(fd.name, 16);
+    u16(fd.offset), u16(fd.length);
+    u8(fd.digits), u8(0);  // digits, decimals
+    u16(0), u16(0);        // array, picture
+  }
+  u8(1);  // one component
+  text("COM:NAME_KEY", 16);
+  u8(0x20), u8(30);               // upper-case a-z, key length
+  u8(3), u16(1), u16(0), u8(30);  // STRING, field 1, offset 0, length 30
+  EXPECT_EQ(bytes_of("COMPANY.DAT"), d);
+
+  std::vector<uint8_t> k(1024, 0);
+  store_u32(&k[0], 1);   // root
+  store_u32(&k[8], 1);   // nodes
+  store_u32(&k[12], 1);  // last leaf
+  k[28] = 0x20;
+  k[29] = 499 / 34;  // 14 entries a node
+  k[30] = 1;
+  store_u16(&k[31], 34);
+  store_u16(&k[33], 1);  // depth
+  EXPECT_EQ(bytes_of("COMPANY.K01"), k);
+  EXPECT_EQ(bytes_of("COMPANY.MEM"), (std::vector<uint8_t>{0x4D, 0x33, 0, 0, 0, 0}));
 }
 
 TEST_F(FormatTest, FirstInsertFillsNodeOneAndBothEnds) {

@@ -52,6 +52,25 @@ TEST_F(StopPromptTest, EnterAndCtrlEnterContinueWithTheScreenPutBack) {
   EXPECT_EQ(prompt_rows_[0], " Press Esc to quit program, Enter to continue ");
 }
 
+TEST_F(StopPromptTest, BoxTitleAndShadow) {
+  set_box_key_reader([this] {
+    EXPECT_EQ(hp_->ch(10, 16), 0xC9);
+    EXPECT_EQ(hp_->ch(10, 65), 0xBB);
+    EXPECT_EQ(hp_->ch(16, 16), 0xC8);
+    EXPECT_EQ(hp_->ch(16, 65), 0xBC);
+    EXPECT_EQ(hp_->attr(14, 40), 0x4F);
+    EXPECT_EQ(hp_->text(11, 35, 12), "Program Stop");
+    EXPECT_EQ(hp_->ch(11, 66), 0xB0);  // shadow from the second row
+    EXPECT_EQ(hp_->ch(17, 66), 0xB0);  // down to the row below the box
+    EXPECT_EQ(hp_->ch(17, 17), 0xB0);
+    EXPECT_EQ(hp_->attr(17, 17), 0x07);
+    EXPECT_NE(hp_->ch(10, 66), 0xB0);
+    EXPECT_NE(hp_->ch(17, 16), 0xB0);
+    return 257;
+  });
+  program_stop("M");
+}
+
 TEST_F(StopPromptTest, EscCtrlEscAndCtrlQEndWithStatusZero) {
   for (int key : {256, 279, 593}) {
     keys_ = {key};

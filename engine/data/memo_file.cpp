@@ -142,8 +142,9 @@ void read_memo(FileControlBlock& f) {
       m.read(n, b);
       if (f.layout.attributes & kFileAttrScrambleData)
         scramble(b.data() + 4, kMemoTextPerBlock, f.scramble_key);
-      for (size_t i = 4; i < b.size(); ++i)
-        if (b[i] == 0) b[i] = ' ';
+      // The zero fill after the text reads as blanks; a zero inside the
+      // text stays.
+      for (size_t i = b.size(); i > 4 && b[i - 1] == 0; --i) b[i - 1] = ' ';
       size_t take = std::min(kMemoTextPerBlock, f.memo.size() - at);
       std::memcpy(f.memo.data() + at, b.data() + 4, take);
       at += take;

@@ -272,6 +272,22 @@ TEST_F(FormatTest, MemoChainsShrinkGrowAndAreFreedForReuse) {
   expect_sound(company_spec());
 }
 
+TEST_F(FormatTest, OnlyTheZerosAfterAMemosTextReadAsBlanks) {
+  auto f = created(company_spec());
+  clear_record(*f);
+  put_string(*f, 0, 30, "NUL");
+  std::memset(f->memo.data(), ' ', 400);
+  const uint8_t text[] = {'a', 'b', 0, 'c', 'd'};
+  std::memcpy(f->memo.data() + 250, text, sizeof text);  // across two blocks
+  ASSERT_EQ(add_record(*f), 0);
+  std::memset(f->memo.data(), '?', 400);
+  ASSERT_EQ(get_record(*f, 1), 0);
+  EXPECT_EQ(f->memo[251], 'b');
+  EXPECT_EQ(f->memo[252], 0);
+  EXPECT_EQ(f->memo[253], 'c');
+  for (size_t i = 255; i < 400; ++i) ASSERT_EQ(f->memo[i], ' ') << i;
+}
+
 TEST_F(FormatTest, Crc16ArcMatchesTheCheckValue) {
   const std::string s = "123456789";
   EXPECT_EQ(crc16_arc(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size())), 0xBB3D);

@@ -259,6 +259,7 @@ int32_t POINTER(Operand file_or_key) {
 }
 
 int32_t record_count(Operand key) {
+  clear_error();
   EntryRef e = entry_of(key);
   if (!e.valid() || !is_key_code(e.code)) return 0;
   int k;

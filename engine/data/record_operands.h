@@ -2,7 +2,8 @@
 // key entries of a declaration table (see file_decl_builder.h).  Each
 // statement finds the file's control block (made at its first use from the
 // file entry), clears error_code on entry and sets it when it returns an
-// error; POINTER, EOF and BOF leave error_code alone.
+// error; POINTER, EOF and BOF leave error_code alone (record_count clears
+// it like the statements).
 #pragma once
 
 #include <cstdint>

@@ -140,6 +140,33 @@ TEST_F(OperandsTest, StatementsWorkOnTheDeclaredRecordBuffer) {
   expect_sound(company_spec());
 }
 
+TEST_F(OperandsTest, EveryStatementButPointerEofAndBofClearsTheErrorCode) {
+  CREATE(company_.file);
+  put_text(company_.fields[0], "ONE");
+  ADD(company_.file);
+  struct Case {
+    const char* name;
+    std::function<void()> statement;
+    bool clears;
+  };
+  const Case cases[] = {
+      {"SET", [&] { SET(company_.keys[0]); }, true},
+      {"SKIP", [&] { SKIP(company_.file, one_); }, true},
+      {"GET", [&] { GET(company_.file, one_); }, true},
+      {"record_count", [&] { record_count(company_.keys[0]); }, true},
+      {"POINTER", [&] { POINTER(company_.file); }, false},
+      {"EOF", [&] { file_eof(company_.file); }, false},
+      {"BOF", [&] { file_bof(company_.file); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GET(company_.file, two_);
+    ASSERT_EQ(error_code(), 35);
+    c.statement();
+    EXPECT_EQ(error_code(), c.clears ? 0 : 35);
+  }
+}
+
 TEST_F(OperandsTest, OperandsOfTheWrongKindRaise) {
   CREATE(sales_.file);
   struct Case {

@@ -118,8 +118,14 @@ class IntegrationTest : public ::testing::Test {
     install_program(g, procedures_);
   }
 
-  static int call(std::string_view name) {
-    return call_procedure({}, procedure_operand(name), kCallProcedure);
+  // Calls a procedure; a run-time error that leaves it fails the test with
+  // its code and text.
+  static void call(std::string_view name) {
+    try {
+      call_procedure({}, procedure_operand(name), kCallProcedure);
+    } catch (const RunError& e) {
+      ADD_FAILURE() << name << " raised error " << e.code << " " << e.text;
+    }
   }
 
   // The file's global operands by their declared names.

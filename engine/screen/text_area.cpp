@@ -107,8 +107,6 @@ FieldMove text_area_editor(FieldVisit& v) {
     t.n = f.var && f.var->length > 0 ? int(f.var->length) : t.w * t.rows;
     t.text = variable_text(f.screen.module, f.el.var_operand);
     t.text.resize(size_t(t.n), ' ');
-    if (upper)
-      for (char& c : t.text) c = char(std::toupper(uint8_t(c)));
     std::optional<FieldMove> result;
 
     auto type_char = [&](char c) {

@@ -146,6 +146,42 @@ TEST_F(EditorTest, StringEditorKeys) {
        {"x", "<Ctrl-Enter>", "<Enter>"},
        "xello",
        1},
+      {"asterisk key opens a blank",
+       "@S20",
+       0,
+       false,
+       "hello",
+       {"<Right>", "<KP-Star>", "<Enter>"},
+       "h ello",
+       0},
+      {"Shift-Tab goes to the multiple of 8 below", "@S20", 0, false, alphabet.c_str(),
+       with(right17, {"<Shift-Tab>", "z", "<Enter>"}), "ABCDEFGHIJKLMNOPzRST", 0},
+      {"Shift-Tab at the start beeps", "@S20", 0, false, "ab", {"<Shift-Tab>", "<Enter>"}, "ab", 1},
+      {"Home from the end",
+       "@S20",
+       0,
+       false,
+       "hello",
+       {"<End>", "<Home>", "J", "<Enter>"},
+       "Jello",
+       0},
+      {"Ctrl-\\ changes case and moves right",
+       "@S20",
+       0,
+       false,
+       "heLlo",
+       {"<Ctrl-\\>", "<Right>", "<Ctrl-\\>", "<Enter>"},
+       "Hello",
+       0},
+      {"Ins switches to insert", "@S20", 0, false, "hello", {"<Ins>", "J", "<Enter>"}, "Jhello", 0},
+      {"Del at the end beeps",
+       "@S3",
+       0,
+       false,
+       "abc",
+       {"<End>", "<End>", "<Del>", "<Enter>"},
+       "abc",
+       1},
       {"a required blank field flashes and stays",
        "@S20",
        kEntryRequired,
@@ -462,6 +498,128 @@ TEST_F(TextAreaTest, EscKeepsTheOldValue) {
   push({"zz", "<Esc>", "<Enter>", "<Enter>"});
   accept();
   EXPECT_EQ(trimmed(text_of(memo)), "keep");
+}
+
+}  // namespace
+}  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+struct AreaCase {
+  const char* name;
+  uint16_t length;
+  uint8_t rows, cols;
+  uint16_t flags;
+  bool insert;
+  const char* initial;
+  Keys keys;
+  const char* expect;  // the memo afterwards, trailing blanks dropped
+  int beeps;
+  size_t keys_left = 0;
+};
+
+// Each case leaves through Ctrl-PgDn, Ctrl-Home and Enter (the last line,
+// column 1) unless it leaves by itself.
+TEST_F(TextAreaTest, TextAreaKeys) {
+  const Keys leave = {"<Ctrl-PgDn>", "<Ctrl-Home>", "<Enter>"};
+  auto with = [&](Keys a) {
+    a.insert(a.end(), leave.begin(), leave.end());
+    return a;
+  };
+  const AreaCase cases[] = {
+      {"upper case changes only what is typed", 20, 2, 10, kEntryUpper, false, "abc",
+       with({"<End>", "d"}), "abcD", 0},
+      {"overtype", 20, 2, 10, 0, false, "abc", with({"X"}), "Xbc", 0},
+      {"insert", 20, 2, 10, 0, true, "abc", with({"X"}), "Xabc", 0},
+      {"insert refused when the end is used", 20, 2, 10, 0, true, "abcdefghijklmnopqrst",
+       with({"X"}), "abcdefghijklmnopqrst", 1},
+      {"typing past the end of a line goes on at the next", 20, 2, 10, 0, false, "",
+       with({"abcdefghijkl"}), "abcdefghijkl", 0},
+      {"Backspace at the start beeps", 20, 2, 10, 0, false, "abc", with({"<Backspace>"}), "abc", 1},
+      {"Backspace closes up", 20, 2, 10, 0, false, "abcdef",
+       with({"<Right>", "<Right>", "<Backspace>"}), "acdef", 0},
+      {"Del closes up", 20, 2, 10, 0, false, "abcdef", with({"<Del>"}), "bcdef", 0},
+      {"asterisk key opens a blank", 20, 2, 10, 0, false, "abc", with({"<Right>", "<KP-Star>"}),
+       "a bc", 0},
+      {"Tab to the next multiple of 10", 40, 2, 20, 0, false, "", with({"<Tab>", "x"}),
+       "          x", 0},
+      {"Shift-Tab back to a multiple of 10", 40, 2, 20, 0, false, "",
+       with({"<Tab>", "<Right>", "<Right>", "<Shift-Tab>", "x"}), "          x", 0},
+      {"Home goes to the first non-blank", 20, 2, 10, 0, false, "   abc",
+       with({"<End>", "<Home>", "X"}), "   Xbc", 0},
+      {"Home there goes to column 1", 20, 2, 10, 0, false, "   abc",
+       with({"<End>", "<Home>", "<Home>", "X"}), "X  abc", 0},
+      {"End goes past the last non-blank", 20, 2, 10, 0, false, "ab", with({"<End>", "c"}), "abc",
+       0},
+      {"Ctrl-End blanks to the end of the line", 20, 2, 10, 0, false, "abcdefghijKLM",
+       with({"<Right>", "<Right>", "<Ctrl-End>"}), "ab        KLM", 0},
+      {"Shift-keypad plus copies the character above", 20, 2, 10, 0, false, "abc",
+       with({"<Down>", "<Right>", "<Shift-KP-Plus>"}), "abc        b", 0},
+      {"Shift-keypad plus on the first line beeps", 20, 2, 10, 0, false, "abc",
+       with({"<Shift-KP-Plus>"}), "abc", 1},
+      {"Ctrl-\\ changes the case under the cursor", 20, 2, 10, 0, false, "abc", with({"<Ctrl-\\>"}),
+       "Abc", 0},
+      {"Left at the very start beeps", 20, 2, 10, 0, false, "abc", with({"<Left>"}), "abc", 1},
+      {"Left wraps to the end of the line before", 20, 2, 10, 0, false, "",
+       with({"<Down>", "<Left>", "x"}), "         x", 0},
+      {"Up on the first line beeps", 20, 2, 10, 0, false, "abc", with({"<Up>"}), "abc", 1},
+      {"PgUp on the first line beeps", 20, 2, 10, 0, false, "abc", with({"<PgUp>"}), "abc", 1},
+      {"Down on the last line beeps and goes to column 1",
+       20,
+       2,
+       10,
+       0,
+       false,
+       "",
+       {"<Down>", "<Right>", "<Down>", "x", "<Left>", "<Down>"},
+       "          x",
+       1},
+      {"Ctrl-Right to the next word", 20, 2, 10, 0, false, "ab cd", with({"<Ctrl-Right>", "X"}),
+       "ab Xd", 0},
+      {"Ctrl-Left to the word before", 20, 2, 10, 0, false, "ab cd",
+       with({"<End>", "<Ctrl-Left>", "X"}), "ab Xd", 0},
+      {"leaves by itself past the last position with 0x1000",
+       3,
+       1,
+       3,
+       kEntryAutoAdvance,
+       false,
+       "",
+       {"abc", "Z"},
+       "abc",
+       0,
+       1},
+      {"Right past the last position leaves with 0x1000",
+       3,
+       1,
+       3,
+       kEntryAutoAdvance,
+       false,
+       "xyz",
+       {"<Right>", "<Right>", "<Right>", "Z"},
+       "xyz",
+       0,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Operand memo = open_area(c.length, c.rows, c.cols, c.flags);
+    set_text(memo, c.initial);
+    set_insert_mode(c.insert);
+    push(c.keys);
+    try {
+      accept();
+    } catch (const ProgramExit&) {
+      ADD_FAILURE() << "the keys ran out";
+    }
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(trimmed(text_of(memo)), c.expect);
+    EXPECT_EQ(beeps(), c.beeps);
+    EXPECT_EQ(hp->keys_left(), c.keys_left);
+  }
 }
 
 }  // namespace

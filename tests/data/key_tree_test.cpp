@@ -117,6 +117,113 @@ TEST_F(KeyTreeTest, SmallestValueIntoAFullFirstLeafSplitsItToTheLeft) {
   expect_sound(company_spec());
 }
 
+// A key of 120 bytes: four entries a node, so that every case of the tree
+// shows on a few records.
+FileSpec wide_spec() {
+  FileSpec s;
+  s.dos_name = "WIDE.DAT";
+  s.prefix = "WID";
+  s.data_length = 120;
+  s.fields = {{"WID:NAME", kFieldString, 0, 120}};
+  s.keys = {{"WID:NAMEKEY", kKeyAttrUpperCase, {1}}};
+  return s;
+}
+
+// One node as text: "parent prev next: entries", an entry of a leaf as its
+// value, one above the leaves as child=value.
+std::string describe(const NodeView& v, uint32_t n, bool leaf) {
+  std::string s = std::to_string(v.parent(n)) + " " + std::to_string(v.prev(n)) + " " +
+                  std::to_string(v.next(n)) + ":";
+  for (unsigned i = 0; i < v.count(n); ++i) {
+    s += " ";
+    if (!leaf) s += std::to_string(v.number(n, i)) + "=";
+    s += v.text(n, i, 120);
+  }
+  return s;
+}
+
+TEST_F(KeyTreeTest, UpperLevelsSplitShiftAndShrinkAsTheLeavesDo) {
+  auto f = created(wide_spec());
+  auto add = [&](const std::string& name) {
+    clear_record(*f);
+    put_string(*f, 0, 120, name);
+    ASSERT_EQ(add_record(*f), 0) << name;
+  };
+  auto remove = [&](const std::string& name) {
+    clear_record(*f);
+    put_string(*f, 0, 120, name);
+    ASSERT_EQ(get_by_key(*f, 0), 0) << name;
+    ASSERT_EQ(delete_record(*f), 0) << name;
+  };
+  auto view = [&] { return NodeView{bytes_of("WIDE.K01"), 124}; };
+  char name[8];
+  for (int i = 1; i <= 16; ++i) {
+    std::snprintf(name, sizeof name, "B%02d", i);
+    add(name);
+  }
+  // Appends: leaves 1, 2, 4, 5 full, root 3 full over them.
+  NodeView v = view();
+  EXPECT_EQ(describe(v, 3, false), "0 0 0: 1=B04 2=B08 4=B12 5=B16");
+  // The smallest value splits the first leaf, and the entry of the new leaf
+  // splits the full root: the new upper node takes that entry alone, and a
+  // new root stands over both.
+  add("A");
+  v = view();
+  EXPECT_EQ(v.root(), 8u);
+  EXPECT_EQ(v.depth(), 3);
+  EXPECT_EQ(describe(v, 8, false), "0 0 0: 7=B02 3=B16");
+  EXPECT_EQ(describe(v, 7, false), "8 0 3: 6=B02");
+  EXPECT_EQ(describe(v, 3, false), "8 7 0: 1=B04 2=B08 4=B12 5=B16");
+  EXPECT_EQ(describe(v, 6, true), "7 0 1: A B01 B02");
+  EXPECT_EQ(describe(v, 1, true), "3 6 2: B03 B04");
+  expect_sound(wide_spec());
+  // Leaf 1 filled, then a split of full leaf 2 (left neighbour full): its
+  // entry goes into full node 3, whose first entry moves to the end of its
+  // left neighbour 7.
+  add("B031");
+  add("B032");
+  add("B055");
+  v = view();
+  EXPECT_EQ(v.nodes(), 9u);
+  EXPECT_EQ(describe(v, 9, true), "3 1 2: B05 B055 B06");
+  EXPECT_EQ(describe(v, 2, true), "3 9 4: B07 B08");
+  EXPECT_EQ(describe(v, 7, false), "8 0 3: 6=B02 1=B04");
+  EXPECT_EQ(describe(v, 3, false), "8 7 0: 9=B06 2=B08 4=B12 5=B16");
+  EXPECT_EQ(describe(v, 8, false), "0 0 0: 7=B04 3=B16");
+  EXPECT_EQ(v.parent(1), 7u);
+  expect_sound(wide_spec());
+
+  // The last leaf emptied: zeroed, unlinked, the leaf before it becomes the
+  // last leaf, and the ancestors take the new highest value.
+  for (const char* n : {"B16", "B15", "B14", "B13"}) remove(n);
+  v = view();
+  EXPECT_EQ(v.last_leaf(), 4u);
+  EXPECT_EQ(v.next(4), 0u);
+  EXPECT_EQ(std::vector<uint8_t>(v.at(5), v.at(5) + 512), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(describe(v, 3, false), "8 7 0: 9=B06 2=B08 4=B12");
+  EXPECT_EQ(describe(v, 8, false), "0 0 0: 7=B04 3=B12");
+  expect_sound(wide_spec());
+  // Emptying node 7's leaves empties node 7; the root keeps one entry and
+  // gives way to node 3.
+  for (const char* n : {"A", "B01", "B02", "B03", "B031", "B032", "B04"}) remove(n);
+  v = view();
+  EXPECT_EQ(v.root(), 3u);
+  EXPECT_EQ(v.depth(), 2);
+  EXPECT_EQ(describe(v, 3, false), "0 0 0: 9=B06 2=B08 4=B12");
+  EXPECT_EQ(describe(v, 9, true), "3 0 2: B05 B055 B06");
+  for (uint32_t n : {1u, 6u, 7u, 8u})
+    EXPECT_EQ(std::vector<uint8_t>(v.at(n), v.at(n) + 512), std::vector<uint8_t>(512, 0)) << n;
+  expect_sound(wide_spec());
+  // Down to one leaf: the root shrinks again, to depth 1.
+  for (const char* n : {"B05", "B055", "B06", "B07", "B08", "B09", "B10"}) remove(n);
+  v = view();
+  EXPECT_EQ(v.depth(), 1);
+  EXPECT_EQ(v.root(), 4u);
+  EXPECT_EQ(describe(v, 4, true), "0 0 0: B11 B12");
+  EXPECT_EQ(v.last_leaf(), 4u);
+  expect_sound(wide_spec());
+}
+
 TEST_F(KeyTreeTest, ManyRandomInsertsAndDeletesKeepTheTreeSound) {
   auto f = created(company_spec());
   std::vector<std::string> names;

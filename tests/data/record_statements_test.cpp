@@ -23,12 +23,22 @@ class StatementsTest : public DataTest {
   std::unique_ptr<FileControlBlock> f_;
 };
 
-enum class Op { SetKey, SetKeyValue, SetFile, Next, Previous, Skip };
+enum class Op {
+  SetKey,
+  SetKeyValue,
+  SetFile,
+  SetFileNumber,
+  SetFileKey,
+  SetKeyPosition,
+  Next,
+  Previous,
+  Skip
+};
 
 struct Step {
   Op op;
-  int arg = 0;             // SKIP count
-  const char* text = "";   // SET(key, key) value
+  int arg = 0;             // SKIP count, SET number or position
+  const char* text = "";   // SET(key, key) or SET(file, key) value
   int code = 0;            // NEXT/PREVIOUS result
   const char* read = "";   // record in the buffer afterwards ("" = not checked)
   int eof = -1, bof = -1;  // -1 = not checked
@@ -93,6 +103,36 @@ TEST_F(StatementsTest, PositionScriptsOnThreeRecords) {
         {Op::Next, 0, "", 0, "B"},
         {Op::Skip, -1},
         {Op::Next, 0, "", 0, "B"}}},
+      // Records F, B, D are 1, 2, 3.
+      {"record order from a number",
+       {{Op::SetFileNumber, 2}, {Op::Next, 0, "", 0, "B", 0, 0}, {Op::Next, 0, "", 0, "D", 1, 0}}},
+      {"record order from a number, backwards",
+       {{Op::SetFileNumber, 2},
+        {Op::Previous, 0, "", 0, "B"},
+        {Op::Previous, 0, "", 0, "F", 0, 1}}},
+      {"record order from number 0",
+       {{Op::SetFileNumber, 0, "", 0, "", X, 1}, {Op::Next, 0, "", 0, "F"}}},
+      {"record order from beyond the slots",
+       {{Op::SetFileNumber, 9, "", 0, "", 1, X}, {Op::Next, 0, "", 0, "D", 1, 0}}},
+      {"record order from an exact key value",
+       {{Op::SetFileKey, 0, "d"}, {Op::Next, 0, "", 0, "D", 1, 0}, {Op::Next, 0, "", 33, "D"}}},
+      {"record order from an exact key value, backwards",
+       {{Op::SetFileKey, 0, "D"}, {Op::Previous, 0, "", 0, "D"}, {Op::Previous, 0, "", 0, "B"}}},
+      {"record order from a key value between",
+       {{Op::SetFileKey, 0, "C"}, {Op::Previous, 0, "", 0, "B", 0, 0}}},
+      {"record order from a value before the first live record",
+       {{Op::SetFileKey, 0, "E", 0, "", X, 1}, {Op::Next, 0, "", 0, "F", 0, 0}}},
+      {"record order from a value beyond the key",
+       {{Op::SetFileKey, 0, "G", 0, "", 1, X}, {Op::Previous, 0, "", 0, "F", 0, 1}}},
+      {"key position 2",
+       {{Op::SetKeyPosition, 2}, {Op::Next, 0, "", 0, "D", 0, 0}, {Op::Next, 0, "", 0, "F", 1, 0}}},
+      {"key position 2, backwards",
+       {{Op::SetKeyPosition, 2},
+        {Op::Previous, 0, "", 0, "D"},
+        {Op::Previous, 0, "", 0, "B", 0, 1}}},
+      {"key position 0", {{Op::SetKeyPosition, 0, "", 0, "", X, 1}, {Op::Next, 0, "", 0, "B"}}},
+      {"key position beyond the entries",
+       {{Op::SetKeyPosition, 7, "", 0, "", 1, X}, {Op::Next, 0, "", 0, "F", 1, 0}}},
   };
   for (const Script& s : scripts) {
     SCOPED_TRACE(s.name);
@@ -105,6 +145,17 @@ TEST_F(StatementsTest, PositionScriptsOnThreeRecords) {
           break;
         case Op::SetFile:
           set_file(*f_);
+          break;
+        case Op::SetFileNumber:
+          set_file_number(*f_, uint32_t(st.arg));
+          break;
+        case Op::SetFileKey:
+          clear_record(*f_);
+          put_string(*f_, 0, 30, st.text);
+          set_file_key(*f_, 0);
+          break;
+        case Op::SetKeyPosition:
+          set_key_position(*f_, 0, st.arg);
           break;
         case Op::SetKeyValue: {
           clear_record(*f_);

@@ -300,7 +300,9 @@ FieldMove picture_editor(FieldVisit& v) {
         result = FieldMove::kForward;
         continue;
       }
-      if (e.numeric && e.pic.point_char && k == e.pic.point_char) {
+      // A picture without a fraction stores no point character; its point
+      // key is still the ordinary one, and does nothing.
+      if (e.numeric && k == (e.pic.point_char ? e.pic.point_char : '.')) {
         decimal_point();
         continue;
       }

@@ -5,7 +5,11 @@
 
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
+#include "engine/screen/accept.h"
 #include "engine/screen/key_codes.h"
+#include "engine/screen/menu_field.h"
+#include "engine/screen/screen.h"
+#include "engine/screen/screen_builder.h"
 #include "engine/screen/screen_statements.h"
 #include "tests/app/integration_fixture.h"
 

@@ -22,22 +22,15 @@
 #include "engine/core/error_state.h"
 #include "engine/core/exit_routines.h"
 #include "engine/core/hooks.h"
-#include "engine/core/picture.h"
 #include "engine/core/procedure_table.h"
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
 #include "engine/core/value.h"
 #include "engine/data/record_operands.h"
-#include "engine/screen/accept.h"
 #include "engine/screen/halt.h"
 #include "engine/screen/keyboard.h"
-#include "engine/screen/menu_field.h"
 #include "engine/screen/message_box.h"
 #include "engine/screen/message_window.h"
-#include "engine/screen/report.h"
-#include "engine/screen/screen.h"
-#include "engine/screen/screen_builder.h"
-#include "engine/screen/window.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
@@ -45,6 +38,9 @@
 // The application's file declarations.  app/files.h is not included: its
 // FieldSpec (record fields) and the screen builder's FieldSpec (screen
 // fields) cannot be seen in one source, and these tests declare screens.
+// For the same reason (kNoOperand is defined by both the screen element
+// and the report entry headers) this header includes neither: each test
+// source includes the screen or the report headers it uses.
 namespace zv::app {
 void declare_files(DeclBuilder& global);
 Operand file_operand(std::string_view name);
@@ -57,6 +53,14 @@ namespace zv::test {
 // found.  (Defined in integration_program_test.cpp.)
 std::vector<std::string> check_program_file(size_t index);
 
+// The engine's state at the start of a test and after it: screens, files,
+// keyboard, errors, halt, exit routines, reports, the menu handlers and the
+// screen hooks.  (Defined in integration_program_test.cpp.)
+void reset_program_state();
+void close_program_state();
+// A picture entry compiled from its text.
+Operand picture(DeclBuilder& b, std::string_view text);
+
 class IntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,42 +72,23 @@ class IntegrationTest : public ::testing::Test {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
 
-    reset_file_blocks();
-    reset_engine();
-    reset_keyboard();
-    reset_error_state();
-    reset_halt_state();
-    reset_exit_routines();
-    reset_message_window();
-    reset_report_state();
+    reset_program_state();
     hp = &platform::use_headless();
-    colour_state() = ColourState{};
-    set_cursor_area(1, 1, 1, 0);
     clock_ = FixedClock(LocalDate{2026, 3, 9}, LocalTime{14, 5, 0, 0});
     set_clock(&clock_);
     set_dump_file_name((dir_ / "TAMBRIX.DMP").string());
     set_printer(std::make_unique<FilePrinter>((dir_ / "PRINTER.TXT").string()));
-    install_menu_handlers();
-    install_screen_hooks();
 
     g = DeclBuilder{DeclBuilder::kGlobalTable};
     app::declare_files(g);
   }
 
   void TearDown() override {
-    close_all_screens();
-    reset_file_blocks();
+    close_program_state();
     set_printer(nullptr);
     set_box_key_reader(nullptr);
     set_clock(nullptr);
     set_dump_file_name(std::string(kDumpFileName));
-    reset_exit_routines();
-    reset_message_window();
-    reset_halt_state();
-    reset_error_state();
-    reset_report_state();
-    reset_keyboard();
-    reset_engine();
     hooks() = saved_hooks_;
     settings() = saved_settings_;
     std::filesystem::current_path(old_);
@@ -136,11 +121,6 @@ class IntegrationTest : public ::testing::Test {
   static void open_or_create(Operand file) {
     OPEN(file);
     if (error_code() == 2) CREATE(file);
-  }
-
-  static Operand picture(DeclBuilder& b, std::string_view text) {
-    auto bytes = compile_picture(text);
-    return b.picture(bytes);
   }
 
   // --- values ---------------------------------------------------------------

@@ -5,7 +5,10 @@
 
 #include "engine/core/clear.h"
 #include "engine/core/date.h"
+#include "engine/screen/accept.h"
 #include "engine/screen/key_codes.h"
+#include "engine/screen/screen.h"
+#include "engine/screen/screen_builder.h"
 #include "tests/app/integration_fixture.h"
 
 namespace zv::test {

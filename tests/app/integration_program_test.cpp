@@ -22,6 +22,8 @@
 #include "app/files.h"
 #include "engine/core/engine.h"
 #include "engine/core/error_state.h"
+#include "engine/core/exit_routines.h"
+#include "engine/core/picture.h"
 #include "engine/core/procedure_table.h"
 #include "engine/core/run_error.h"
 #include "engine/core/value.h"
@@ -29,6 +31,13 @@
 #include "engine/data/file_spec.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
+#include "engine/screen/halt.h"
+#include "engine/screen/keyboard.h"
+#include "engine/screen/menu_field.h"
+#include "engine/screen/message_window.h"
+#include "engine/screen/report.h"
+#include "engine/screen/screen.h"
+#include "engine/screen/window.h"
 
 namespace zv::test {
 
@@ -37,6 +46,38 @@ std::vector<std::string> check_program_file(size_t index) {
   auto decl = file_declaration_bytes(spec);
   CheckReport r = check_data_file(spec.dos_name, decl);
   return r.problems;
+}
+
+void reset_program_state() {
+  reset_file_blocks();
+  reset_engine();
+  reset_keyboard();
+  reset_error_state();
+  reset_halt_state();
+  reset_exit_routines();
+  reset_message_window();
+  reset_report_state();
+  colour_state() = ColourState{};
+  set_cursor_area(1, 1, 1, 0);
+  install_menu_handlers();
+  install_screen_hooks();
+}
+
+void close_program_state() {
+  close_all_screens();
+  reset_file_blocks();
+  reset_exit_routines();
+  reset_message_window();
+  reset_halt_state();
+  reset_error_state();
+  reset_report_state();
+  reset_keyboard();
+  reset_engine();
+}
+
+Operand picture(DeclBuilder& b, std::string_view text) {
+  auto bytes = compile_picture(text);
+  return b.picture(bytes);
 }
 
 namespace {

@@ -1,10 +1,14 @@
 // The command line: from the program's arguments to the nine start-up
 // parameter slots X V B E L S M C F.
 //
-// The arguments are joined with single blanks into one command tail; an
-// argument that would not stay one item (it holds a blank, a comma or a
-// control character, or it is empty) is put between double quotes.  The
-// tail is then read:
+// The arguments are joined with single blanks into one command tail, as
+// the line was typed.  The shell has already taken away the quotes around
+// an argument that holds blanks or control characters, and an empty
+// argument would vanish: such an argument is put back between double
+// quotes, unless it holds a double quote itself (then it is taken as
+// written).  Commas are left as they are, so that "A,,B" gives the three
+// items A, an empty item and B, as on any command line.  The tail is then
+// read:
 //
 //   1. every character below 0x20 becomes a blank;
 //   2. it is split into items: blanks separate items; a comma where an item

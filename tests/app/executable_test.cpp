@@ -118,19 +118,42 @@ TEST(Executable, EighteenArgumentsAreAccepted) {
   EXPECT_EQ(r.status, 255);
 }
 
-TEST(Executable, EachArgumentIsOneItem) {
+// The items are counted as the engine reads the command line: commas make
+// items inside one argument, an argument with blanks is one quoted item, an
+// empty argument is an empty item.
+TEST(Executable, ItemsAreCountedAsOnTheCommandLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool too_many;
+  };
+  auto with = [](int n, std::vector<std::string> more) {
+    std::vector<std::string> args = words(n);
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const Case cases[] = {
+      {"commas, 18 items", with(15, {"a,,b"}), false},
+      {"commas, 19 items", with(16, {"a,,b"}), true},
+      {"comma after an item only ends it", with(16, {"a,", "b"}), false},
+      {"commas alone", {std::string(18, ',')}, false},
+      {"commas alone, 19", {std::string(18, ',') + "x"}, true},
+      {"quoted item with blanks and commas", with(17, {"c d, e"}), false},
+      {"quoted item, 19", with(18, {"c d"}), true},
+      {"empty argument", with(18, {""}), true},
+      {"own quotes", with(17, {"\"x y\""}), false},
+  };
   TempFolder dir;
   ASSERT_FALSE(dir.path().empty());
-  // Arguments holding commas or blanks stay one item each: 18 items.
-  std::vector<std::string> args = words(16);
-  args.push_back("a,,b");
-  args.push_back("c d");
-  EXPECT_EQ(run_zelvantor(args, dir.path()).out.find("Too many"), std::string::npos);
-  // An empty argument is an item too: 19 items.
-  args.push_back("");
-  RunResult r = run_zelvantor(args, dir.path());
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out, kTooMany);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = run_zelvantor(c.args, dir.path());
+    EXPECT_EQ(r.status, 255);
+    if (c.too_many)
+      EXPECT_EQ(r.out, kTooMany);
+    else
+      EXPECT_EQ(r.out.find("Too many"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -107,28 +107,46 @@ TEST(CommandLine, SplitItems) {
   }
 }
 
-TEST(CommandLine, TailFromArgumentsKeepsEachArgumentOneItem) {
+// The shell has split the line and taken its quotes away; the tail puts
+// back what the engine would have read: an argument with blanks (or control
+// characters) or an empty one is one quoted item, commas keep their meaning
+// and an argument with its own double quotes is taken as written.
+TEST(CommandLine, TailFromArguments) {
   struct Case {
     std::vector<std::string> args;
     std::string tail;
+    std::vector<std::string> items;
   };
   const Case cases[] = {
-      {{}, ""},
-      {{"V=5", "/B"}, "V=5 /B"},
-      {{"a b", "c,d", ""}, "\"a b\" \"c,d\" \"\""},
-      {{"tab\there"}, "\"tab\there\""},
+      {{}, "", {}},
+      {{"V=5", "/B"}, "V=5 /B", {"V=5", "/B"}},
+      {{"a b", ""}, "\"a b\" \"\"", {"a b", ""}},
+      {{"tab\there"}, "\"tab\there\"", {"tab here"}},
+      {{"A,,B"}, "A,,B", {"A", "", "B"}},
+      {{"A,B", "C"}, "A,B C", {"A", "B", "C"}},
+      {{"a b,c"}, "\"a b,c\"", {"a b,c"}},
+      {{"\"x y\"", "z"}, "\"x y\" z", {"x y", "z"}},
+      {{"\"open end"}, "\"open end", {"open end"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(build_command_tail(c.args), c.tail);
-    auto items = split_command_tail(build_command_tail(c.args));
-    ASSERT_TRUE(items);
-    EXPECT_EQ(items->size(), c.args.size()) << c.tail;
+    std::string tail = build_command_tail(c.args);
+    EXPECT_EQ(tail, c.tail);
+    auto items = split_command_tail(tail);
+    ASSERT_TRUE(items) << tail;
+    EXPECT_EQ(*items, c.items) << "tail: [" << tail << "]";
   }
-  const char* argv[] = {"zelvantor", "x y", "B=N"};
-  auto params = read_command_line(build_command_tail(3, argv));
+  const char* argv[] = {"zelvantor", "x y", "B=N", ",,q"};
+  auto params = read_command_line(build_command_tail(4, argv));
   ASSERT_TRUE(params);
   EXPECT_EQ(params->slot('X'), "x y");
+  EXPECT_EQ(params->slot('V'), "");
   EXPECT_EQ(params->slot('B'), "N");
+  EXPECT_EQ(params->slot('E'), "");
+  EXPECT_EQ(params->slot('L'), "q");
+  EXPECT_EQ(params->parameter_count, 5);
+  // Nineteen items made by commas inside one argument are too many.
+  const char* commas[] = {"zelvantor", "a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s"};
+  EXPECT_FALSE(read_command_line(build_command_tail(2, commas)).has_value());
 }
 
 }  // namespace

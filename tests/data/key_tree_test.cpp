@@ -1,4 +1,5 @@
 // Key file trees: node layout after appends, splits and shifts, entry order.
+#include "engine/data/key_value.h"
 #include "tests/data/data_fixture.h"
 
 namespace zv::test {
@@ -313,6 +314,75 @@ TEST_F(KeyTreeTest, CaseFoldingCoversOnlyTheLettersAToZ) {
   add_company(*f, "\x90t\x90");                  // accented capital E: another value
   EXPECT_EQ(record_count_of(*f, 0), 3u);
   expect_sound(company_spec());
+}
+
+// Each value type's encoding, byte by byte: SHORT at 0, DECIMAL(3) at 2,
+// LONG at 4, REAL at 8, STRING(3) at 16.
+TEST(KeyValueTest, EachValueTypeEncodesInByteOrder) {
+  KeyDescriptor key;
+  key.attributes = kKeyAttrUpperCase;
+  key.length = 2 + 2 + 4 + 8 + 3;
+  key.components = {{0, 1, 0, 2}, {8, 2, 2, 2}, {1, 3, 4, 4}, {2, 4, 8, 8}, {3, 5, 16, 3}};
+  const std::vector<ValueKind> kinds = {ValueKind::Short, ValueKind::Decimal, ValueKind::Long,
+                                        ValueKind::Real, ValueKind::String};
+  struct Case {
+    const char* name;
+    int16_t s;
+    std::array<uint8_t, 2> decimal;
+    int32_t l;
+    double r;
+    const char* text;
+    std::vector<uint8_t> value;
+    bool null;
+  };
+  const Case cases[] = {
+      {"zero and blank",
+       0,
+       {0x00, 0x00},
+       0,
+       0.0,
+       "   ",
+       {0x80, 0, 0x80, 0, 0x80, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, ' ', ' ', ' '},
+       true},
+      {"negative",
+       -2,
+       {0x81, 0x23},
+       -1,
+       -0.5,
+       "a\x82z",
+       {0x7F, 0xFE, 0x7E, 0xDC, 0x7F, 0xFF, 0xFF, 0xFF, 0x40, 0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 'A', 0x82, 'Z'},
+       false},
+      {"positive",
+       1,
+       {0x01, 0x23},
+       0x01020304,
+       2.0,
+       "Zz{",
+       {0x80, 0x01, 0x81, 0x23, 0x81, 0x02, 0x03, 0x04, 0xC0, 0, 0, 0, 0, 0, 0, 0, 'Z', 'Z', '{'},
+       false},
+      {"only the text set",
+       0,
+       {0x00, 0x00},
+       0,
+       0.0,
+       "  x",
+       {0x80, 0, 0x80, 0, 0x80, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, ' ', ' ', 'X'},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> rec(19, ' ');
+    store_u16(&rec[0], uint16_t(c.s));
+    rec[2] = c.decimal[0];
+    rec[3] = c.decimal[1];
+    store_i32(&rec[4], c.l);
+    store_f64(&rec[8], c.r);
+    std::memcpy(&rec[16], c.text, 3);
+    std::vector<uint8_t> v = build_key_value(key, kinds, rec);
+    EXPECT_EQ(v, c.value);
+    EXPECT_EQ(is_null_key_value(key, kinds, v), c.null);
+  }
 }
 
 TEST_F(KeyTreeTest, NegativeNumbersSortBeforePositiveOnes) {

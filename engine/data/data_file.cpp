@@ -128,21 +128,19 @@ uint8_t read_status(FileControlBlock& f, uint32_t n) {
 
 uint8_t read_record(FileControlBlock& f, uint32_t n) {
   if (n == 0 || n > f.header.slot_count) damaged(f);
-  uint8_t p[kRecordPrefixSize];
-  uint64_t at = slot_offset(f, n);
-  long got = f.data.read_at(at, p, sizeof p);
+  // Prefix and data in one read: a scan costs one system call per record.
+  const size_t len = f.layout.data_length();
+  std::vector<uint8_t> slot(kRecordPrefixSize + len);
+  long got = f.data.read_at(slot_offset(f, n), slot.data(), slot.size());
   if (got < 0) file_error(f.data.last_error(), f.path);
-  if (size_t(got) < sizeof p) damaged(f);
-  f.prefix_status = p[0];
-  f.prefix_link = load_u32(p + 1);
+  if (size_t(got) < kRecordPrefixSize) damaged(f);
+  f.prefix_status = slot[0];
+  f.prefix_link = load_u32(&slot[1]);
   if (f.prefix_status & kStatusDeleted) return f.prefix_status;
-  size_t len = f.layout.data_length();
-  std::vector<uint8_t> data(len);
-  got = f.data.read_at(at + kRecordPrefixSize, data.data(), len);
-  if (got < 0) file_error(f.data.last_error(), f.path);
-  if (size_t(got) < len) damaged(f);
-  if (f.layout.attributes & kFileAttrScrambleData) scramble(data.data(), len, f.scramble_key);
-  std::memcpy(f.record.data(), data.data(), std::min(len, f.record.size()));
+  if (size_t(got) < slot.size()) damaged(f);
+  uint8_t* data = slot.data() + kRecordPrefixSize;
+  if (f.layout.attributes & kFileAttrScrambleData) scramble(data, len, f.scramble_key);
+  std::memcpy(f.record.data(), data, std::min(len, f.record.size()));
   save_key_values(f);
   return f.prefix_status;
 }

@@ -119,8 +119,14 @@ long long DosFile::size() {
   return st.st_size;
 }
 
+bool g_commit_to_disk = true;
+
 bool DosFile::commit() {
   if (!dirty_ || fd_ < 0) return true;
+  if (!g_commit_to_disk) {
+    dirty_ = false;
+    return true;
+  }
   if (::fdatasync(fd_) != 0) {
     fail_with(errno);
     return false;

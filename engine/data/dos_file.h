@@ -65,6 +65,11 @@ class DosFile {
   int last_error_ = 0;
 };
 
+// Whether DosFile::commit() makes the written bytes durable.  Always true in
+// the programs; only the data benchmark sets it false, to time the
+// statements without the disk.
+extern bool g_commit_to_disk;
+
 // A failed seek, read or write on a file of the data file manager: raises
 // the DOS error with the file's path followed by " :" and the error number.
 [[noreturn]] void file_error(int dos_error, const std::string& path);

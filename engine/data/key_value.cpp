@@ -1,5 +1,7 @@
 #include "engine/data/key_value.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace zv {
@@ -12,7 +14,11 @@ std::vector<uint8_t> build_key_value(const KeyDescriptor& key, const std::vector
     const KeyComponent& kc = key.components[c];
     ValueKind kind = c < kinds.size() ? kinds[c] : value_kind_of_type_code(kc.type);
     const size_t n = kc.length;
-    std::vector<uint8_t> v(n, ' ');
+    // A component is at most 255 bytes: built on the stack, since every
+    // record read builds the values of all keys.
+    std::array<uint8_t, 256> buf;
+    std::span<uint8_t> v(buf.data(), n);
+    std::fill(v.begin(), v.end(), uint8_t(' '));
     if (size_t(kc.offset) + n <= record.size()) std::memcpy(v.data(), record.data() + kc.offset, n);
     auto big_endian = [&](size_t width) {
       // Stored little-endian; reversed so the most significant byte leads.

@@ -344,3 +344,36 @@ TEST_F(PaintTest, WholeScreenSnapshotIsTakenAfterTheWindowsClose) {
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// A window that keeps what is under it and takes the current colour: the
+// attribute map holds the colours that were on the screen, and an element
+// with colour flag 0x0001 takes the colour of the cell under it.
+TEST_F(PaintTest, KeptWindowInTheCurrentColourMapsTheCellsBeneath) {
+  Operand w = kOmitted;
+  install([&](DeclBuilder& b) {
+    ScreenBuilder a(b, {.height = 4,
+                        .width = 10,
+                        .colour = 0x17,
+                        .flags = kScrKeepUnder | kScrCurrentColour,
+                        .row = b.long_const(5),
+                        .col = b.long_const(5)});
+    a.text(2, 3, "T", 0x00, kElColourUnder);
+    w = a.finish();
+  });
+  fill_pattern();
+  hp->cell(6, 7).attr = 0x4E;
+  open_screen(w);
+  EXPECT_EQ(hp->ch(6, 7), 'T');
+  EXPECT_EQ(hp->attr(6, 7), 0x4E);
+  EXPECT_EQ(hp->ch(5, 5), pattern(5, 5));  // kept as it was
+  EXPECT_EQ(hp->attr(5, 5), 0x07);
+  EXPECT_EQ(field_rows(w), 4);
+  EXPECT_EQ(field_cols(w), 10);
+  EXPECT_EQ(field_row(w), 5);
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -32,6 +32,15 @@ TEST(PlaceWindow, NextToTheCursorArea) {
       // A given column drops the anchor width.
       {"given col", 5, 20, {}, 30, {3, 10, 1, 8}, 4, 30},
       {"given col too far right", 5, 20, {}, 70, {3, 10, 1, 8}, 4, 51},
+      // Boundaries of the rules.
+      {"anchor on the last row goes above", 10, 20, {}, {}, {25, 1, 1, 0}, 15, 1},
+      {"anchor row 0 (nothing entered yet)", 10, 20, {}, {}, {0, 1, 1, 0}, 1, 1},
+      {"room above exactly the height", 10, 20, {}, {}, {17, 1, 1, 0}, 7, 1},
+      {"just room above a tall window", 13, 20, {}, {}, {14, 1, 1, 0}, 1, 1},
+      {"one row short either way: centred", 13, 20, {}, {}, {13, 1, 1, 0}, 7, 1},
+      {"anchor column past 80 is clamped", 5, 20, {}, {}, {3, 90, 1, 0}, 4, 61},
+      {"anchor column equal to the width ends at column 1", 5, 30, {}, {}, {3, 30, 1, 60}, 4, 1},
+      {"exactly fits right of the anchor", 5, 30, {}, {}, {3, 41, 1, 10}, 4, 51},
   };
   for (const auto& c : cases) {
     WindowPos p = place_window(c.height, c.width, c.row, c.col, c.anchor);

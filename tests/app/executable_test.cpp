@@ -113,8 +113,8 @@ TEST(Executable, EighteenArgumentsAreAccepted) {
   ASSERT_FALSE(dir.path().empty());
   RunResult r = run_zelvantor(words(18), dir.path());
   EXPECT_EQ(r.out.find("Too many arguments"), std::string::npos);
-  // The program runs and ends as after a normal end (headless, with no keys
-  // to read, it ends at its first key wait).
+  // The program runs and ends with 255: after a normal end, or, headless
+  // with no keys to read, at its first key wait as after a hang-up.
   EXPECT_EQ(r.status, 255);
 }
 

@@ -53,9 +53,14 @@ TEST(Settings, SwitchSettings) {
       {"", true, false, true, true, false, false, false},
       {"/BELSMCF", false, true, false, false, true, true, true},
       {"B=y E=y L=y S=y M=y C=y F=y", true, true, true, true, true, true, true},
+      {"B=Y E=Y L=Y S=Y M=Y C=Y F=Y", true, true, true, true, true, true, true},
+      {"B= E= L= S= M= C= F=", false, true, false, false, true, true, true},
       {"B=N E=N L=n S=n M=n C=N F=n", false, false, false, false, false, false, false},
       // Other first characters: B and L unchanged, S on, M and C off.
       {"B=q L=q S=q M=q C=q", true, false, true, true, false, false, false},
+      {"E=q F=q", true, false, true, true, false, false, false},
+      // Positional items fill the slots in order: B, E, L, S, M, C, F.
+      {"x 5 n y n y y y y", false, true, false, true, true, true, true},
       {"B=yes L=no", true, false, false, true, false, false, false},
   };
   for (const Case& c : cases) {

@@ -131,6 +131,12 @@ FieldMove text_area_editor(FieldVisit& v) {
       show_cursor(f.row + t.line() - t.top, f.col + t.col(),
                   insert_mode() ? CursorKind::kInsert : CursorKind::kNormal);
       uint16_t k = field_key();
+      // An alerted key arrives as Enter, which in a text area only moves to
+      // the next line: it ends the field wherever the cursor is.
+      if (alerted_flag()) {
+        result = FieldMove::kForward;
+        break;
+      }
       if (k >= 1 && k <= 255) {
         type_char(char(k));
         continue;

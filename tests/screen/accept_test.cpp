@@ -380,3 +380,67 @@ TEST_F(AcceptTest, SelectFieldAwayResetsTheFieldsInBetween) {
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// The pause field shows its prompt over the cells, waits for one key and
+// puts the cells back; Esc goes back, any other key completes it.
+TEST_F(AcceptTest, PauseFieldShowsItsPromptForOneKey) {
+  Operand a = g.string_var("A", 5), prompt = g.string_var("PROMPT", 5);
+  open([&](ScreenBuilder& s) {
+    s.entry_field(entry(2, s5, a));
+    s.pause_field({.row = 2, .col = 10, .colour = 0x4F, .variable = prompt});
+  });
+  set_text(prompt, "Press");
+  std::string during;
+  uint8_t attr = 0;
+  set_function_key_hook([&](uint16_t) {
+    during = cells(4, 12, 5);
+    attr = hp->attr(4, 12);
+    return 0;
+  });
+  keys({"Enter"});
+  accept();
+  const std::string before = cells(4, 12, 5);
+  keys({"F2", "Esc", "Enter", "F2", "x"});
+  accept();  // Esc: back to field 1, completed there
+  EXPECT_EQ(current_field(), 1);
+  EXPECT_EQ(during, "Press");
+  EXPECT_EQ(attr, 0x4F);
+  EXPECT_EQ(cells(4, 12, 5), before);
+  accept();  // the pause field again: x completes it
+  EXPECT_EQ(current_field(), 2);
+  EXPECT_EQ(cells(4, 12, 5), before);
+  EXPECT_EQ(hp->keys_left(), 0u);
+}
+
+// An alerted key ends numeric and text area fields too: the variable keeps
+// its value, the edited text stays the field's own value.
+TEST_F(AcceptTest, AlertedKeyEndsPictureAndTextAreaFieldsWithoutStoring) {
+  Operand n = g.long_var("N"), memo = g.string_var("MEMO", 20);
+  open([&](ScreenBuilder& s) {
+    s.entry_field(entry(2, n5, n));
+    s.text_area({.row = 4, .col = 2, .variable = memo}, 2, 10);
+  });
+  set_long(n, 7);
+  display_fields();
+  alert_key(kKeyFBase + 10, kKeyFBase + 9);  // a reversed range
+  set_insert_mode(true);
+  keys({"4", "2", "F10"});
+  accept();
+  EXPECT_EQ(current_field(), 1);
+  EXPECT_EQ(last_key(), kKeyFBase + 10);
+  EXPECT_EQ(long_of(n), 7);
+  keys({"h", "i", "F9"});
+  accept();  // the alerted key arrives as Enter, and still ends the text area
+  EXPECT_EQ(current_field(), 2);
+  EXPECT_EQ(last_key(), kKeyFBase + 9);
+  EXPECT_EQ(text_of(memo), std::string(20, ' '));
+  update_fields();
+  EXPECT_EQ(long_of(n), 42);
+  EXPECT_EQ(text_of(memo).substr(0, 3), "hi ");
+}
+
+}  // namespace
+}  // namespace zv::test

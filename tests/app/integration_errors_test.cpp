@@ -21,13 +21,7 @@ class ErrorsTest : public IntegrationTest {
  protected:
   void SetUp() override {
     IntegrationTest::SetUp();
-    boxes.clear();
-    // The engine's boxes read their keys here: the screen is noted each
-    // time a box waits.
-    set_box_key_reader([this] {
-      boxes.push_back(hp->screen_text());
-      return box_keys_from_script ? int(wait_key()) : 257;
-    });
+    capture_boxes(false);
   }
 
   // Overwrites bytes of a file in place.
@@ -36,27 +30,6 @@ class ErrorsTest : public IntegrationTest {
     io.seekp(offset);
     io.write(bytes.data(), std::streamsize(bytes.size()));
   }
-
-  // The top of the program: the main procedure's run-time error is
-  // reported, then the exit routines run.
-  int run_main() {
-    register_second_exit_routine();
-    install_halt_exit_step();
-    int status = 255;
-    error = RunError{0, {}};
-    try {
-      call_procedure({}, procedure_operand("MAIN"), kCallProcedure);
-    } catch (const RunError& e) {
-      error = e;
-      status = halt_on_run_error(e);
-    }
-    run_exit_routines();
-    return status;
-  }
-
-  std::vector<std::string> boxes;
-  bool box_keys_from_script = false;
-  RunError error{0, {}};
 };
 
 // The six files opened in the main procedure's order; one of them damaged.
@@ -167,7 +140,7 @@ class BreakTest : public ErrorsTest {
                                .variable = text});
                 screen = s.finish();
               }}});
-    box_keys_from_script = true;
+    capture_boxes(true);
   }
   Operand text = kOmitted, screen = kOmitted;
   std::string after;

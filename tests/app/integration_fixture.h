@@ -168,6 +168,37 @@ class IntegrationTest : public ::testing::Test {
     return n;
   }
 
+  // --- the top of the program ---------------------------------------------
+  // The engine's boxes (Program Halt, Program Stop) read their keys here:
+  // the screen is noted each time a box waits; the key is Enter, or the next
+  // scripted key when `from_script`.
+  void capture_boxes(bool from_script) {
+    boxes.clear();
+    set_box_key_reader([this, from_script] {
+      boxes.push_back(hp->screen_text());
+      return from_script ? int(wait_key()) : 257;
+    });
+  }
+  // Calls the main procedure as the start-up does: a run-time error that
+  // leaves it is reported (Program Halt, dump), then the exit routines run.
+  // Gives the exit status; the error is kept in `error`.
+  int run_main(std::string_view main = "MAIN") {
+    register_second_exit_routine();
+    install_halt_exit_step();
+    int status = 255;
+    error = RunError{0, {}};
+    try {
+      call_procedure({}, procedure_operand(main), kCallProcedure);
+    } catch (const RunError& e) {
+      error = e;
+      status = halt_on_run_error(e);
+    }
+    run_exit_routines();
+    return status;
+  }
+  std::vector<std::string> boxes;
+  RunError error{0, {}};
+
   // --- files ------------------------------------------------------------------
   std::filesystem::path path(const std::string& name) const { return dir_ / name; }
   std::string slurp(const std::string& name) const {

@@ -19,14 +19,14 @@ std::string cut(std::string_view text) {
   return std::string(text.substr(0, kMaxSlotLength));
 }
 
-// An argument that the shell unquoted and that would fall apart into
-// several items (or vanish, when empty) is quoted again.  Commas are not a
-// reason: they keep their meaning on the command line.
+// Each argument is one item: an argument that would fall apart into
+// several items (it holds a blank, a control character or a comma) or
+// vanish (it is empty) is put between double quotes.
 bool needs_quotes(std::string_view argument) {
   if (argument.empty()) return true;
   if (argument.find('"') != std::string_view::npos) return false;
   for (char c : argument) {
-    if (static_cast<unsigned char>(c) <= 0x20) return true;
+    if (static_cast<unsigned char>(c) <= 0x20 || c == ',') return true;
   }
   return false;
 }

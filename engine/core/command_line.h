@@ -1,13 +1,11 @@
 // The command line: from the program's arguments to the nine start-up
 // parameter slots X V B E L S M C F.
 //
-// The arguments are joined with single blanks into one command tail, as
-// the line was typed.  The shell has already taken away the quotes around
-// an argument that holds blanks or control characters, and an empty
-// argument would vanish: such an argument is put back between double
-// quotes, unless it holds a double quote itself (then it is taken as
-// written).  Commas are left as they are, so that "A,,B" gives the three
-// items A, an empty item and B, as on any command line.  The tail is then
+// The arguments are joined with single blanks into one command tail.  The
+// shell has already split the line into arguments, and each of them stays
+// one item: an argument that holds a blank, a control character or a comma,
+// and an empty argument, is put between double quotes, unless it holds a
+// double quote itself (then it is taken as written).  The tail is then
 // read:
 //
 //   1. every character below 0x20 becomes a blank;

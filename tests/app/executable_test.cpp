@@ -118,9 +118,9 @@ TEST(Executable, EighteenArgumentsAreAccepted) {
   EXPECT_EQ(r.status, 255);
 }
 
-// The items are counted as the engine reads the command line: commas make
-// items inside one argument, an argument with blanks is one quoted item, an
-// empty argument is an empty item.
+// Every argument is one item: commas inside an argument make no further
+// items, an argument with blanks is one quoted item, an empty argument is an
+// empty item.
 TEST(Executable, ItemsAreCountedAsOnTheCommandLine) {
   struct Case {
     const char* name;
@@ -133,11 +133,10 @@ TEST(Executable, ItemsAreCountedAsOnTheCommandLine) {
     return args;
   };
   const Case cases[] = {
-      {"commas, 18 items", with(15, {"a,,b"}), false},
-      {"commas, 19 items", with(16, {"a,,b"}), true},
-      {"comma after an item only ends it", with(16, {"a,", "b"}), false},
-      {"commas alone", {std::string(18, ',')}, false},
-      {"commas alone, 19", {std::string(18, ',') + "x"}, true},
+      {"commas inside an argument, 18", with(17, {"a,,b"}), false},
+      {"commas inside an argument, 19", with(18, {"a,,b"}), true},
+      {"a comma after an argument's text", with(17, {"a,"}), false},
+      {"commas alone are one item", {std::string(30, ',')}, false},
       {"quoted item with blanks and commas", with(17, {"c d, e"}), false},
       {"quoted item, 19", with(18, {"c d"}), true},
       {"empty argument", with(18, {""}), true},

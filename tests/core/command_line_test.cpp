@@ -107,10 +107,10 @@ TEST(CommandLine, SplitItems) {
   }
 }
 
-// The shell has split the line and taken its quotes away; the tail puts
-// back what the engine would have read: an argument with blanks (or control
-// characters) or an empty one is one quoted item, commas keep their meaning
-// and an argument with its own double quotes is taken as written.
+// The shell has split the line and taken its quotes away; every argument
+// stays one item: an argument with blanks, control characters or commas, or
+// an empty one, is one quoted item, and an argument with its own double
+// quotes is taken as written.
 TEST(CommandLine, TailFromArguments) {
   struct Case {
     std::vector<std::string> args;
@@ -122,8 +122,8 @@ TEST(CommandLine, TailFromArguments) {
       {{"V=5", "/B"}, "V=5 /B", {"V=5", "/B"}},
       {{"a b", ""}, "\"a b\" \"\"", {"a b", ""}},
       {{"tab\there"}, "\"tab\there\"", {"tab here"}},
-      {{"A,,B"}, "A,,B", {"A", "", "B"}},
-      {{"A,B", "C"}, "A,B C", {"A", "B", "C"}},
+      {{"A,,B"}, "\"A,,B\"", {"A,,B"}},
+      {{"A,B", "C"}, "\"A,B\" C", {"A,B", "C"}},
       {{"a b,c"}, "\"a b,c\"", {"a b,c"}},
       {{"\"x y\"", "z"}, "\"x y\" z", {"x y", "z"}},
       {{"\"open end"}, "\"open end", {"open end"}},
@@ -139,14 +139,15 @@ TEST(CommandLine, TailFromArguments) {
   auto params = read_command_line(build_command_tail(4, argv));
   ASSERT_TRUE(params);
   EXPECT_EQ(params->slot('X'), "x y");
-  EXPECT_EQ(params->slot('V'), "");
+  EXPECT_EQ(params->slot('V'), ",,q");
   EXPECT_EQ(params->slot('B'), "N");
   EXPECT_EQ(params->slot('E'), "");
-  EXPECT_EQ(params->slot('L'), "q");
-  EXPECT_EQ(params->parameter_count, 5);
-  // Nineteen items made by commas inside one argument are too many.
+  EXPECT_EQ(params->parameter_count, 3);
+  // Commas inside one argument make no further items.
   const char* commas[] = {"zelvantor", "a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s"};
-  EXPECT_FALSE(read_command_line(build_command_tail(2, commas)).has_value());
+  auto one = read_command_line(build_command_tail(2, commas));
+  ASSERT_TRUE(one.has_value());
+  EXPECT_EQ(one->slot('X'), "a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s");
 }
 
 }  // namespace

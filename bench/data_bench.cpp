@@ -146,15 +146,25 @@ bool is_scan(Work w) {
   return w == Work::Scan1 || w == Work::Scan2 || w == Work::Scan3;
 }
 
-// Results for the closing table: per row (work and size) and column.
+// Results for the closing table: per row (work and size) and column, one
+// sample per run; the table shows the median.  Cases that wait for the disk
+// run three times, since fdatasync times vary from run to run.
 struct Cell {
-  double us = 0;
+  std::vector<double> us;
   double syncs = 0;
+  double median() const {
+    if (us.empty()) return 0;
+    std::vector<double> v = us;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
 };
 std::map<std::pair<int, size_t>, std::map<std::string, Cell>> g_table;
 
 void record_cell(Work w, size_t n, const std::string& column, double us, double syncs) {
-  g_table[{int(w), n}][column] = Cell{us, syncs};
+  Cell& c = g_table[{int(w), n}][column];
+  c.us.push_back(us);
+  c.syncs = syncs;
 }
 
 void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
@@ -206,7 +216,6 @@ void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
           break;
         }
       }
-      const long syncs = g_syncs;
       auto t0 = Clock::now();
       int err = 0;
       switch (w) {
@@ -227,7 +236,6 @@ void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
           break;
       }
       us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-      (void)syncs;
       if (err) {
         state.SkipWithError("statement failed");
         break;
@@ -444,7 +452,7 @@ void print_table(const std::vector<size_t>& sizes) {
       auto it = g_table.find({w, n});
       if (it == g_table.end()) continue;
       auto& row = it->second;
-      auto cell = [&](const char* c) { return row.count(c) ? row[c].us : 0.0; };
+      auto cell = [&](const char* c) { return row.count(c) ? row[c].median() : 0.0; };
       auto ratio = [&](const char* a, const char* b) {
         return cell(b) > 0 ? cell(a) / cell(b) : 0.0;
       };
@@ -496,6 +504,7 @@ int main(int argc, char** argv) {
                                      [=](benchmark::State& s) { run_ours(s, w, n, commit); })
             ->UseManualTime()
             ->Iterations(iterations(w, n, commit))
+            ->Repetitions(commit ? 3 : 1)
             ->Unit(benchmark::kMicrosecond);
       }
       for (const SqliteMode& mode : kModes) {
@@ -506,6 +515,7 @@ int main(int argc, char** argv) {
                                      [=](benchmark::State& s) { run_sqlite(s, w, n, mode); })
             ->UseManualTime()
             ->Iterations(iterations(w, n, durable))
+            ->Repetitions(durable ? 3 : 1)
             ->Unit(benchmark::kMicrosecond);
       }
     }

@@ -456,11 +456,21 @@ void print_table(const std::vector<size_t>& sizes) {
       auto ratio = [&](const char* a, const char* b) {
         return cell(b) > 0 ? cell(a) / cell(b) : 0.0;
       };
-      std::printf("| %s | %zu | %.1f | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f | %.1f | %.1f |\n",
-                  kWorkNames[w], n, cell(columns[0]),
-                  row.count(columns[0]) ? row[columns[0]].syncs : 0.0, cell(columns[1]),
-                  ratio(columns[0], columns[1]), cell(columns[2]), cell(columns[3]),
-                  ratio(columns[2], columns[3]), cell(columns[4]), cell(columns[5]));
+      // A case that does not run (reads commit nothing) shows "-".
+      auto text = [&](double v, const char* format) {
+        if (v <= 0) return std::string("-");
+        char buf[32];
+        std::snprintf(buf, sizeof buf, format, v);
+        return std::string(buf);
+      };
+      std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", kWorkNames[w], n,
+                  text(cell(columns[0]), "%.1f").c_str(),
+                  text(row.count(columns[0]) ? row[columns[0]].syncs : 0.0, "%.1f").c_str(),
+                  text(cell(columns[1]), "%.1f").c_str(),
+                  text(ratio(columns[0], columns[1]), "%.2f").c_str(),
+                  text(cell(columns[2]), "%.1f").c_str(), text(cell(columns[3]), "%.1f").c_str(),
+                  text(ratio(columns[2], columns[3]), "%.2f").c_str(),
+                  text(cell(columns[4]), "%.1f").c_str(), text(cell(columns[5]), "%.1f").c_str());
     }
   }
 }

@@ -145,7 +145,8 @@ bool is_literal_key(const PictureEdit& e, uint16_t k) {
 
 FieldMove picture_editor(FieldVisit& v) {
   EditorField f = editor_field(v);
-  if (!f.picture) return FieldMove::kForward;
+  // A picture without a single position (a damaged entry) takes no input.
+  if (!f.picture || f.picture->width == 0) return FieldMove::kForward;
   FieldInsertMode forced(f.el.flags);
   const uint16_t flags = f.el.flags;
   const bool auto_advance = (flags & kEntryAutoAdvance) != 0;
@@ -387,8 +388,9 @@ FieldMove picture_editor(FieldVisit& v) {
           break;
         }
         case kKeyShiftTab: {
-          int g = e.cursor < e.width ? e.group_of[size_t(e.cursor)]
-                                     : e.group_of[size_t(e.last_digit())] + 1;
+          int g = e.cursor < e.width    ? e.group_of[size_t(e.cursor)]
+                  : e.digit_pos.empty() ? -1
+                                        : e.group_of[size_t(e.last_digit())] + 1;
           int p = g >= 1 ? group_first(g - 1) : -1;
           if (p < 0) {
             error_beep();

@@ -86,3 +86,54 @@ TEST_F(ScreenFuzzTest, DamagedElementBytesNeverCrash) {
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// Damaged pictures behind entry fields: the editors take whatever positions
+// the picture bytes give and must stay within the field.
+TEST_F(ScreenFuzzTest, EditorsOnDamagedPicturesNeverCrash) {
+  const char* pictures[] = {"@N10.3", "@N4", "@D1", "@P(###)###-####P", "@S6", "@T1"};
+  const char* key_names[] = {"1",        "5",         ".",     "-",       "+",         "/",
+                             "a",        "Space",     "Left",  "Right",   "Home",      "End",
+                             "Tab",      "Shift-Tab", "Ins",   "Del",     "Backspace", "Ctrl-Home",
+                             "Ctrl-End", "Esc",       "Enter", "KP-Plus", "KP-Star"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 1000; ++round) {
+    TearDown();
+    SetUp();
+    try {
+      std::vector<uint8_t> bytes = compile_picture(pictures[rng() % std::size(pictures)]);
+      int changes = 1 + int(rng() % 4);
+      for (int k = 0; k < changes; ++k) {
+        size_t at = 1 + rng() % (bytes.size() - 1);
+        bytes[at] = rng() % 3 == 0 ? uint8_t(rng() % 4) : uint8_t(rng());
+      }
+      if (round % 8 == 0) bytes[1] = uint8_t(rng() % 3);  // a width of 0, 1 or 2
+      Operand var = (round % 2) ? g.real_var("V") : g.string_var("V", 8);
+      Operand screen = kOmitted;
+      install([&](DeclBuilder& b) {
+        Operand pic = b.picture(bytes);
+        ScreenBuilder s(b, {.height = 5, .width = 40, .colour = 0x17});
+        s.entry_field({.row = 2,
+                       .col = 2,
+                       .flags = uint16_t(rng() % 2 ? kEntryAutoAdvance : 0),
+                       .picture = pic,
+                       .variable = var});
+        screen = s.finish();
+      });
+      set_insert_mode(rng() % 2 == 0);
+      for (int k = 0; k < 16; ++k) keys({key_names[rng() % std::size(key_names)]});
+      keys({"Enter", "Enter"});
+      open_screen(screen);
+      display_fields();
+      accept();
+      update_fields();
+    } catch (const RunError&) {
+    } catch (const ProgramExit&) {
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -52,7 +52,7 @@ TEST_F(ScreenFuzzTest, DamagedElementBytesNeverCrash) {
   const std::vector<uint8_t> original(bytes, bytes + size);
 
   std::mt19937 rng(20261220);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     std::copy(original.begin(), original.end(), bytes);
     int changes = 1 + int(rng() % 6);
     for (int k = 0; k < changes; ++k) {
@@ -73,6 +73,11 @@ TEST_F(ScreenFuzzTest, DamagedElementBytesNeverCrash) {
       field_row(screen);
       field_rows(screen);
       select_field_number(int(rng() % 12) - 2);
+      const char* names[] = {
+          "a",         "7",         "Left",          "Right", "Up",   "Down", "Tab",
+          "Shift-Tab", "Home",      "End",           "PgUp",  "PgDn", "Del",  "Backspace",
+          "Ctrl-End",  "Ctrl-PgDn", "Shift-KP-Plus", "Esc"};
+      for (int k = 0; k < 8; ++k) keys({names[rng() % std::size(names)]});
       keys({"Enter", "Up", "Enter", "Esc", "Enter", "Enter"});
       accept();
       accept();

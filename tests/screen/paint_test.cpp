@@ -377,3 +377,42 @@ TEST_F(PaintTest, KeptWindowInTheCurrentColourMapsTheCellsBeneath) {
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// Closing restores the colour of the screen beneath (a window in the current
+// colour takes it); closing the last, whole screen clears the screen.
+TEST_F(PaintTest, ClosingRestoresTheColourBeneathAndClearsAfterAWholeScreen) {
+  Operand whole = kOmitted, w = kOmitted, inherit = kOmitted;
+  install([&](DeclBuilder& b) {
+    ScreenBuilder a(b, {.colour = 0x1E});
+    a.text(1, 1, "TITLE", 0x1F);
+    whole = a.finish();
+    ScreenBuilder c(b, {.height = 3, .width = 10, .colour = 0x47, .row = b.long_const(5)});
+    w = c.finish();
+    ScreenBuilder d(b, {.height = 3,
+                        .width = 10,
+                        .colour = 0x70,
+                        .flags = kScrCurrentColour,
+                        .row = b.long_const(10)});
+    inherit = d.finish();
+  });
+  fill_pattern();
+  open_screen(whole);
+  EXPECT_EQ(hp->attr(25, 80), 0x1E);
+  open_screen(w);
+  close_screen();
+  open_screen(inherit);
+  EXPECT_EQ(hp->attr(top_screen()->top, top_screen()->left), 0x1E);
+  close_screen();
+  close_screen();
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      ASSERT_EQ(hp->ch(r, c), ' ') << r << "," << c;
+      ASSERT_EQ(hp->attr(r, c), 0x07) << r << "," << c;
+    }
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -153,7 +153,18 @@ class IntegrationTest : public ::testing::Test {
     fetch_operand(o, d, Access::kWrite);
     convert(v, d);
   }
-  static void set_text(Operand o, std::string_view t) { set(o, string_value(t)); }
+  // A string value cut or padded to the variable; a memo longer than the
+  // 255 characters of a string value is written into its storage.
+  static void set_text(Operand o, std::string_view t) {
+    ValueDescriptor d;
+    fetch_operand(o, d, Access::kWrite);
+    if (d.type == ValueType::kStringVar && d.length > 255) {
+      uint8_t* p = far_bytes(d.address, d.length);
+      for (size_t i = 0; i < d.length; ++i) p[i] = i < t.size() ? uint8_t(t[i]) : ' ';
+      return;
+    }
+    set(o, string_value(t));
+  }
   static void set_real(Operand o, double v) { set(o, real_value(v)); }
   static void set_long(Operand o, int32_t v) { set(o, long_value(v)); }
 

@@ -9,6 +9,7 @@
 #include "engine/screen/key_codes.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
+#include "engine/screen/stop_prompt.h"
 #include "tests/app/integration_fixture.h"
 
 namespace zv::test {
@@ -59,11 +60,13 @@ class FormTest : public IntegrationTest {
 
   void form_body() {
     open_or_create(op("COM"));
-    // Clearing the file operand does not reach the record in the
-    // application (no file-parts hook is installed): the record and the
-    // memo are cleared one by one.
-    clear_record(op("COM:RECORD"));
-    clear_record(op("COM:NOTES"));
+    if (!changing) {
+      // Clearing the file operand does not reach the record in the
+      // application (no file-parts hook is installed): the record and the
+      // memo are cleared one by one.
+      clear_record(op("COM:RECORD"));
+      clear_record(op("COM:NOTES"));
+    }
     open_screen(form);
     ScreenContext* s = top_screen();
     top = s->top;
@@ -73,8 +76,12 @@ class FormTest : public IntegrationTest {
       accept();
       if (current_field() == 1 && last_key() == kKeyEsc) break;
       if (current_field() == 7) {
-        ADD(op("COM"));
+        if (changing)
+          PUT(op("COM"));
+        else
+          ADD(op("COM"));
         add_error = error_code();
+        if (!error_text().empty()) program_stop(error_text());
         break;
       }
     }
@@ -93,6 +100,7 @@ class FormTest : public IntegrationTest {
     return line.substr(size_t(left + col - 2), size_t(len));
   }
 
+  bool changing = false;
   Operand sale_date = kOmitted, form = kOmitted;
   int top = 0, left = 0, add_error = -1;
   uint8_t name_attr = 0;
@@ -175,14 +183,88 @@ TEST_F(FormTest, RequiredNameRefusesABlankEntry) {
   declare_form();
   keys({"Enter"});  // a blank name: flashes and stays
   type("B");
-  keys({"Enter", "Enter", "Enter", "Enter", "Ctrl-PgDn", "Enter", "Enter"});
+  keys({"Enter", "Enter", "Enter", "Enter", "Ctrl-PgDn", "Enter"});
   call("FORM");
+  EXPECT_EQ(hp->keys_left(), 0u);
   EXPECT_EQ(add_error, 0);
   EXPECT_EQ(trimmed(op("COM:NAME")), "B");
   SET(op("COM:NAME_KEY"));
   NEXT(op("COM"));
   EXPECT_EQ(error_code(), 0);
   EXPECT_EQ(trimmed(op("COM:NAME")), "B");
+}
+
+TEST_F(FormTest, ChangedMemoAndNameAreWrittenByPut) {
+  declare_form();
+  open_or_create(op("COM"));
+  clear_record(op("COM:RECORD"));
+  set_text(op("COM:NAME"), "Old Name");
+  std::string memo;
+  for (int i = 0; i < 400; ++i) memo.push_back(char('a' + i % 26));
+  set_text(op("COM:NOTES"), memo);
+  ADD(op("COM"));
+  ASSERT_EQ(error_code(), 0) << error_text();
+  const auto memo_size = std::filesystem::file_size(path("COMPANY.MEM"));
+  EXPECT_EQ(memo_size, 6u + 2 * 256);  // 400 characters: two blocks
+
+  // The change: the buffer holds the record, as a browse leaves it.
+  clear_record(op("COM:RECORD"));
+  clear_record(op("COM:NOTES"));
+  set_text(op("COM:NAME"), "old name");
+  GET(op("COM"), op("COM:NAME_KEY"));
+  ASSERT_EQ(error_code(), 0) << error_text();
+  changing = true;
+  keys({"Ctrl-End"});  // clears the name from the cursor to its end
+  type("New Name");
+  keys({"Enter", "Enter", "Enter", "Enter"});
+  type("CHANGED");  // over the first characters of the memo
+  keys({"Ctrl-PgDn", "Enter", "Enter"});
+  call("FORM");
+  EXPECT_EQ(add_error, 0) << error_text();
+  EXPECT_TRUE(boxes.empty());
+
+  CLOSE(op("COM"));
+  OPEN(op("COM"));
+  clear_record(op("COM:RECORD"));
+  set_text(op("COM:NAME"), "OLD NAME");
+  GET(op("COM"), op("COM:NAME_KEY"));
+  EXPECT_NE(error_code(), 0);  // the old name is gone from the key
+  set_text(op("COM:NAME"), "NEW NAME");
+  GET(op("COM"), op("COM:NAME_KEY"));
+  ASSERT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(trimmed(op("COM:NAME")), "New Name");
+  EXPECT_EQ(text_of(op("COM:NOTES")), "CHANGED" + memo.substr(7));
+  EXPECT_EQ(record_count(op("COM:NAME_KEY")), 1);
+  // The chain was overwritten in place.
+  EXPECT_EQ(std::filesystem::file_size(path("COMPANY.MEM")), memo_size);
+  CLOSE(op("COM"));
+  for (auto& p : check_program_file(1)) ADD_FAILURE() << p;
+}
+
+TEST_F(FormTest, DuplicateNameStopsWithTheErrorTextAndAddsNothing) {
+  declare_form();
+  open_or_create(op("COM"));
+  clear_record(op("COM:RECORD"));
+  set_text(op("COM:NAME"), "Acme Trading");
+  ADD(op("COM"));
+  ASSERT_EQ(error_code(), 0) << error_text();
+  capture_boxes(true);
+  type("ACME TRADING");
+  // In the blank memo the cursor is at column 1 of the last line after
+  // Ctrl-PgDn: one Enter leaves it.
+  keys({"Enter", "Enter", "Enter", "Enter", "Ctrl-PgDn", "Enter"});
+  keys({"Enter"});  // at the Program Stop prompt: go on
+  call("FORM");
+  EXPECT_EQ(add_error, 40);
+  EXPECT_EQ(hp->keys_left(), 0u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Program Stop"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("CREATES DUPLICATE KEY"), std::string::npos) << boxes[0];
+  // The prompt was taken away again before the form closed.
+  EXPECT_EQ(shown.find("Program Stop"), std::string::npos) << shown;
+  EXPECT_EQ(record_count(op("COM:NAME_KEY")), 1);
+  CLOSE(op("COM"));
+  for (auto& p : check_program_file(1)) ADD_FAILURE() << p;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ constexpr uint8_t kUnique = kKeyAttrUpperCase;                 // case-insensiti
 constexpr uint8_t kDuplicates = kKeyAttrUpperCase | kKeyAttrDuplicates;
 
 FileSpec file(const char* dos, const char* prefix, uint16_t attributes, uint16_t length,
-              std::vector<FieldSpec> fields, std::vector<KeySpec> keys) {
+              std::vector<RecordFieldSpec> fields, std::vector<KeySpec> keys) {
   FileSpec s;
   s.dos_name = dos;
   s.prefix = prefix;

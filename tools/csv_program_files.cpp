@@ -29,7 +29,7 @@ std::vector<ProgramFile> make_program_files() {
   for (const FileSpec& spec : app::file_specs()) {
     ProgramFile f;
     f.spec = spec;
-    for (const FieldSpec& field : spec.fields) {
+    for (const RecordFieldSpec& field : spec.fields) {
       if (field.type != kFieldLong) continue;
       if (field.name == "SAL:DATE" || field.name == "LOG:DATE") f.date_fields.push_back(field.name);
       if (field.name == "LOG:TIME") f.time_fields.push_back(field.name);

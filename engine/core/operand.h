@@ -21,6 +21,8 @@ namespace zv {
 using Operand = uint16_t;
 
 inline constexpr Operand kOmitted = 0xFFFF;
+// The same omitted operand where a declaration entry stores "none".
+inline constexpr Operand kNoOperand = kOmitted;
 inline constexpr Operand kLongTop = 0xFFFE;
 inline constexpr Operand kRealTop = 0xFFFD;
 inline constexpr Operand kStringTop = 0xFFFC;

@@ -1,10 +1,23 @@
 #include "engine/data/file_decl_builder.h"
 
+#include "engine/core/bytes.h"
 #include "engine/core/decl_table.h"
+#include "engine/core/hooks.h"
 
 namespace zv {
 
 namespace {
+
+// The record and memo entries of a file entry, for clear_record: the
+// operands at bytes 1 and 3 of the file entry, in the file entry's table.
+FileParts file_parts_of(const EntryRef& file) {
+  FileParts parts;
+  auto record = file.bytes.u16(1);
+  auto memo = file.bytes.u16(3);
+  if (record && *record != kOmitted) parts.record = resolve_operand_in(*record, file.module).entry;
+  if (memo && *memo != kOmitted) parts.memo = resolve_operand_in(*memo, file.module).entry;
+  return parts;
+}
 
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -14,10 +27,12 @@ std::string trimmed(std::string s) {
 }  // namespace
 
 DeclaredFile declare_file(DeclBuilder& b, const FileSpec& spec) {
+  // A program that declares files clears them through clear_record.
+  hooks().file_parts = file_parts_of;
   DeclaredFile d;
   Operand name = b.string_const(spec.dos_name);
   d.record = b.begin_record(spec.prefix + ":" + trimmed(spec.record_name), spec.data_length);
-  for (const FieldSpec& f : spec.fields) {
+  for (const RecordFieldSpec& f : spec.fields) {
     switch (f.type) {
       case kFieldLong:
         d.fields.push_back(b.long_field(f.name, f.offset));

@@ -12,7 +12,7 @@ void put_text(std::vector<uint8_t>& out, size_t at, const std::string& s, size_t
 
 std::vector<uint8_t> file_declaration_bytes(const FileSpec& spec) {
   std::vector<uint8_t> area;
-  for (const FieldSpec& f : spec.fields) {
+  for (const RecordFieldSpec& f : spec.fields) {
     std::vector<uint8_t> d(kFieldDescriptorSize, 0);
     d[0] = f.type;
     put_text(d, 1, f.name, 16);
@@ -29,7 +29,7 @@ std::vector<uint8_t> file_declaration_bytes(const FileSpec& spec) {
     d[17] = k.attributes;
     unsigned length = 0;
     for (size_t c = 0; c < k.fields.size(); ++c) {
-      const FieldSpec& f = spec.fields.at(size_t(k.fields[c] - 1));
+      const RecordFieldSpec& f = spec.fields.at(size_t(k.fields[c] - 1));
       uint8_t* q = &d[kKeyDescriptorSize + c * kKeyComponentSize];
       q[0] = f.type;
       store_u16(q + 1, uint16_t(k.fields[c]));

@@ -11,7 +11,7 @@
 
 namespace zv {
 
-struct FieldSpec {
+struct RecordFieldSpec {
   std::string name;  // with prefix, "SAL:COMPANY"
   uint8_t type = kFieldString;
   uint16_t offset = 0;
@@ -34,7 +34,7 @@ struct FileSpec {
   std::string record_name = "RECORD";
   std::string memo_name;     // slot text, also without a memo
   uint16_t memo_length = 0;  // with kFileAttrMemo
-  std::vector<FieldSpec> fields;
+  std::vector<RecordFieldSpec> fields;
   std::vector<KeySpec> keys;
 };
 

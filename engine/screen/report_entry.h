@@ -59,6 +59,7 @@
 #include <variant>
 
 #include "engine/core/bytes.h"
+#include "engine/core/operand.h"
 
 namespace zv {
 
@@ -77,7 +78,6 @@ inline constexpr size_t kTextStringSize = 5;
 inline constexpr size_t kTextPictureSize = 6;
 inline constexpr size_t kReportBlockSize = 4;
 
-inline constexpr uint16_t kNoOperand = 0xFFFF;
 inline constexpr uint16_t kReportNotOpen = 0xFFFF;
 inline constexpr uint16_t kPrinterHandle = 4;
 

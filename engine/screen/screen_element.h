@@ -64,6 +64,7 @@
 #include <vector>
 
 #include "engine/core/bytes.h"
+#include "engine/core/operand.h"
 
 namespace zv {
 
@@ -81,8 +82,6 @@ enum class ElementCode : uint8_t {
   TextArea = 0x37,
   PictureItem = 0x38,
 };
-
-inline constexpr uint16_t kNoOperand = 0xFFFF;
 
 // Header flags.
 inline constexpr uint16_t kScrCurrentColour = 0x0001;

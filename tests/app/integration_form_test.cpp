@@ -7,6 +7,7 @@
 #include "engine/core/date.h"
 #include "engine/screen/accept.h"
 #include "engine/screen/key_codes.h"
+#include "engine/screen/keyboard.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
 #include "engine/screen/stop_prompt.h"
@@ -72,10 +73,15 @@ class FormTest : public IntegrationTest {
     top = s->top;
     left = s->left;
     display_fields();
+    alert_key();
+    alert_key(kKeyCtrlEnter);
     for (;;) {
       accept();
       if (current_field() == 1 && last_key() == kKeyEsc) break;
-      if (current_field() == 7) {
+      // Ctrl-Enter saves from any field: every field's text is taken from
+      // the screen into its variable first.
+      if (last_key() == kKeyCtrlEnter) update_fields();
+      if (current_field() == 7 || last_key() == kKeyCtrlEnter) {
         if (changing)
           PUT(op("COM"));
         else
@@ -263,6 +269,47 @@ TEST_F(FormTest, DuplicateNameStopsWithTheErrorTextAndAddsNothing) {
   // The prompt was taken away again before the form closed.
   EXPECT_EQ(shown.find("Program Stop"), std::string::npos) << shown;
   EXPECT_EQ(record_count(op("COM:NAME_KEY")), 1);
+  CLOSE(op("COM"));
+  for (auto& p : check_program_file(1)) ADD_FAILURE() << p;
+}
+
+TEST_F(FormTest, CtrlEnterTakesTheTypedAndTheShownValuesFromTheScreen) {
+  declare_form();
+  // A change: every field holds a value that the form shows; only the
+  // sales field is typed into, and Ctrl-Enter saves before it is
+  // completed.
+  open_or_create(op("COM"));
+  clear_record(op("COM:RECORD"));
+  set_text(op("COM:NAME"), "Acme Trading");
+  set_real(op("COM:SALES"), 10);
+  set_real(op("COM:ZIP"), 2134);
+  std::string memo;
+  for (int i = 0; i < 400; ++i) memo.push_back(char('A' + i % 26));
+  set_text(op("COM:NOTES"), memo);
+  ADD(op("COM"));
+  ASSERT_EQ(error_code(), 0) << error_text();
+  const int32_t day = date_to_day(12, 31, 1999);
+  set_long(sale_date, day);
+
+  changing = true;
+  keys({"Enter", "Ctrl-Home"});
+  type("99.5");
+  keys({"Ctrl-Enter"});
+  call("FORM");
+  EXPECT_EQ(hp->keys_left(), 0u);
+  EXPECT_EQ(add_error, 0) << error_text();
+
+  CLOSE(op("COM"));
+  OPEN(op("COM"));
+  clear_record(op("COM:RECORD"));
+  set_text(op("COM:NAME"), "acme trading");
+  GET(op("COM"), op("COM:NAME_KEY"));
+  ASSERT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(trimmed(op("COM:NAME")), "Acme Trading");
+  EXPECT_DOUBLE_EQ(real_of(op("COM:SALES")), 99.5);  // typed, not completed
+  EXPECT_DOUBLE_EQ(real_of(op("COM:ZIP")), 2134);    // shown as 00000-2134
+  EXPECT_EQ(long_of(sale_date), day);                // shown as 12/31/99
+  EXPECT_EQ(text_of(op("COM:NOTES")), memo);         // ten lines, five shown
   CLOSE(op("COM"));
   for (auto& p : check_program_file(1)) ADD_FAILURE() << p;
 }

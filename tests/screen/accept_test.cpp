@@ -444,3 +444,44 @@ TEST_F(AcceptTest, AlertedKeyEndsPictureAndTextAreaFieldsWithoutStoring) {
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// Field ranges read as select_field reads its operand: 0 the field last
+// completed, negative relative to it, beyond the last the last, either order.
+TEST_F(AcceptTest, FieldRangeOperandsAreReadLikeSelectField) {
+  Operand v[3] = {g.string_var("A", 5), g.string_var("B", 5), g.string_var("C", 5)};
+  Operand zero = g.short_const(0), before = g.short_const(-16385), far = g.short_const(99),
+          one = g.short_const(1);
+  open([&](ScreenBuilder& s) {
+    for (int i = 0; i < 3; ++i) s.entry_field(entry(uint8_t(2 + i), s5, v[i]));
+  });
+  keys({"Enter", "Enter"});
+  accept();
+  accept();  // field 2 completed last
+  auto shown = [&] {
+    std::string out;
+    for (int r = 4; r <= 6; ++r) out += cells(r, 4, 1);
+    return out;
+  };
+  for (int i = 0; i < 3; ++i) set_text(v[i], std::string(1, char('a' + i)));
+  display_fields(zero);
+  EXPECT_EQ(shown(), " b ");
+  display_fields(far, before);  // fields 1 to 3, given in reverse
+  EXPECT_EQ(shown(), "abc");
+  erase_fields(before, zero);  // fields 1 and 2
+  EXPECT_EQ(shown(), "  c");
+  EXPECT_EQ(text_of(v[0]), "     ");
+  EXPECT_EQ(text_of(v[2]), "c    ");
+  set_text(v[2], "");
+  update_fields(far);  // the last field alone
+  EXPECT_EQ(text_of(v[2]), "c    ");
+  EXPECT_EQ(text_of(v[0]), "     ");
+  set_text(v[0], "x");
+  display_fields(one);
+  EXPECT_EQ(shown(), "x c");
+}
+
+}  // namespace
+}  // namespace zv::test

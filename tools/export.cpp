@@ -107,7 +107,8 @@ int export_command(const std::vector<std::string>& args) {
         out += json_string(fields[i].column) + ": ";
         const FieldForm form = fields[i].form;
         if (is_numeric_form(form))
-          out += row[i];
+          // A REAL that is not a finite number has no JSON form.
+          out += row[i].find_first_of("ni") == std::string::npos ? row[i] : "null";
         else if ((form == FieldForm::Date || form == FieldForm::Time) && row[i].empty())
           out += "null";
         else

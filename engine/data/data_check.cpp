@@ -51,6 +51,9 @@ void check_key(Checker& c, const std::string& path, const KeyDescriptor& kd,
   const unsigned cap = unsigned(499 / elen);
   if (h.entry_length != elen) return c.problem(name + ": entry length differs from the key");
   if (h.capacity != cap) c.problem(name + ": node capacity differs from the key");
+  if (h.attributes != kd.attributes) c.problem(name + ": key attributes differ from the key");
+  if (h.components != kd.components.size())
+    c.problem(name + ": component count differs from the key");
   uint32_t blocks = uint32_t(bytes.size() / kKeyBlockSize);
   if (h.nodes == 0 || h.nodes + 1ull > blocks)
     return c.problem(name + ": node count beyond the file");

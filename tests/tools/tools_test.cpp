@@ -134,6 +134,8 @@ TEST_F(ToolCommandsTest, VerifyNamesEveryKindOfDamageWithItsFile) {
       {"key header first record", "SALES.K03", 20, u32(2),
        "SALES.K03: first or last record number"},
       {"key header root", "SALES.K01", 0, u32(77), "SALES.K01: root out of range"},
+      {"key header attributes", "SALES.K02", 28, {0x20}, "SALES.K02: key attributes differ"},
+      {"key header components", "SALES.K03", 30, {2}, "SALES.K03: component count differs"},
       {"node count beyond the file", "SALES.K01", 8, u32(40), "SALES.K01: node count beyond"},
       {"root with a parent", "SALES.K01", root_at + 9, u32(2), "SALES.K01: root has a parent"},
       {"leaf link", "SALES.K01", child_at + 1, u32(0), "is not linked to its neighbours"},

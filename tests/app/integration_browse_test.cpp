@@ -186,5 +186,39 @@ TEST_F(BrowseTest, DownPastTheBottomScrollsAndPgDnShowsTheNextPage) {
   EXPECT_EQ(chosen_index, 2);
 }
 
+// The locator of a browse list: the letters typed so far go into the key's
+// field, SET(key, key) positions at the first company not below them, NEXT
+// reads it; past the last company NEXT fails and PREVIOUS gives the last.
+TEST_F(BrowseTest, LocatorFindsTheFirstCompanyNotBelowTheTypedLetters) {
+  declare_browse();
+  add_companies(kTwelve);
+  struct Case {
+    const char* typed;
+    const char* found;
+  } cases[] = {
+      {"a", "alpha foods"},
+      {"ACM", "alpha foods"},
+      {"AM", "Beta Works"},
+      {"e", "epsilon Inc"},
+      {"eta", "Eta Supply"},
+      {"GAMMA &", "gamma & Co"},
+      {"lambda tools", "Lambda Tools"},
+      {"mz", "Theta Glass"},
+      {"zz", "Zeta Motors"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    clear_record(op("COM:RECORD"));
+    set_text(op("COM:NAME"), c.typed);
+    SET(op("COM:NAME_KEY"), op("COM:NAME_KEY"));
+    if (file_eof(op("COM")))
+      PREVIOUS(op("COM"));
+    else
+      NEXT(op("COM"));
+    ASSERT_EQ(error_code(), 0) << error_text();
+    EXPECT_EQ(trimmed(op("COM:NAME")), c.found);
+  }
+}
+
 }  // namespace
 }  // namespace zv::test

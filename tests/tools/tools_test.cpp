@@ -206,21 +206,44 @@ TEST_F(ToolCommandsTest, RebuildRestoresMissingAndDamagedKeyFiles) {
   EXPECT_EQ(run_tbxutil({"rebuild", dir_, "NOSUCH"}).status, 2);
 }
 
-TEST_F(ToolCommandsTest, RebuildAndOpenRepairAChangeCutOffBetweenSlotAndHeader) {
-  make_fixture();
-  // A DELETE of record 5 cut off after its header: the chain starts at 5,
-  // which is still live.
-  corrupt_bytes("SALES.DAT", 33, u32(5));
-  corrupt_bytes("SALES.DAT", 9, u32(3));
-  // An ADD cut off after appending its slot.
-  std::ofstream(path("SALES.DAT"), std::ios::app | std::ios::binary) << std::string(77, 'x');
-  EXPECT_EQ(run_tbxutil({"verify", dir_, "SALES"}).status, 1);
-  ToolRun r = run_tbxutil({"rebuild", dir_, "SALES"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("repaired"), std::string::npos) << r.out;
-  r = run_tbxutil({"verify", dir_, "SALES"});
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(std::filesystem::file_size(path("SALES.DAT")), 373u + 30u * 77u);
+// The marks of an ADD or DELETE cut off between its slot and its header,
+// mended by the program's OPEN and by rebuild alike.
+TEST_F(ToolCommandsTest, OpenAndRebuildRepairAChangeCutOffBetweenSlotAndHeader) {
+  for (const char* remedy : {"open", "rebuild"}) {
+    SCOPED_TRACE(remedy);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    make_fixture();
+    // A DELETE of record 5 cut off after its header: the chain starts at 5,
+    // which is still live.
+    corrupt_bytes("SALES.DAT", 33, u32(5));
+    corrupt_bytes("SALES.DAT", 9, u32(3));
+    // An ADD cut off after appending its slot.
+    std::ofstream(path("SALES.DAT"), std::ios::app | std::ios::binary) << std::string(77, 'x');
+    EXPECT_EQ(run_tbxutil({"verify", dir_, "SALES"}).status, 1);
+    if (std::string(remedy) == "open") {
+      auto decl = file_declaration_bytes(sales_spec(dir_));
+      auto f = make_file_control_block(sales_spec(dir_).dos_name, decl);
+      ASSERT_EQ(open_file(*f), 0);
+      EXPECT_EQ(f->live_count(), 28u);
+      close_all_files();
+    } else {
+      ToolRun r = run_tbxutil({"rebuild", dir_, "SALES"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("repaired"), std::string::npos) << r.out;
+    }
+    ToolRun r = run_tbxutil({"verify", dir_, "SALES"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(std::filesystem::file_size(path("SALES.DAT")), 373u + 30u * 77u);
+    // The deleted slots are taken again, the lowest first.
+    auto decl = file_declaration_bytes(sales_spec(dir_));
+    auto f = make_file_control_block(sales_spec(dir_).dos_name, decl);
+    ASSERT_EQ(open_file(*f), 0);
+    ASSERT_EQ(get_record(*f, 1), 0);
+    ASSERT_EQ(add_record(*f), 0);
+    EXPECT_EQ(f->current, 4u);
+    close_all_files();
+  }
 }
 
 TEST_F(ToolCommandsTest, ExportWritesDecodedFieldsInKeyOrder) {

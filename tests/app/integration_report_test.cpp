@@ -3,6 +3,7 @@
 // string and picture fields of the record and a page footer, through the
 // default printer (a file sink); the printed bytes are compared whole.
 
+#include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
 #include "engine/screen/report.h"
 #include "engine/screen/report_builder.h"
@@ -118,6 +119,72 @@ TEST_F(ReportRunTest, EmptyFilePrintsOnePageOfHeaderAndFooter) {
   const std::string expected = pad("PRODUCT LIST", 29) + "PAGE   1" + end + pad("Product", 23) +
                                "Unit   Price" + end + "\r\n\n\n" + footer;
   EXPECT_EQ(slurp("PRINTER.TXT"), expected);
+}
+
+// A company listing without pages: name, telephone and ZIP code through
+// their patterns, the sales amount, and a total line whose picture
+// variable the program adds each company's sales into.
+TEST_F(ReportRunTest, CompanyListingWithPatternsAndAnAccumulatedTotal) {
+  Operand detail_line = kOmitted, total_line = kOmitted, total = kOmitted, rpt = kOmitted;
+  install({{"COMPLIST",
+            [&] {
+              SET(op("COM:NAME_KEY"));
+              open_report(rpt);
+              set_text(total, "");
+              for (;;) {
+                NEXT(op("COM"));
+                if (error_code() != 0) break;
+                print_line(detail_line);
+                add_to(op("COM:SALES"), total);
+              }
+              print_line(total_line);
+              close_report(rpt);
+              RETURN();
+            },
+            false, 0,
+            [&](DeclBuilder& b) {
+              Operand phone = picture(b, "@P(###)###-####P"), zip = picture(b, "@P#####-####P"),
+                      n14_2 = picture(b, "@N14.2");
+              ReportBuilder rb(b, "COMPLIST", {});
+              ReportLine d(&b);
+              d.string_field(op("COM:NAME"), 12)
+                  .at(14)
+                  .picture_field(op("COM:PHONE"), phone)
+                  .at(29)
+                  .picture_field(op("COM:ZIP"), zip)
+                  .at(40)
+                  .picture_field(op("COM:SALES"), n14_2)
+                  .end_row();
+              detail_line = rb.line(d);
+              ReportLine t(&b);
+              t.at(29).literal("TOTAL").at(40).text_picture(n14_2, 14, "TOTAL").end_row();
+              total_line = rb.line(t);
+              total = b.operand("TOTAL");
+              rpt = rb.report();
+            }}});
+  open_or_create(op("COM"));
+  struct Row {
+    const char* name;
+    double phone, zip, sales;
+  } rows[] = {{"Zeta", 2125551234, 123456789, 1234.5},
+              {"acme", 5551234, 2134, 0.25},
+              {"Mid Co", 0, 0, 100000}};
+  for (const auto& r : rows) {
+    clear_record(op("COM:RECORD"));
+    set_text(op("COM:NAME"), r.name);
+    set_real(op("COM:PHONE"), r.phone);
+    set_real(op("COM:ZIP"), r.zip);
+    set_real(op("COM:SALES"), r.sales);
+    ADD(op("COM"));
+    ASSERT_EQ(error_code(), 0) << error_text();
+  }
+  call("COMPLIST");
+  const std::string end = "\n\r\r";
+  EXPECT_EQ(slurp("PRINTER.TXT"),
+            "acme         (000)555-1234  00000-2134           0.25" + end +
+                "Mid Co       (000)000-0000  00000-0000      100000.00" + end +
+                "Zeta         (212)555-1234  12345-6789        1234.50" + end +
+                std::string(28, ' ') + "TOTAL      " + "     101234.75" + end);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ namespace fs = std::filesystem;
 // Runs zelvantor in `dir` with the headless backend and no keys; gives the
 // exit status, -1 when it did not exit normally (a signal, or killed after a
 // minute).
-int run_in(const fs::path& dir) {
+int run_in(const fs::path& dir, const std::string& screen_out = {}) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -100,6 +100,10 @@ int run_in(const fs::path& dir) {
     setenv("ZV_PLATFORM", "headless", 1);
     unsetenv("ZV_KEYS");
     unsetenv("ZV_PRINTER");
+    if (screen_out.empty())
+      unsetenv("ZV_SCREEN_OUT");
+    else
+      setenv("ZV_SCREEN_OUT", screen_out.c_str(), 1);
     execl(ZV_ZELVANTOR_PATH, ZV_ZELVANTOR_PATH, static_cast<char*>(nullptr));
     _exit(122);
   }
@@ -230,6 +234,36 @@ TEST_F(ProgramTest, SecondCopyWhileTheFilesAreHeldLeavesThemAlone) {
   close_all_files();
   for (size_t i = 0; i < 6; ++i)
     for (const auto& p : check_program_file(i)) ADD_FAILURE() << app::file_specs()[i].dos_name << p;
+}
+
+// The real program on a damaged COMPANY.DAT, the second file it opens: the
+// Program Halt window is the last screen, and the dump lists the sales
+// files that were open.
+TEST_F(ProgramTest, DamagedCompanyFileHaltsTheProgramWithTheSalesFilesListed) {
+  ASSERT_EQ(run_in(dir_), 255);
+  {
+    std::fstream io(dir_ / "COMPANY.DAT", std::ios::binary | std::ios::in | std::ios::out);
+    io.write("\xFF\xFF", 2);
+  }
+  const fs::path screen = dir_ / "screen.txt";
+  EXPECT_EQ(run_in(dir_, screen.string()), 255);
+  std::string shown = slurp(screen);
+  EXPECT_NE(shown.find("Program Halt"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("ERROR CODE:36 INVALID DATA FILE"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("COMPANY.DAT"), std::string::npos) << shown;
+
+  std::string dump = slurp(dir_ / "TAMBRIX.DMP");
+  EXPECT_NE(dump.find("COMPANY.DAT\r\nERROR CODE:36 INVALID DATA FILE\r\n"), std::string::npos)
+      << dump;
+  size_t files = dump.find("Open Files:\r\n");
+  ASSERT_NE(files, std::string::npos) << dump;
+  std::string list = dump.substr(files);
+  for (const char* f : {"SALES.DAT", "SALES.K01", "SALES.K02", "SALES.K03"})
+    EXPECT_NE(list.find(std::string("/") + f + "\r\n"), std::string::npos) << f << "\n" << list;
+  EXPECT_EQ(list.find("COMPANY."), std::string::npos) << list;
+  EXPECT_EQ(dump.size() - dump.rfind("-------------------\r\n"), 21u);
+  // The damaged file is left as it was for the user to repair.
+  EXPECT_EQ(slurp(dir_ / "COMPANY.DAT").substr(0, 2), "\xFF\xFF");
 }
 
 }  // namespace

@@ -248,7 +248,7 @@ class CrashTest : public ToolsTest {
       } catch (const RunError& e) {
         ADD_FAILURE() << names[i] << " raises " << e.code << " " << e.text;
       }
-      EXPECT_TRUE(err == 0 || err == kErrRebuildKey) << names[i] << " opens with " << err;
+      EXPECT_EQ(err, 0) << names[i];
       close_all_files();
     }
     bool keys_damaged = false;

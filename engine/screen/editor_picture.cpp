@@ -27,6 +27,10 @@ struct PictureEdit {
   bool negative = false;
   bool numeric = false;
   int cursor = 0;  // a digit position, or `width` (past the last position)
+  // Exponent pictures: the position of the exponent letter (`width` for
+  // other pictures) and the exponent's sign, kept as it was shown.
+  int exp_letter = 0;
+  char exp_sign = '+';
 
   explicit PictureEdit(const Picture& p) : pic(p), width(p.width) {
     numeric = p.kind == PictureKind::kNumeric || p.kind == PictureKind::kExponent;
@@ -45,6 +49,13 @@ struct PictureEdit {
       }
     }
     digits.assign(size_t(width), '0');
+    exp_letter = width;
+    if (p.kind == PictureKind::kExponent)
+      for (int i = 0; i < width; ++i)
+        if (p.tokens[size_t(i)].type() == PictureToken::kExpLetter) {
+          exp_letter = i;
+          break;
+        }
   }
 
   bool is_digit_pos(int i) const { return i >= 0 && i < width && group_of[size_t(i)] >= 0; }
@@ -69,10 +80,18 @@ struct PictureEdit {
       if (i <= entry()) v.push_back(i);
     return v;
   }
+  // The fraction: digit positions after the entry position (and before an
+  // exponent).
   std::vector<int> fraction_positions() const {
     std::vector<int> v;
     for (int i : digit_pos)
-      if (i > entry()) v.push_back(i);
+      if (i > entry() && i < exp_letter) v.push_back(i);
+    return v;
+  }
+  std::vector<int> exponent_positions() const {
+    std::vector<int> v;
+    for (int i : digit_pos)
+      if (i > exp_letter) v.push_back(i);
     return v;
   }
   bool has_point() const {
@@ -94,6 +113,9 @@ struct PictureEdit {
       char c = i < int(shown.size()) ? shown[size_t(i)] : '0';
       digits[size_t(i)] = (c >= '0' && c <= '9') ? c : '0';
     }
+    for (int i = exp_letter; i < width && i < int(shown.size()); ++i)
+      if (pic.tokens[size_t(i)].type() == PictureToken::kExpSign)
+        exp_sign = shown[size_t(i)] == '-' ? '-' : '+';
   }
 
   // The value text of a numeric picture: sign, integer digits, point and
@@ -106,6 +128,12 @@ struct PictureEdit {
       t.push_back('.');
       for (int i : frac) t.push_back(digits[size_t(i)]);
     }
+    auto exp = exponent_positions();
+    if (exp_letter < width && !exp.empty()) {
+      t.push_back('E');
+      t.push_back(exp_sign);
+      for (int i : exp) t.push_back(digits[size_t(i)]);
+    }
     return t;
   }
 
@@ -116,6 +144,8 @@ struct PictureEdit {
       const PictureTokenEntry& t = pic.tokens[size_t(i)];
       if (!is_digit_pos(i)) {
         out[size_t(i)] = t.ch ? char(t.ch) : ' ';
+        if (t.type() == PictureToken::kExpSign) out[size_t(i)] = exp_sign;
+        if (t.type() == PictureToken::kSign) out[size_t(i)] = negative && !all_zero() ? '-' : ' ';
         continue;
       }
       out[size_t(i)] = digits[size_t(i)];
@@ -158,7 +188,9 @@ FieldMove picture_editor(FieldVisit& v) {
     std::string shown = format_picture(value, e.pic);
     if (shown.find_first_not_of('*') == std::string::npos) shown = format_picture("0", e.pic);
     e.load(shown);
-    e.negative = e.numeric && !value.empty() && value.find('-') != std::string::npos;
+    // The value's own sign (an exponent's sign is not the value's).
+    size_t lead = value.find_first_not_of(' ');
+    e.negative = e.numeric && lead != std::string::npos && value[lead] == '-';
     bool rtl = insert_mode();
     bool typed = false;
     bool changed = false;

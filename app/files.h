@@ -10,7 +10,7 @@
 
 #include "engine/core/decl_builder.h"
 #include "engine/data/file_decl_builder.h"
-#include "engine/data/file_spec.h"
+#include "engine/data/file_definition.h"
 
 namespace zv::app {
 

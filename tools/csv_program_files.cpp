@@ -26,10 +26,10 @@ std::string trimmed(std::string s) {
 // codes do not.
 std::vector<ProgramFile> make_program_files() {
   std::vector<ProgramFile> files;
-  for (const FileSpec& spec : app::file_specs()) {
+  for (const FileSpec& definition : app::file_specs()) {
     ProgramFile f;
-    f.spec = spec;
-    for (const RecordFieldSpec& field : spec.fields) {
+    f.definition = definition;
+    for (const RecordFieldSpec& field : definition.fields) {
       if (field.type != kFieldLong) continue;
       if (field.name == "SAL:DATE" || field.name == "LOG:DATE") f.date_fields.push_back(field.name);
       if (field.name == "LOG:TIME") f.time_fields.push_back(field.name);
@@ -49,9 +49,9 @@ const std::vector<ProgramFile>& program_files() {
 const ProgramFile* find_program_file(std::string_view name) {
   std::string n = upper(name);
   for (const ProgramFile& f : program_files()) {
-    std::string dos = f.spec.dos_name;
+    std::string dos = f.definition.dos_name;
     std::string stem = dos.substr(0, dos.find('.'));
-    if (n == dos || n == stem || n == f.spec.prefix) return &f;
+    if (n == dos || n == stem || n == f.definition.prefix) return &f;
   }
   return nullptr;
 }
@@ -61,11 +61,11 @@ std::string data_path_in(const std::string& dir, const ProgramFile& file) {
   std::filesystem::path p = std::filesystem::absolute(dir, ec);
   std::string base = (ec ? std::filesystem::path(dir) : p).lexically_normal().string();
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/" + file.spec.dos_name;
+  return base + "/" + file.definition.dos_name;
 }
 
 std::unique_ptr<FileControlBlock> file_block_in(const std::string& dir, const ProgramFile& file) {
-  std::vector<uint8_t> decl = file_declaration_bytes(file.spec);
+  std::vector<uint8_t> decl = file_declaration_bytes(file.definition);
   return make_file_control_block(data_path_in(dir, file), decl);
 }
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/data/file_control_block.h"
-#include "engine/data/file_spec.h"
+#include "engine/data/file_definition.h"
 
 namespace zv::tools {
 
 struct ProgramFile {
-  FileSpec spec;
+  FileSpec definition;
   std::vector<std::string> date_fields;  // with prefix: "SAL:DATE"
   std::vector<std::string> time_fields;
 };

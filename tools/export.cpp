@@ -69,7 +69,7 @@ int export_command(const std::vector<std::string>& args) {
   if (!key.empty()) {
     key_index = find_key(f->layout, key);
     if (key_index < 0) {
-      std::fprintf(stderr, "tbxutil export: %s has no key %s\n", pf->spec.dos_name.c_str(),
+      std::fprintf(stderr, "tbxutil export: %s has no key %s\n", pf->definition.dos_name.c_str(),
                    key.c_str());
       return kExitUsage;
     }
@@ -79,7 +79,7 @@ int export_command(const std::vector<std::string>& args) {
   std::string out;
   try {
     if (int err = open_file(*f)) {
-      std::fprintf(stderr, "tbxutil export: %s: %s%s\n", pf->spec.dos_name.c_str(),
+      std::fprintf(stderr, "tbxutil export: %s: %s%s\n", pf->definition.dos_name.c_str(),
                    run_error_text(err, "").c_str(), err == 46 ? " (run tbxutil rebuild)" : "");
       return kExitFindings;
     }
@@ -119,7 +119,7 @@ int export_command(const std::vector<std::string>& args) {
     if (json) out += first ? "]\n" : "\n]\n";
     close_file(*f);
   } catch (const RunError& e) {
-    std::fprintf(stderr, "tbxutil export: %s: %s\n", pf->spec.dos_name.c_str(),
+    std::fprintf(stderr, "tbxutil export: %s: %s\n", pf->definition.dos_name.c_str(),
                  run_error_text(e.code, e.text).c_str());
     return kExitFindings;
   }

@@ -68,7 +68,7 @@ int import_command(const std::vector<std::string>& args) {
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
 
   auto f = file_block_in(args[0], *pf);
-  const std::string& name = pf->spec.dos_name;
+  const std::string& name = pf->definition.dos_name;
   std::vector<ToolField> fields = tool_fields(f->layout, pf->date_fields, pf->time_fields);
   const size_t memo_column = f->layout.has_memo() ? fields.size() - 1 : fields.size();
 
@@ -84,8 +84,8 @@ int import_command(const std::vector<std::string>& args) {
   std::vector<bool> named(fields.size(), false);
   for (const std::string& col : *head) {
     std::string c = upper(col);
-    if (c.find(':') != std::string::npos && c.rfind(pf->spec.prefix + ":", 0) == 0)
-      c = c.substr(pf->spec.prefix.size() + 1);
+    if (c.find(':') != std::string::npos && c.rfind(pf->definition.prefix + ":", 0) == 0)
+      c = c.substr(pf->definition.prefix.size() + 1);
     size_t i = 0;
     while (i < fields.size() && fields[i].column != c) ++i;
     if (i == fields.size() || named[i]) {

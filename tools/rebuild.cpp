@@ -44,8 +44,8 @@ struct Entry {
 std::string rebuild_file(const std::string& dir, const ProgramFile& pf, size_t& entries) {
   std::string path = data_path_in(dir, pf);
   auto f = file_block_in(dir, pf);
-  if (!f) return pf.spec.dos_name + ": declaration is malformed";
-  std::string name = pf.spec.dos_name;
+  if (!f) return pf.definition.dos_name + ": declaration is malformed";
+  std::string name = pf.definition.dos_name;
   if (int err = f->data.open(path)) return name + ": cannot be opened: " + run_error_text(err, "");
   if (f->data.lock_for_writing() != 0) return name + ": in use by another program";
   f->path = path;
@@ -139,8 +139,8 @@ int rebuild_command(const std::vector<std::string>& args) {
       status = kExitFindings;
       continue;
     }
-    std::printf("%s: %zu key file%s rebuilt, %zu entries\n", f->spec.dos_name.c_str(),
-                f->spec.keys.size(), f->spec.keys.size() == 1 ? "" : "s", entries);
+    std::printf("%s: %zu key file%s rebuilt, %zu entries\n", f->definition.dos_name.c_str(),
+                f->definition.keys.size(), f->definition.keys.size() == 1 ? "" : "s", entries);
   }
   return status;
 }

@@ -59,7 +59,7 @@ int verify_command(const std::vector<std::string>& args) {
     for (const ProgramFile& f : program_files()) files.push_back(&f);
   size_t problems = 0, bad_files = 0;
   for (const ProgramFile* f : files) {
-    std::vector<uint8_t> decl = file_declaration_bytes(f->spec);
+    std::vector<uint8_t> decl = file_declaration_bytes(f->definition);
     CheckReport r = check_data_file(data_path_in(dir, *f), decl);
     for (const std::string& p : r.problems) std::printf("%s\n", p.c_str());
     problems += r.problems.size();

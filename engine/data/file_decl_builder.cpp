@@ -26,13 +26,13 @@ std::string trimmed(std::string s) {
 
 }  // namespace
 
-DeclaredFile declare_file(DeclBuilder& b, const FileSpec& spec) {
+DeclaredFile declare_file(DeclBuilder& b, const FileSpec& definition) {
   // A program that declares files clears them through clear_record.
   hooks().file_parts = file_parts_of;
   DeclaredFile d;
-  Operand name = b.string_const(spec.dos_name);
-  d.record = b.begin_record(spec.prefix + ":" + trimmed(spec.record_name), spec.data_length);
-  for (const RecordFieldSpec& f : spec.fields) {
+  Operand name = b.string_const(definition.dos_name);
+  d.record = b.begin_record(definition.prefix + ":" + trimmed(definition.record_name), definition.data_length);
+  for (const RecordFieldSpec& f : definition.fields) {
     switch (f.type) {
       case kFieldLong:
         d.fields.push_back(b.long_field(f.name, f.offset));
@@ -49,16 +49,16 @@ DeclaredFile declare_file(DeclBuilder& b, const FileSpec& spec) {
     }
   }
   b.end_record();
-  const bool memo = spec.attributes & kFileAttrMemo;
+  const bool memo = definition.attributes & kFileAttrMemo;
   if (memo) {
     std::vector<uint8_t> e(kMemoEntrySize, ' ');
     e[0] = kMemo;
-    store_u16(&e[4], spec.memo_length);
+    store_u16(&e[4], definition.memo_length);
     for (size_t i = 0; i < 12; ++i)
-      e[6 + i] = i < spec.memo_name.size() ? uint8_t(spec.memo_name[i]) : ' ';
-    d.memo = b.raw_entry(e, spec.memo_length, 1, spec.prefix + ":" + trimmed(spec.memo_name), ' ');
+      e[6 + i] = i < definition.memo_name.size() ? uint8_t(definition.memo_name[i]) : ' ';
+    d.memo = b.raw_entry(e, definition.memo_length, 1, definition.prefix + ":" + trimmed(definition.memo_name), ' ');
   }
-  std::vector<uint8_t> decl = file_declaration_bytes(spec);
+  std::vector<uint8_t> decl = file_declaration_bytes(definition);
   uint32_t decl_at = b.reserve_data(decl.size());
   b.write_data(decl_at, decl);
   std::vector<uint8_t> fe(kFileEntrySize, 0);
@@ -66,13 +66,13 @@ DeclaredFile declare_file(DeclBuilder& b, const FileSpec& spec) {
   store_u16(&fe[1], d.record);
   store_u16(&fe[3], memo ? d.memo : kOmitted);
   store_u16(&fe[5], name);
-  fe[7] = uint8_t(spec.keys.size());
+  fe[7] = uint8_t(definition.keys.size());
   store_off24(&fe[9], decl_at);
-  d.file = b.raw_entry(fe, 0, {}, spec.prefix);
+  d.file = b.raw_entry(fe, 0, {}, definition.prefix);
   // Key descriptors lie after the field descriptors in the declaration.
-  uint32_t desc = uint32_t(decl_at + 160 + 27 * spec.fields.size());
-  for (size_t k = 0; k < spec.keys.size(); ++k) {
-    const KeySpec& ks = spec.keys[k];
+  uint32_t desc = uint32_t(decl_at + 160 + 27 * definition.fields.size());
+  for (size_t k = 0; k < definition.keys.size(); ++k) {
+    const KeySpec& ks = definition.keys[k];
     std::vector<uint8_t> e(10 + 2 * ks.fields.size(), 0);
     e[0] = (ks.attributes & kKeyKindMask) == kKeyKindIndex ? kIndex : kKey;
     store_off24(&e[1], desc);
@@ -82,7 +82,7 @@ DeclaredFile declare_file(DeclBuilder& b, const FileSpec& spec) {
     unsigned length = 0;
     for (size_t c = 0; c < ks.fields.size(); ++c) {
       store_u16(&e[10 + 2 * c], d.fields.at(size_t(ks.fields[c] - 1)));
-      length += spec.fields.at(size_t(ks.fields[c] - 1)).length;
+      length += definition.fields.at(size_t(ks.fields[c] - 1)).length;
     }
     e[8] = uint8_t(length);
     e[9] = uint8_t(ks.fields.size());

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "engine/core/decl_builder.h"
-#include "engine/data/file_spec.h"
+#include "engine/data/file_definition.h"
 
 namespace zv {
 
@@ -48,9 +48,9 @@ struct DeclaredFile {
   std::vector<Operand> keys;    // in key order
 };
 
-// Declares the file of `spec`: every name of the spec (fields, keys, the
+// Declares the file of `definition`: every name of the definition (fields, keys, the
 // record as PREFIX:RECORD, the memo as PREFIX:NOTES, the file as its prefix)
 // becomes a name of the builder.
-DeclaredFile declare_file(DeclBuilder& b, const FileSpec& spec);
+DeclaredFile declare_file(DeclBuilder& b, const FileSpec& definition);
 
 }  // namespace zv

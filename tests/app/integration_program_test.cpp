@@ -28,7 +28,7 @@
 #include "engine/core/run_error.h"
 #include "engine/core/value.h"
 #include "engine/data/data_check.h"
-#include "engine/data/file_spec.h"
+#include "engine/data/file_definition.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
 #include "engine/screen/halt.h"
@@ -42,9 +42,9 @@
 namespace zv::test {
 
 std::vector<std::string> check_program_file(size_t index) {
-  const FileSpec& spec = app::file_specs()[index];
-  auto decl = file_declaration_bytes(spec);
-  CheckReport r = check_data_file(spec.dos_name, decl);
+  const FileSpec& definition = app::file_specs()[index];
+  auto decl = file_declaration_bytes(definition);
+  CheckReport r = check_data_file(definition.dos_name, decl);
   return r.problems;
 }
 
@@ -226,6 +226,7 @@ TEST_F(ProgramTest, SecondCopyWhileTheFilesAreHeldLeavesThemAlone) {
   int status = run_in(dir_);
   EXPECT_EQ(status, 255) << "the second copy did not end cleanly";
   auto after = folder_contents(dir_);
+  if (after.count("TAMBRIX.DMP")) printf("DIAG dump: %s\n", after["TAMBRIX.DMP"].c_str());
   after.erase("TAMBRIX.DMP");
   EXPECT_TRUE(after == before) << "the second copy changed the held files";
 

@@ -16,7 +16,7 @@
 #include "engine/core/run_error.h"
 #include "engine/data/data_check.h"
 #include "engine/data/file_control_block.h"
-#include "engine/data/file_spec.h"
+#include "engine/data/file_definition.h"
 #include "engine/data/record_statements.h"
 
 namespace zv::test {
@@ -90,15 +90,15 @@ class DataTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  std::unique_ptr<FileControlBlock> block(const FileSpec& spec) {
-    decls_.push_back(file_declaration_bytes(spec));
+  std::unique_ptr<FileControlBlock> block(const FileSpec& definition) {
+    decls_.push_back(file_declaration_bytes(definition));
     std::string why;
-    auto f = make_file_control_block(spec.dos_name, decls_.back(), {}, {}, {}, &why);
+    auto f = make_file_control_block(definition.dos_name, decls_.back(), {}, {}, {}, &why);
     EXPECT_TRUE(f) << why;
     return f;
   }
-  std::unique_ptr<FileControlBlock> created(const FileSpec& spec) {
-    auto f = block(spec);
+  std::unique_ptr<FileControlBlock> created(const FileSpec& definition) {
+    auto f = block(definition);
     EXPECT_EQ(create_file(*f), 0);
     return f;
   }
@@ -121,9 +121,9 @@ class DataTest : public ::testing::Test {
     std::filesystem::resize_file(path(name), size);
   }
   // Runs check() over a file; every problem fails the test.
-  void expect_sound(const FileSpec& spec) {
-    auto decl = file_declaration_bytes(spec);
-    CheckReport r = check_data_file(path(spec.dos_name), decl);
+  void expect_sound(const FileSpec& definition) {
+    auto decl = file_declaration_bytes(definition);
+    CheckReport r = check_data_file(path(definition.dos_name), decl);
     for (auto& p : r.problems) ADD_FAILURE() << p;
   }
 

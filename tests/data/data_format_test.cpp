@@ -294,9 +294,9 @@ TEST_F(FormatTest, Crc16ArcMatchesTheCheckValue) {
 }
 
 TEST_F(FormatTest, ScrambledFilesKeepTheirContentAndChecksum) {
-  FileSpec spec = company_spec();
-  spec.attributes |= kFileAttrScrambled | kFileAttrScrambleData;
-  auto f = created(spec);
+  FileSpec definition = company_spec();
+  definition.attributes |= kFileAttrScrambled | kFileAttrScrambleData;
+  auto f = created(definition);
   clear_record(*f);
   put_string(*f, 0, 30, "SECRET CORP");
   std::memset(f->memo.data(), ' ', 400);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/files.h"
-#include "engine/data/file_spec.h"
+#include "engine/data/file_definition.h"
 #include "engine/data/record_statements.h"
 
 namespace zv::tools_test {

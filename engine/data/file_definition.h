@@ -39,6 +39,6 @@ struct FileSpec {
 };
 
 // The FileDeclaration bytes (head and descriptor area) of a file.
-std::vector<uint8_t> file_declaration_bytes(const FileSpec& spec);
+std::vector<uint8_t> file_declaration_bytes(const FileSpec& definition);
 
 }  // namespace zv

@@ -1,4 +1,4 @@
-#include "engine/data/file_spec.h"
+#include "engine/data/file_definition.h"
 
 namespace zv {
 
@@ -10,9 +10,9 @@ void put_text(std::vector<uint8_t>& out, size_t at, const std::string& s, size_t
 
 }  // namespace
 
-std::vector<uint8_t> file_declaration_bytes(const FileSpec& spec) {
+std::vector<uint8_t> file_declaration_bytes(const FileSpec& definition) {
   std::vector<uint8_t> area;
-  for (const RecordFieldSpec& f : spec.fields) {
+  for (const RecordFieldSpec& f : definition.fields) {
     std::vector<uint8_t> d(kFieldDescriptorSize, 0);
     d[0] = f.type;
     put_text(d, 1, f.name, 16);
@@ -22,14 +22,14 @@ std::vector<uint8_t> file_declaration_bytes(const FileSpec& spec) {
     d[22] = f.decimals;
     area.insert(area.end(), d.begin(), d.end());
   }
-  for (const KeySpec& k : spec.keys) {
+  for (const KeySpec& k : definition.keys) {
     std::vector<uint8_t> d(kKeyDescriptorSize + kKeyComponentSize * k.fields.size(), 0);
     d[0] = uint8_t(k.fields.size());
     put_text(d, 1, k.name, 16);
     d[17] = k.attributes;
     unsigned length = 0;
     for (size_t c = 0; c < k.fields.size(); ++c) {
-      const RecordFieldSpec& f = spec.fields.at(size_t(k.fields[c] - 1));
+      const RecordFieldSpec& f = definition.fields.at(size_t(k.fields[c] - 1));
       uint8_t* q = &d[kKeyDescriptorSize + c * kKeyComponentSize];
       q[0] = f.type;
       store_u16(q + 1, uint16_t(k.fields[c]));
@@ -41,16 +41,16 @@ std::vector<uint8_t> file_declaration_bytes(const FileSpec& spec) {
     area.insert(area.end(), d.begin(), d.end());
   }
   std::vector<uint8_t> out(kDeclHeadSize, 0);
-  store_u16(&out[0], spec.attributes);
+  store_u16(&out[0], definition.attributes);
   store_u32(&out[2], uint32_t(area.size()));
-  store_u16(&out[10], uint16_t(spec.fields.size()));
-  store_u16(&out[16], uint16_t(spec.data_length + kRecordPrefixSize));
-  out[18] = uint8_t(spec.keys.size());
-  put_text(out, 19, spec.record_name, 12);
-  put_text(out, 31, spec.memo_name, 12);
-  put_text(out, 43, spec.prefix, 3);
+  store_u16(&out[10], uint16_t(definition.fields.size()));
+  store_u16(&out[16], uint16_t(definition.data_length + kRecordPrefixSize));
+  out[18] = uint8_t(definition.keys.size());
+  put_text(out, 19, definition.record_name, 12);
+  put_text(out, 31, definition.memo_name, 12);
+  put_text(out, 43, definition.prefix, 3);
   put_text(out, 46, "", 3);
-  store_u16(&out[51], (spec.attributes & kFileAttrMemo) ? spec.memo_length : 0);
+  store_u16(&out[51], (definition.attributes & kFileAttrMemo) ? definition.memo_length : 0);
   store_u16(&out[53], 0x0003);  // position flags: BOF and EOF
   out.insert(out.end(), area.begin(), area.end());
   return out;

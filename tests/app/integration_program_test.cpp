@@ -226,7 +226,6 @@ TEST_F(ProgramTest, SecondCopyWhileTheFilesAreHeldLeavesThemAlone) {
   int status = run_in(dir_);
   EXPECT_EQ(status, 255) << "the second copy did not end cleanly";
   auto after = folder_contents(dir_);
-  if (after.count("TAMBRIX.DMP")) printf("DIAG dump: %s\n", after["TAMBRIX.DMP"].c_str());
   after.erase("TAMBRIX.DMP");
   EXPECT_TRUE(after == before) << "the second copy changed the held files";
 

@@ -485,3 +485,32 @@ TEST_F(AcceptTest, FieldRangeOperandsAreReadLikeSelectField) {
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// Copies of a group fill a column downwards first, then the next column;
+// a field number gives the copy the index names.
+TEST_F(AcceptTest, RepeatedCopiesFillColumnsDownFirst) {
+  Operand idx = g.long_var("IDX"), a = g.string_var("A", 5), num = g.long_var("NUM");
+  open([&](ScreenBuilder& s) {
+    s.entry_field(entry(1, s5, a));
+    s.begin_repeat(3, 2, 3, 2, 2, 20, idx);
+    s.entry_field(entry(3, s5, a));
+    s.end_repeat();
+  });
+  set_long(num, 2);
+  const struct {
+    int index, row, col;
+  } cases[] = {{1, 5, 4}, {2, 7, 4}, {3, 9, 4}, {4, 5, 24}, {6, 9, 24}, {0, 5, 4}, {7, 5, 4}};
+  for (const auto& c : cases) {
+    set_long(idx, c.index);
+    EXPECT_EQ(field_row(num), c.row) << c.index;
+    EXPECT_EQ(field_col(num), c.col) << c.index;
+  }
+  EXPECT_EQ(field_rows(num), 1);
+  EXPECT_EQ(field_count(), 2);
+}
+
+}  // namespace
+}  // namespace zv::test

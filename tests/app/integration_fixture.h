@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files.h"
 #include "engine/core/call.h"
 #include "engine/core/decl_builder.h"
 #include "engine/core/dump_file.h"
@@ -34,17 +35,6 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
-
-// The application's file declarations.  app/files.h is not included: its
-// FieldSpec (record fields) and the screen builder's FieldSpec (screen
-// fields) cannot be seen in one source, and these tests declare screens.
-// For the same reason (kNoOperand is defined by both the screen element
-// and the report entry headers) this header includes neither: each test
-// source includes the screen or the report headers it uses.
-namespace zv::app {
-void declare_files(DeclBuilder& global);
-Operand file_operand(std::string_view name);
-}  // namespace zv::app
 
 namespace zv::test {
 

@@ -61,13 +61,7 @@ class FormTest : public IntegrationTest {
 
   void form_body() {
     open_or_create(op("COM"));
-    if (!changing) {
-      // Clearing the file operand does not reach the record in the
-      // application (no file-parts hook is installed): the record and the
-      // memo are cleared one by one.
-      clear_record(op("COM:RECORD"));
-      clear_record(op("COM:NOTES"));
-    }
+    if (!changing) clear_record(op("COM"));
     open_screen(form);
     ScreenContext* s = top_screen();
     top = s->top;
@@ -312,6 +306,22 @@ TEST_F(FormTest, CtrlEnterTakesTheTypedAndTheShownValuesFromTheScreen) {
   EXPECT_EQ(text_of(op("COM:NOTES")), memo);         // ten lines, five shown
   CLOSE(op("COM"));
   for (auto& p : check_program_file(1)) ADD_FAILURE() << p;
+}
+
+// Before an add the browse lists clear the file: its memo and every field
+// of its record, whatever was read or typed before.
+TEST_F(FormTest, ClearingTheFileClearsItsRecordAndMemo) {
+  install({{"MAIN", [] { RETURN(); }}});
+  set_text(op("COM:NAME"), "Old Name");
+  set_real(op("COM:SALES"), 12.5);
+  set_real(op("COM:ZIP"), 2134);
+  set_text(op("COM:NOTES"), std::string(400, 'x'));
+  clear_record(op("COM"));
+  EXPECT_EQ(text_of(op("COM:NAME")), std::string(30, ' '));
+  EXPECT_DOUBLE_EQ(real_of(op("COM:SALES")), 0.0);
+  EXPECT_DOUBLE_EQ(real_of(op("COM:ZIP")), 0.0);
+  EXPECT_DOUBLE_EQ(real_of(op("COM:PHONE")), 0.0);  // never set: blank bytes before
+  EXPECT_EQ(text_of(op("COM:NOTES")), std::string(400, ' '));
 }
 
 }  // namespace

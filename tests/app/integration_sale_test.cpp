@@ -273,5 +273,48 @@ TEST_F(SaleTest, SalesKeysOrderByCompanyThenDateAndByDateThenCompany) {
   for (auto& p : check_program_file(0)) ADD_FAILURE() << p;
 }
 
+// REAL totals that were added to and taken from keep tiny remainders
+// (0.1 + 0.2 - 0.3 is 5.55e-17); such a total shows as 0.00 and a new
+// amount typed over it is stored positive.
+TEST_F(SaleTest, TotalWithATinyRemainderIsEditedAsShown) {
+  Operand form = kOmitted;
+  Operand tenth = g.real_const(0.1), fifth = g.real_const(0.2), three_tenths = g.real_const(0.3);
+  std::string shown;
+  install({{"EDIT",
+            [&] {
+              open_screen(form);
+              display_fields();
+              shown = cells(2, 2, 11);
+              accept();
+              RETURN();
+            },
+            false, 0,
+            [&](DeclBuilder& b) {
+              Operand n11_2 = picture(b, "@N11.2");
+              ScreenBuilder s(b, {.height = 5,
+                                  .width = 40,
+                                  .colour = 0x17,
+                                  .row = b.long_const(1),
+                                  .col = b.long_const(1)});
+              s.entry_field({.row = 2,
+                             .col = 2,
+                             .colour = 0x1F,
+                             .highlight = 0x70,
+                             .picture = n11_2,
+                             .variable = op("ITM:AMTPRD")});
+              form = s.finish();
+            }}});
+  set_real(op("ITM:AMTPRD"), 0);
+  add_to(tenth, op("ITM:AMTPRD"));
+  add_to(fifth, op("ITM:AMTPRD"));
+  subtract_from(three_tenths, op("ITM:AMTPRD"));
+  ASSERT_NE(real_of(op("ITM:AMTPRD")), 0.0);
+  type("250.");
+  keys({"Enter"});
+  call("EDIT");
+  EXPECT_EQ(shown, "       0.00");
+  EXPECT_DOUBLE_EQ(real_of(op("ITM:AMTPRD")), 250.0);
+}
+
 }  // namespace
 }  // namespace zv::test

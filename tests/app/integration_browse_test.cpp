@@ -6,7 +6,9 @@
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
 #include "engine/screen/accept.h"
+#include "engine/screen/help_window.h"
 #include "engine/screen/key_codes.h"
+#include "engine/screen/keyboard.h"
 #include "engine/screen/menu_field.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
@@ -85,10 +87,16 @@ class BrowseTest : public IntegrationTest {
     open_screen(screen);
     SET(op("COM:NAME_KEY"));
     fill_page();
+    alert_key();
+    alert_key(kKeyF1);
     for (;;) {
       accept();
       const uint16_t key = last_key();
       if (key == kKeyEsc) break;
+      if (key == kKeyF1) {
+        f1_screens.push_back(hp->screen_text());
+        continue;
+      }
       if (key == kKeyEnter) {
         choice = menu_choice();
         chosen_index = long_of(index);
@@ -126,6 +134,7 @@ class BrowseTest : public IntegrationTest {
   Operand table_row = kOmitted, table_col = kOmitted, table_rows = kOmitted, table_cols = kOmitted,
           one = kOmitted;
   uint8_t row4_attr = 0;
+  std::vector<std::string> f1_screens;
   int choice = -1;
   int32_t chosen_index = -1;
   std::vector<std::vector<std::string>> pages;
@@ -218,6 +227,21 @@ TEST_F(BrowseTest, LocatorFindsTheFirstCompanyNotBelowTheTypedLetters) {
     ASSERT_EQ(error_code(), 0) << error_text();
     EXPECT_EQ(trimmed(op("COM:NAME")), c.found);
   }
+}
+
+// The program names no help topics: with the engine's help key installed,
+// F1 reaches the list (which opens its own help window) and no help box
+// is shown.
+TEST_F(BrowseTest, F1WithoutAHelpTopicReachesTheList) {
+  declare_browse();
+  add_companies(kTwelve);
+  install_help_key_hook();
+  keys({"Down", "F1", "Enter"});
+  call("BROWSE");
+  ASSERT_EQ(f1_screens.size(), 1u);
+  EXPECT_EQ(f1_screens[0].find("help"), std::string::npos) << f1_screens[0];
+  EXPECT_EQ(choice, 2);  // the bar stayed on row 2
+  EXPECT_EQ(hp->keys_left(), 0u);
 }
 
 }  // namespace

@@ -812,6 +812,8 @@ TEST_F(TextAreaTest, TextAreaKeys) {
       {"PgDn on the last line beeps", 20, 2, 10, 0, false, "", with({"<Down>", "<PgDn>"}), "", 1},
       {"Ctrl-PgUp goes to the first line", 60, 2, 10, 0, false, "",
        with({"<Down>", "<Down>", "<Ctrl-PgUp>", "x"}), "x", 0},
+      {"word wrap keeps the cursor after the moved word", 30, 3, 10, kEntryLeftJustify, false, "",
+       with({"hello wonderful!"}), "hello     wonderful!", 0},
       {"Ctrl-Right to the next word", 20, 2, 10, 0, false, "ab cd", with({"<Ctrl-Right>", "X"}),
        "ab Xd", 0},
       {"Ctrl-Left to the word before", 20, 2, 10, 0, false, "ab cd",

@@ -266,5 +266,40 @@ TEST_F(ProgramTest, DamagedCompanyFileHaltsTheProgramWithTheSalesFilesListed) {
   EXPECT_EQ(slurp(dir_ / "COMPANY.DAT").substr(0, 2), "\xFF\xFF");
 }
 
+// A company file whose key file has gone missing: the program must not
+// take the data file for missing and make it anew (OPEN gives 46, not 2).
+TEST_F(ProgramTest, MissingKeyFileDoesNotReplaceTheCompanies) {
+  for (const char* lost : {"COMPANY.K01"}) {
+    SCOPED_TRACE(lost);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    ASSERT_EQ(run_in(dir_), 255);
+    if (old_.empty()) old_ = fs::current_path();
+    fs::current_path(dir_);
+    reset_file_blocks();
+    reset_engine();
+    DeclBuilder g(DeclBuilder::kGlobalTable);
+    app::declare_files(g);
+    std::vector<ProcedureDef> procs = {{"MAIN", [] {}}};
+    install_program(g, procs);
+    OPEN(app::program_files().company.file);
+    ASSERT_EQ(error_code(), 0) << error_text();
+    for (const char* name : {"Acme", "Beta"}) {
+      ValueDescriptor d;
+      fetch_operand(app::file_operand("COM:NAME"), d, Access::kWrite);
+      ValueDescriptor v = string_value(name);
+      convert(v, d);
+      ADD(app::program_files().company.file);
+      ASSERT_EQ(error_code(), 0) << error_text();
+    }
+    close_all_files();
+    reset_file_blocks();
+    const std::string before = slurp(dir_ / "COMPANY.DAT");
+    fs::remove(dir_ / lost);
+
+    EXPECT_EQ(run_in(dir_), 255);
+    EXPECT_EQ(slurp(dir_ / "COMPANY.DAT"), before) << "the companies were replaced";
+  }
+}
+
 }  // namespace
 }  // namespace zv::test

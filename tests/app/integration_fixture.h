@@ -28,6 +28,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/value.h"
 #include "engine/data/record_operands.h"
+#include "engine/data/record_statements.h"
 #include "engine/screen/halt.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/message_box.h"

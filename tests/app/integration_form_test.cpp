@@ -324,5 +324,42 @@ TEST_F(FormTest, ClearingTheFileClearsItsRecordAndMemo) {
   EXPECT_EQ(text_of(op("COM:NOTES")), std::string(400, ' '));
 }
 
+// Esc at the Program Stop prompt of a failed ADD ends the program with
+// status 0; the exit routines close the data files on the way out.
+TEST_F(FormTest, EscAtTheStopPromptOfAFailedAddEndsWithStatusZeroAndClosesTheFiles) {
+  declare_form();
+  open_or_create(op("COM"));
+  clear_record(op("COM"));
+  set_text(op("COM:NAME"), "Acme Trading");
+  ADD(op("COM"));
+  ASSERT_EQ(error_code(), 0) << error_text();
+  capture_boxes(true);
+  register_second_exit_routine();
+  // The data layer sets this step at the first OPEN of the process only;
+  // the fixture's reset of the exit routines forgets it, so it is set again
+  // here as the program's first OPEN sets it.
+  set_exit_step(ExitStep::kCloseFiles, [] { close_all_files(); });
+  type("acme trading");
+  keys({"Enter", "Enter", "Enter", "Enter", "Ctrl-PgDn", "Enter", "Esc"});
+  int status = -1;
+  try {
+    call_procedure({}, procedure_operand("FORM"), kCallProcedure);
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  }
+  run_exit_routines();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(add_error, 40);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("CREATES DUPLICATE KEY"), std::string::npos) << boxes[0];
+  // Closed: it opens again (an open file would give 51) and holds one
+  // company.
+  OPEN(op("COM"));
+  EXPECT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(record_count(op("COM:NAME_KEY")), 1);
+  CLOSE(op("COM"));
+  for (auto& p : check_program_file(1)) ADD_FAILURE() << p;
+}
+
 }  // namespace
 }  // namespace zv::test

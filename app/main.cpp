@@ -6,8 +6,8 @@
 #include "engine/core/run_error.h"
 #include "engine/core/startup.h"
 #include "engine/screen/halt.h"
-#include "engine/screen/keyboard.h"
 #include "engine/screen/help_window.h"
+#include "engine/screen/keyboard.h"
 #include "engine/screen/menu_field.h"
 #include "engine/screen/video.h"
 

@@ -118,6 +118,10 @@ bool create_memo_file(const std::string& path) {
 
 int open_memo_file(FileControlBlock& f) {
   int err = f.memo_file.open(f.memo_path);
+  // A memo file that is missing beside its data file is a damaged file,
+  // not a missing one: "file not found" would let the caller take the data
+  // file for missing and make it anew, throwing its records away.
+  if (err == 2) return kErrMemo;
   if (err) return err;
   uint8_t h[kMemoHeaderSize];
   long got = f.memo_file.read_at(0, h, sizeof h);

@@ -266,10 +266,11 @@ TEST_F(ProgramTest, DamagedCompanyFileHaltsTheProgramWithTheSalesFilesListed) {
   EXPECT_EQ(slurp(dir_ / "COMPANY.DAT").substr(0, 2), "\xFF\xFF");
 }
 
-// A company file whose key file has gone missing: the program must not
-// take the data file for missing and make it anew (OPEN gives 46, not 2).
-TEST_F(ProgramTest, MissingKeyFileDoesNotReplaceTheCompanies) {
-  for (const char* lost : {"COMPANY.K01"}) {
+// A company file whose key file or memo file has gone missing: the program
+// must not take the data file for missing and make it anew (OPEN gives 46
+// or 60, not 2).
+TEST_F(ProgramTest, MissingKeyOrMemoFileDoesNotReplaceTheCompanies) {
+  for (const char* lost : {"COMPANY.K01", "COMPANY.MEM"}) {
     SCOPED_TRACE(lost);
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
     ASSERT_EQ(run_in(dir_), 255);

@@ -3,7 +3,6 @@
 // are only read.  Each key file is built under a temporary name and then
 // put in place of the old one, so an interrupted rebuild leaves the old key
 // file (or none) and can simply be run again.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -113,23 +112,8 @@ int rebuild_command(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   const std::string& dir = args[0];
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "tbxutil rebuild: %s is not a folder\n", dir.c_str());
-    return kExitUsage;
-  }
   std::vector<const ProgramFile*> files;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const ProgramFile* f = find_program_file(args[i]);
-    if (!f) {
-      std::fprintf(stderr, "tbxutil rebuild: %s is not a file of the sales program\n",
-                   args[i].c_str());
-      return kExitUsage;
-    }
-    files.push_back(f);
-  }
-  if (files.empty())
-    for (const ProgramFile& f : program_files()) files.push_back(&f);
+  if (!folder_and_files("rebuild", args, files)) return kExitUsage;
   int status = kExitOk;
   for (const ProgramFile* f : files) {
     size_t entries = 0;

@@ -1,7 +1,6 @@
 // tbxutil verify DIR [FILE...]: checks the data, memo and key files of the
 // sales program in DIR against each other and against their declarations
 // and names every inconsistency with the file it is in.
-#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -26,11 +25,6 @@ void usage(FILE* out) {
                kUsage);
 }
 
-bool is_folder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 int verify_command(const std::vector<std::string>& args) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     usage(stdout);
@@ -41,22 +35,8 @@ int verify_command(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   const std::string& dir = args[0];
-  if (!is_folder(dir)) {
-    std::fprintf(stderr, "tbxutil verify: %s is not a folder\n", dir.c_str());
-    return kExitUsage;
-  }
   std::vector<const ProgramFile*> files;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const ProgramFile* f = find_program_file(args[i]);
-    if (!f) {
-      std::fprintf(stderr, "tbxutil verify: %s is not a file of the sales program\n",
-                   args[i].c_str());
-      return kExitUsage;
-    }
-    files.push_back(f);
-  }
-  if (files.empty())
-    for (const ProgramFile& f : program_files()) files.push_back(&f);
+  if (!folder_and_files("verify", args, files)) return kExitUsage;
   size_t problems = 0, bad_files = 0;
   for (const ProgramFile* f : files) {
     std::vector<uint8_t> decl = file_declaration_bytes(f->definition);

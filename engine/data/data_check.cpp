@@ -21,14 +21,6 @@ bool slurp(const std::string& path, std::vector<uint8_t>& out) {
   return true;
 }
 
-std::string with_extension(const std::string& path, const char* ext) {
-  auto slash = path.find_last_of('/');
-  auto dot = path.find_last_of('.');
-  std::string base = path;
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
-  return base + ext;
-}
-
 struct Checker {
   CheckReport& report;
   void problem(std::string s) { report.problems.push_back(std::move(s)); }

@@ -67,6 +67,14 @@ std::unique_ptr<FileControlBlock> make_file_control_block(
   return f;
 }
 
+std::string with_extension(const std::string& path, const char* ext) {
+  auto slash = path.find_last_of('/');
+  auto dot = path.find_last_of('.');
+  std::string base = path;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+  return base + ext;
+}
+
 std::string full_data_path(const std::string& declared_name) {
   std::string name = declared_name;
   while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();

@@ -104,6 +104,10 @@ std::unique_ptr<FileControlBlock> make_file_control_block(
 // not a valid path.
 std::string full_data_path(const std::string& declared_name);
 
+// `path` with its extension (if its file name has one) replaced by `ext`
+// (".MEM", ".LOG").
+std::string with_extension(const std::string& path, const char* ext);
+
 // Data file operations.
 void read_header(FileControlBlock& f);   // raises 36 on a bad header
 void write_header(FileControlBlock& f);  // the whole 85 bytes

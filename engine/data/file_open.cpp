@@ -20,14 +20,6 @@ std::vector<FileControlBlock*>& open_blocks() {
   return blocks;
 }
 
-std::string with_extension(const std::string& path, const char* ext) {
-  auto slash = path.find_last_of('/');
-  auto dot = path.find_last_of('.');
-  std::string base = path;
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
-  return base + ext;
-}
-
 bool exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;

@@ -1,43 +1,473 @@
-// The sales reports.
+// The five sales reports: DYPRODRP (one day's sales by product), DYACCTRP
+// (one day's sales by company), PDSALACCT (the period's sales by company),
+// PDSALDATS (the period's sales by date) and SUMMSALS (every product with
+// its period and year-to-date totals).
 //
-// Not built yet: each procedure only returns to its caller and declares
-// nothing of its own.
+// All five run one report loop, driven by a table of what differs: the
+// file and key read, whether only the sales of SALE_DATE are printed, the
+// group field, and where the product of a sale is looked up.  Each report's
+// lines are declared in its own procedure table; the totals are the numeric
+// variables of the total lines themselves, zeroed where a group or the
+// report starts and added to as each record is read.
+//
+// The period is the whole sales file (the period reset deletes the sales),
+// so the period reports select nothing.
+#include <array>
+#include <string>
+
+#include "app/files.h"
+#include "app/globals.h"
 #include "app/procedures.h"
+#include "engine/core/arithmetic.h"
+#include "engine/core/clear.h"
+#include "engine/core/compare.h"
+#include "engine/core/condition.h"
+#include "engine/core/date.h"
+#include "engine/core/error_state.h"
+#include "engine/core/picture.h"
+#include "engine/data/record_operands.h"
+#include "engine/screen/report.h"
+#include "engine/screen/report_builder.h"
 
 namespace zv::app {
 
-void declare_DYPROD(DeclBuilder&) {}
-void DYPROD() {
-  RETURN();
+namespace {
+
+// Every page of the sales reports: 57 lines below the page header (the
+// product summary 59), then a footer of two empty lines.
+constexpr uint8_t kSalesPageLength = 57;
+constexpr uint8_t kSummaryPageLength = 59;
+constexpr int kLineEnd = 80;  // every printed line is 79 columns wide
+
+enum Report : size_t { kDayProducts, kDayAccounts, kPeriodAccounts, kPeriodDates, kProductTotals };
+
+// Where the product of a sale is looked up for its unit.
+enum class Lookup { kNone, kPerRecord, kPerGroup };
+
+// What differs between the reports' loops.
+struct ReportPlan {
+  const char* file;         // file read
+  const char* key;          // key read in
+  bool one_day;             // only the sales of SALE_DATE
+  const char* group_field;  // nullptr: a single group
+  Lookup lookup;
+  const char* amount;          // added to the group and grand amount totals
+  const char* to_date_amount;  // added to the second grand total (summary)
+};
+
+constexpr std::array<ReportPlan, 5> kPlans = {{
+    {"SAL", "SAL:ITEMKEY", true, "SAL:ITEM", Lookup::kPerGroup, "SAL:AMOUNT", nullptr},
+    {"SAL", "SAL:COMSALESKEY", true, "SAL:COMPANY", Lookup::kPerRecord, "SAL:AMOUNT", nullptr},
+    {"SAL", "SAL:COMSALESKEY", false, "SAL:COMPANY", Lookup::kPerRecord, "SAL:AMOUNT", nullptr},
+    {"SAL", "SAL:DATEKEY", false, "SAL:DATE", Lookup::kPerRecord, "SAL:AMOUNT", nullptr},
+    {"ITM", "ITM:ITEMKEY", false, nullptr, Lookup::kNone, "ITM:AMTPRD", "ITM:AMTYTD"},
+}};
+
+// The operands of one report in its procedure's own table.
+struct ReportDecl {
+  Operand report = kOmitted;
+  Operand carriage_return = kOmitted;
+  Operand group_header = kOmitted, detail = kOmitted, group_total = kOmitted,
+          grand_total = kOmitted;
+  Operand done = kOmitted, group_key = kOmitted;
+  Operand report_date = kOmitted;  // today's date in the page header
+  Operand group_quantity = kOmitted, group_amount = kOmitted;
+  Operand total_amount = kOmitted, total_to_date = kOmitted;
+};
+
+std::array<ReportDecl, 5>& decls() {
+  static std::array<ReportDecl, 5> d;
+  return d;
 }
 
-void declare_DYPRODRP(DeclBuilder&) {}
+// The pictures a report's lines use, declared in its table.
+struct Pictures {
+  Operand date, n10_3, n11_2, n11_3, n12_2, n12_3, n13_2, n14_2;
+};
+
+Pictures declare_pictures(DeclBuilder& b) {
+  auto pic = [&](std::string_view text) { return b.picture(compile_picture(text)); };
+  return {pic("@D1"),    pic("@N10.3"), pic("@N11.2"), pic("@N11.3"),
+          pic("@N12.2"), pic("@N12.3"), pic("@N13.2"), pic("@N14.2")};
+}
+
+// Ends a printed row with blanks up to the report width.
+ReportLine& end_row(ReportLine& line) {
+  return line.at(kLineEnd).end_row();
+}
+
+// The parts every report shares: the report entry with its two-line
+// footer, the carriage return printed before it opens, the done flag.
+ReportBuilder begin_report(DeclBuilder& b, ReportDecl& d, std::string_view name,
+                           uint8_t page_length) {
+  d.done = b.long_var("DONE");
+  d.carriage_return = b.string_const("\r", "CARRIAGE_RETURN");
+  ReportBuilder rb(b, name,
+                   {.page_length = page_length,
+                    .line_count = global_var("LINE"),
+                    .page_count = global_var("PAGE")});
+  d.report = rb.report();
+  ReportLine foot(&b);
+  foot.raw("\n\n\r\r");
+  rb.footer(foot, "FOOTER");
+  return rb;
+}
+
+// "* * * * *  TOTAL SALES" (or another title) after an empty line.
+void grand_total_line(DeclBuilder& b, ReportBuilder& rb, ReportDecl& d, std::string_view title,
+                      int title_at, int total_at, Operand picture, uint8_t width) {
+  ReportLine t(&b);
+  t.end_row();
+  t.at(title_at).literal(title).at(total_at).text_picture(picture, width, "TOTAL_AMOUNT");
+  end_row(t);
+  d.grand_total = rb.line(t, "GRAND_TOTAL");
+  d.total_amount = b.operand("TOTAL_AMOUNT");
+}
+
+// The page header of the daily reports: the title and SALE_DATE, the two
+// heading rows and the rule.
+void daily_header(DeclBuilder& b, ReportBuilder& rb, const Pictures& p, std::string_view title,
+                  const ReportLine& headings) {
+  ReportLine h(&b);
+  h.raw("\n\n\r").at(28).literal(title).at(46).picture_field(global_var("SALE_DATE"), p.date);
+  end_row(h);
+  h.end_row();
+  for (uint8_t c : headings.text()) h.raw(std::string(1, char(c)));
+  h.literal(std::string(79, '='));
+  end_row(h);
+  rb.header(h, "HEADER");
+}
+
+// The page header of the period reports: the title and today's date, the
+// heading rows and the rule.
+void period_header(DeclBuilder& b, ReportBuilder& rb, ReportDecl& d, const Pictures& p,
+                   std::string_view title, int title_at, const ReportLine& headings) {
+  ReportLine h(&b);
+  h.raw("\n\n\r").at(title_at).literal(title).at(72).text_picture(p.date, 8, "REPORT_DATE");
+  end_row(h);
+  h.end_row();
+  for (uint8_t c : headings.text()) h.raw(std::string(1, char(c)));
+  h.literal(std::string(79, '='));
+  end_row(h);
+  rb.header(h, "HEADER");
+  d.report_date = b.operand("REPORT_DATE");
+}
+
+// Heading rows are plain words, so they are composed apart and copied into
+// the header as bytes.
+ReportLine headings(
+    std::initializer_list<std::initializer_list<std::pair<int, const char*>>> rows) {
+  ReportLine h;
+  for (const auto& row : rows) {
+    for (const auto& [col, text] : row) h.at(col).raw(text);
+    h.at(kLineEnd).end_row();
+  }
+  return h;
+}
+
+Operand unit() {
+  return file_operand("ITM:UNIT");
+}
+
+// --- the reading and the loop ------------------------------------------------
+
+bool is_set(Operand flag) {
+  truth(flag);
+  return if_true();
+}
+
+bool differs(Operand a, Operand b) {
+  compare(a, b);
+  is_not_equal();
+  return if_true();
+}
+
+// The product of the sale in the buffer, for its unit; a sale whose product
+// is gone is printed with a blank unit.
+void look_up_product() {
+  assign(file_operand("SAL:ITEM"), file_operand("ITM:DESCRIPTION"));
+  GET(file_operand("ITM"), file_operand("ITM:ITEMKEY"));
+  if (error_code() != 0) clear_record(file_operand("ITM:RECORD"));
+}
+
+// Reads the next record the report prints, or sets the done flag at the end
+// of the file.  A failed NEXT also ends the report: the buffer then still
+// holds the record already printed, which must not be printed again.
+void read_next(const ReportPlan& plan, const ReportDecl& d) {
+  Operand file = file_operand(plan.file);
+  for (;;) {
+    if (file_eof(file)) {
+      assign_constant(1, d.done);
+      return;
+    }
+    NEXT(file);
+    if (error_code() != 0) {
+      assign_constant(1, d.done);
+      return;
+    }
+    if (plan.one_day && differs(file_operand("SAL:DATE"), global_var("SALE_DATE"))) continue;
+    if (plan.lookup == Lookup::kPerRecord) look_up_product();
+    return;
+  }
+}
+
+void stamp_date(const ReportDecl& d) {
+  if (d.report_date == kOmitted) return;
+  today();
+  assign(kLongTop, d.report_date);
+}
+
+void run_report(Report which) {
+  const ReportPlan& plan = kPlans[which];
+  const ReportDecl& d = decls()[which];
+  assign_constant(0, d.done);
+  assign_constant(0, d.total_amount);
+  if (d.total_to_date != kOmitted) assign_constant(0, d.total_to_date);
+  print_line(d.carriage_return);
+  SET(file_operand(plan.key));
+  stamp_date(d);
+  read_next(plan, d);
+  open_report(d.report);
+  while (!is_set(d.done)) {
+    if (plan.group_field) assign(file_operand(plan.group_field), d.group_key);
+    if (d.group_quantity != kOmitted) assign_constant(0, d.group_quantity);
+    if (d.group_amount != kOmitted) assign_constant(0, d.group_amount);
+    if (plan.lookup == Lookup::kPerGroup) look_up_product();
+    print_line(d.group_header);
+    do {
+      print_line(d.detail);
+      if (d.group_quantity != kOmitted) add_to(file_operand("SAL:QUANTITY"), d.group_quantity);
+      if (d.group_amount != kOmitted) add_to(file_operand(plan.amount), d.group_amount);
+      add_to(file_operand(plan.amount), d.total_amount);
+      if (plan.to_date_amount) add_to(file_operand(plan.to_date_amount), d.total_to_date);
+      stamp_date(d);
+      read_next(plan, d);
+    } while (!is_set(d.done) &&
+             !(plan.group_field && differs(file_operand(plan.group_field), d.group_key)));
+    if (d.group_total != kOmitted) print_line(d.group_total);
+  }
+  print_line(d.grand_total);
+  close_report(d.report);
+}
+
+}  // namespace
+
+// --- DYPRODRP: one day's sales by product ------------------------------------
+
+void declare_DYPRODRP(DeclBuilder& local) {
+  ReportDecl& d = decls()[kDayProducts];
+  d = {};
+  Pictures p = declare_pictures(local);
+  d.group_key = local.string_var("GROUP_KEY", 20);
+  ReportBuilder rb = begin_report(local, d, "DYPRODRP", kSalesPageLength);
+  ReportLine cols = headings(
+      {{{1, "PRODUCT"}, {23, "UNIT"}}, {{8, "ACCOUNT"}, {59, "QUANTITY"}, {74, "AMOUNT"}}});
+  daily_header(local, rb, p, "PRODUCT SALES FOR", cols);
+
+  ReportLine g(&local);
+  g.string_field(d.group_key, 20).at(24).string_field(unit(), 2);
+  d.group_header = rb.line(end_row(g), "GROUP_HEADER");
+
+  ReportLine l(&local);
+  l.at(8)
+      .string_field(file_operand("SAL:COMPANY"), 30)
+      .at(57)
+      .picture_field(file_operand("SAL:QUANTITY"), p.n10_3)
+      .at(69)
+      .picture_field(file_operand("SAL:AMOUNT"), p.n11_2);
+  d.detail = rb.line(end_row(l), "DETAIL");
+
+  ReportLine t(&local);
+  t.at(35)
+      .literal("* * *  ITEM TOTALS")
+      .at(56)
+      .text_picture(p.n11_3, 11, "GROUP_QUANTITY")
+      .at(68)
+      .text_picture(p.n12_2, 12, "GROUP_AMOUNT");
+  d.group_total = rb.line(end_row(t), "GROUP_TOTAL");
+  d.group_quantity = local.operand("GROUP_QUANTITY");
+  d.group_amount = local.operand("GROUP_AMOUNT");
+
+  grand_total_line(local, rb, d, "* * * * *  TOTAL SALES", 31, 67, p.n13_2, 13);
+}
+
 void DYPRODRP() {
+  run_report(kDayProducts);
   RETURN();
 }
 
-void declare_DYACCTS(DeclBuilder&) {}
-void DYACCTS() {
-  RETURN();
+// --- DYACCTRP: one day's sales by company -------------------------------------
+
+// The company-grouped reports share their group header and total shape.
+void declare_company_groups(DeclBuilder& b, ReportBuilder& rb, ReportDecl& d, const Pictures& p,
+                            int item_at, int unit_at, int quantity_at, int total_title_at) {
+  ReportLine g(&b);
+  g.string_field(d.group_key, 30);
+  d.group_header = rb.line(end_row(g), "GROUP_HEADER");
+
+  ReportLine l(&b);
+  l.at(item_at)
+      .string_field(file_operand("SAL:ITEM"), 20)
+      .at(unit_at)
+      .string_field(unit(), 2)
+      .at(quantity_at)
+      .picture_field(file_operand("SAL:QUANTITY"), p.n10_3)
+      .at(69)
+      .picture_field(file_operand("SAL:AMOUNT"), p.n11_2);
+  d.detail = rb.line(end_row(l), "DETAIL");
+
+  ReportLine t(&b);
+  t.at(total_title_at)
+      .literal("* * *  ITEM TOTAL")
+      .at(68)
+      .text_picture(p.n12_2, 12, "GROUP_AMOUNT");
+  d.group_total = rb.line(end_row(t), "GROUP_TOTAL");
+  d.group_amount = b.operand("GROUP_AMOUNT");
+
+  grand_total_line(b, rb, d, "* * * * *  TOTAL SALES", 31, 67, p.n13_2, 13);
 }
 
-void declare_DYACCTRP(DeclBuilder&) {}
+void declare_DYACCTRP(DeclBuilder& local) {
+  ReportDecl& d = decls()[kDayAccounts];
+  d = {};
+  Pictures p = declare_pictures(local);
+  d.group_key = local.string_var("GROUP_KEY", 30);
+  ReportBuilder rb = begin_report(local, d, "DYACCTRP", kSalesPageLength);
+  ReportLine cols = headings(
+      {{{1, "ACCOUNT"}}, {{11, "PRODUCT"}, {33, "UNIT"}, {56, "QUANTITY"}, {74, "AMOUNT"}}});
+  daily_header(local, rb, p, "ACCOUNT SALES FOR", cols);
+  declare_company_groups(local, rb, d, p, 11, 34, 54, 35);
+}
+
 void DYACCTRP() {
+  run_report(kDayAccounts);
   RETURN();
 }
 
-void declare_PDSALACCT(DeclBuilder&) {}
+// --- PDSALACCT: the period's sales by company ----------------------------------
+
+void declare_PDSALACCT(DeclBuilder& local) {
+  ReportDecl& d = decls()[kPeriodAccounts];
+  d = {};
+  Pictures p = declare_pictures(local);
+  d.group_key = local.string_var("GROUP_KEY", 30);
+  ReportBuilder rb = begin_report(local, d, "PDSALACCT", kSalesPageLength);
+  ReportLine cols = headings(
+      {{{1, "ACCOUNT"}}, {{21, "PRODUCT"}, {43, "UNIT"}, {57, "QUANTITY"}, {74, "AMOUNT"}}});
+  period_header(local, rb, d, p, "PERIOD SALES BY ACCOUNTS", 28, cols);
+  declare_company_groups(local, rb, d, p, 21, 44, 55, 23);
+}
+
 void PDSALACCT() {
+  run_report(kPeriodAccounts);
   RETURN();
 }
 
-void declare_PDSALDATS(DeclBuilder&) {}
+// --- PDSALDATS: the period's sales by date ---------------------------------------
+
+void declare_PDSALDATS(DeclBuilder& local) {
+  ReportDecl& d = decls()[kPeriodDates];
+  d = {};
+  Pictures p = declare_pictures(local);
+  d.group_key = local.long_var("GROUP_KEY");
+  ReportBuilder rb = begin_report(local, d, "PDSALDATS", kSalesPageLength);
+  ReportLine cols =
+      headings({{{1, "DATE"}},
+                {{1, "PRODUCT"}, {22, "UNIT"}, {29, "ACCOUNT"}, {60, "QUANTITY"}, {74, "AMOUNT"}}});
+  period_header(local, rb, d, p, "PERIOD SALES BY DATES", 32, cols);
+
+  ReportLine g(&local);
+  g.picture_field(d.group_key, p.date);
+  d.group_header = rb.line(end_row(g), "GROUP_HEADER");
+
+  ReportLine l(&local);
+  l.string_field(file_operand("SAL:ITEM"), 20)
+      .at(23)
+      .string_field(unit(), 2)
+      .at(27)
+      .string_field(file_operand("SAL:COMPANY"), 30)
+      .at(58)
+      .picture_field(file_operand("SAL:QUANTITY"), p.n10_3)
+      .at(69)
+      .picture_field(file_operand("SAL:AMOUNT"), p.n11_2);
+  d.detail = rb.line(end_row(l), "DETAIL");
+
+  ReportLine t(&local);
+  t.at(37).literal("* * *  TOTALS").at(67).text_picture(p.n13_2, 13, "GROUP_AMOUNT");
+  d.group_total = rb.line(end_row(t), "GROUP_TOTAL");
+  d.group_amount = local.operand("GROUP_AMOUNT");
+
+  grand_total_line(local, rb, d, "* * * * *  PERIOD TOTAL", 33, 66, p.n14_2, 14);
+}
+
 void PDSALDATS() {
+  run_report(kPeriodDates);
   RETURN();
 }
 
-void declare_SUMMSALS(DeclBuilder&) {}
+// --- SUMMSALS: every product with its period and year-to-date totals -------
+
+void declare_SUMMSALS(DeclBuilder& local) {
+  ReportDecl& d = decls()[kProductTotals];
+  d = {};
+  Pictures p = declare_pictures(local);
+  ReportBuilder rb = begin_report(local, d, "SUMMSALS", kSummaryPageLength);
+
+  ReportLine h(&local);
+  h.raw("\n\r").literal("PRODUCT SALES TO DATE").at(72).text_picture(p.date, 8, "REPORT_DATE");
+  end_row(h);
+  h.at(30).literal("------- PERIOD ------      ------- TO DATE -------");
+  end_row(h);
+  h.literal("PRODUCT")
+      .at(22)
+      .literal("UNIT")
+      .at(30)
+      .literal("QUANTITY")
+      .at(45)
+      .literal("AMOUNT")
+      .at(57)
+      .literal("QUANTITY")
+      .at(74)
+      .literal("AMOUNT");
+  end_row(h);
+  h.literal(std::string(79, '='));
+  end_row(h);
+  rb.header(h, "HEADER");
+  d.report_date = local.operand("REPORT_DATE");
+
+  ReportLine g(&local);
+  d.group_header = rb.line(g.end_row(), "GROUP_HEADER");
+
+  ReportLine l(&local);
+  l.string_field(file_operand("ITM:DESCRIPTION"), 20)
+      .at(23)
+      .string_field(unit(), 2)
+      .at(28)
+      .picture_field(file_operand("ITM:QTRPRD"), p.n10_3)
+      .at(40)
+      .picture_field(file_operand("ITM:AMTPRD"), p.n11_2)
+      .at(53)
+      .picture_field(file_operand("ITM:QTYTD"), p.n12_3)
+      .at(67)
+      .picture_field(file_operand("ITM:AMTYTD"), p.n13_2);
+  d.detail = rb.line(end_row(l), "DETAIL");
+
+  ReportLine t(&local);
+  t.end_row();
+  t.at(15)
+      .literal("* * *  TOTALS")
+      .at(37)
+      .text_picture(p.n14_2, 14, "TOTAL_AMOUNT")
+      .at(66)
+      .text_picture(p.n14_2, 14, "TOTAL_TO_DATE");
+  end_row(t).end_row();
+  d.grand_total = rb.line(t, "GRAND_TOTAL");
+  d.total_amount = local.operand("TOTAL_AMOUNT");
+  d.total_to_date = local.operand("TOTAL_TO_DATE");
+}
+
 void SUMMSALS() {
+  run_report(kProductTotals);
   RETURN();
 }
 

@@ -1,0 +1,154 @@
+// DYPROD and DYACCTS: the date prompt of the daily sales reports.  Both are
+// one procedure with a different report: the user enters the day whose
+// sales to print (SALE_DATE, today when the title screen last ran) and the
+// report is printed; the prompt then waits for the next day, so several
+// days can be printed in one visit.  Esc returns to the menu.
+#include <array>
+#include <string>
+
+#include "app/globals.h"
+#include "app/procedures.h"
+#include "engine/core/arithmetic.h"
+#include "engine/core/compare.h"
+#include "engine/core/condition.h"
+#include "engine/core/picture.h"
+#include "engine/screen/accept.h"
+#include "engine/screen/key_codes.h"
+#include "engine/screen/keyboard.h"
+#include "engine/screen/screen.h"
+#include "engine/screen/screen_builder.h"
+#include "engine/screen/screen_statements.h"
+
+namespace zv::app {
+
+namespace {
+
+// The screen: a 7 x 34 window with a double-line frame and a separator
+// under the title; its fields are an invisible first field, the date and an
+// invisible last field that prints.
+constexpr uint8_t kHeight = 7, kWidth = 34;
+constexpr uint8_t kColour = 0x1E, kFrameColour = 0x1F;
+constexpr int kFirstField = 1, kDateField = 2, kPrintField = 3;
+
+struct DatePrompt {
+  const char* report;  // the report procedure it calls
+  Operand screen = kOmitted;
+};
+
+std::array<DatePrompt, 2>& prompts() {
+  static std::array<DatePrompt, 2> p = {{{"DYPRODRP"}, {"DYACCTRP"}}};
+  return p;
+}
+
+std::string frame_row(char left, char inner, char right) {
+  std::string row(kWidth, inner);
+  row.front() = left;
+  row.back() = right;
+  return row;
+}
+
+void declare_prompt(DeclBuilder& b, DatePrompt& p) {
+  Operand date = b.picture(compile_picture("@D1"), "DATE_PICTURE");
+  ScreenBuilder s(b, {.height = kHeight, .width = kWidth, .colour = kColour});
+  // Double-line frame; the sides leave the inside transparent.
+  const std::string sides = frame_row('\xBA', '\0', '\xBA');
+  s.text(1, 1, frame_row('\xC9', '\xCD', '\xBB'), kFrameColour);
+  s.text(2, 1, sides, kFrameColour);
+  s.text(3, 1, frame_row('\xCC', '\xCD', '\xB9'), kFrameColour);
+  for (uint8_t row = 4; row < kHeight; ++row) s.text(row, 1, sides, kFrameColour);
+  s.text(kHeight, 1, frame_row('\xC8', '\xCD', '\xBC'), kFrameColour);
+  s.text(2, 7, "DATE OF SALES TO PRINT", kColour);
+  s.text(5, 10, "Date:", kColour);
+  s.entry_field({.row = 5, .col = 15});
+  s.entry_field({.row = 5,
+                 .col = 17,
+                 .colour = kColour,
+                 .highlight = 0x70,
+                 .picture = date,
+                 .variable = global_var("SALE_DATE")});
+  s.entry_field({.row = 5, .col = 25});
+  p.screen = s.finish();
+}
+
+enum class Step { kGoOn, kAgain, kReturn };
+
+// The action of a completed field.
+Step field_action(const DatePrompt& p, int field) {
+  switch (field) {
+    case kFirstField:
+      return last_key() == kKeyEsc ? Step::kReturn : Step::kGoOn;
+    case kDateField: {
+      compare_immediate(global_var("SALE_DATE"), 0);
+      is_equal();
+      if (if_true()) {
+        beep();
+        select_field_number(kDateField);
+        return Step::kAgain;
+      }
+      return Step::kGoOn;
+    }
+    case kPrintField: {
+      Operand action = global_var("ACTION");
+      compare_immediate(action, kActionDelete);
+      is_not_equal();
+      if (if_true()) {
+        assign_constant(kActionChange, action);
+        call(p.report);
+        select_field_number(kDateField);
+        return Step::kGoOn;
+      }
+      assign_constant(kActionDone, action);
+      return Step::kReturn;
+    }
+    default:
+      return Step::kGoOn;
+  }
+}
+
+void run_prompt(const DatePrompt& p) {
+  open_screen(p.screen);
+  set_cursor();
+  display_fields();
+  for (;;) {
+    alert_key();
+    alert_key(kKeyCtrlEsc);
+    alert_key(kKeyCtrlEnter);
+    accept();
+    if (last_key() == kKeyCtrlEsc) return;
+    const int first = current_field();
+    int last = first;
+    if (last_key() == kKeyCtrlEnter) {
+      update_fields();
+      last = kPrintField;
+    }
+    // A rejected date stops the pass, so that Ctrl-Enter prints nothing
+    // for it.
+    for (int f = first; f <= last; ++f) {
+      Step step = field_action(p, f);
+      if (step == Step::kReturn) return;
+      if (step == Step::kAgain) break;
+    }
+  }
+}
+
+}  // namespace
+
+void declare_DYPROD(DeclBuilder& local) {
+  declare_prompt(local, prompts()[0]);
+}
+
+void DYPROD() {
+  run_prompt(prompts()[0]);
+  RETURN();
+}
+
+void declare_DYACCTS(DeclBuilder& local) {
+  declare_prompt(local, prompts()[1]);
+}
+
+void DYACCTS() {
+  run_prompt(prompts()[1]);
+  RETURN();
+}
+
+}  // namespace zv::app

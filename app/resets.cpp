@@ -1,39 +1,332 @@
-// The sales resets.
+// The sales resets: three confirmation screens reached from the reset menu
+// (PDRESET, YTDRESET, COMPREST) and the three workers they call on "Y"
+// (RESETPD, RESETYTD, RESETCOM).
 //
-// Not built yet: each procedure only returns to its caller and declares
-// nothing of its own.
+// The confirmations are one procedure pattern served from a table: each
+// member has its own window size, title and text lines and names its
+// worker.  Fields of every confirmation, in order:
+//   1  invisible, row 8 column 31: Esc leaves without resetting
+//   2  menu field, row 8 column 33, items "N" (column 36) and "Y" (column
+//      38); the chosen item goes into ANSWER, which keeps it for the next
+//      confirmation
+//   3  invisible, row 8 column 39: runs the worker when ANSWER is "Y"
+//
+// The workers show a progress message and walk their file in key order.
+// RESETPD deletes every sale and zeroes the products' period totals,
+// RESETYTD zeroes the products' year-to-date totals, RESETCOM the companies'
+// sales totals.  Errors of DELETE and PUT are left to the engine.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/files.h"
+#include "app/globals.h"
 #include "app/procedures.h"
+#include "engine/core/arithmetic.h"
+#include "engine/core/compare.h"
+#include "engine/core/condition.h"
+#include "engine/data/record_operands.h"
+#include "engine/screen/accept.h"
+#include "engine/screen/key_codes.h"
+#include "engine/screen/keyboard.h"
+#include "engine/screen/screen.h"
+#include "engine/screen/screen_builder.h"
+#include "engine/screen/screen_statements.h"
 
 namespace zv::app {
 
-void declare_PDRESET(DeclBuilder&) {}
+namespace {
+
+// Double-line frame characters of the PC character set, and the single-line
+// separator that joins it.
+constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC';
+constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
+constexpr char kJoinLeft = '\xC7', kJoinRight = '\xB6', kThinHorizontal = '\xC4';
+
+std::string frame_line(char left, char fill, char right, uint8_t width) {
+  std::string line(width, fill);
+  line.front() = left;
+  line.back() = right;
+  return line;
+}
+
+// A double-line frame round the whole window: top and bottom lines, the
+// sides on every row between (transparent inside) and, when `separator` is
+// not 0, a single-line separator on that row.
+void double_frame(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t separator,
+                  uint8_t colour) {
+  s.text(1, 1, frame_line(kTopLeft, kHorizontal, kTopRight, width), colour);
+  for (uint8_t row = 2; row < height; ++row) {
+    if (row == separator)
+      s.text(row, 1, frame_line(kJoinLeft, kThinHorizontal, kJoinRight, width), colour);
+    else
+      s.text(row, 1, frame_line(kVertical, '\0', kVertical, width), colour);
+  }
+  s.text(height, 1, frame_line(kBottomLeft, kHorizontal, kBottomRight, width), colour);
+}
+
+// --- confirmations --------------------------------------------------------
+
+constexpr uint8_t kConfirmColour = 0x4E;
+constexpr uint8_t kConfirmFrame = 0x4F;
+constexpr uint8_t kAnswerRow = 8;
+
+enum ConfirmField { kEscField = 1, kAnswerField = 2, kGoField = 3 };
+
+struct TextLine {
+  uint8_t row = 0, col = 0;
+  std::string_view text;
+};
+
+struct Confirmation {
+  std::string_view worker;
+  uint8_t height, width;
+  TextLine title;
+  std::array<TextLine, 3> lines;  // row 0: unused
+  uint8_t separator;
+};
+
+enum ConfirmationIndex { kPeriod, kYearToDate, kCompany, kConfirmationCount };
+
+constexpr std::array<Confirmation, kConfirmationCount> kConfirmations = {{
+    {"RESETPD",
+     9,
+     44,
+     {2, 13, "REMOVE SALES RECORDS"},
+     {{{4, 5, "THIS PROCEDURE WILL DELETE ALL SALES"},
+       {5, 5, "RECORDS FOR THE PERIOD AND REMOVE ALL"},
+       {6, 5, "PERIOD AMOUNTS FROM THE PRODUCT FILE."}}},
+     7},
+    {"RESETYTD",
+     10,
+     44,
+     {2, 10, "RESET PRODUCT YEAR TO DATE"},
+     {{{4, 4, "THIS PROCEDURE WILL REMOVE ALL TO DATE"},
+       {5, 4, "SALES AMOUNTS FROM THE PRODUCT FILE."},
+       {}}},
+     6},
+    {"RESETCOM",
+     10,
+     43,
+     {2, 10, "RESET COMPANY YEAR TO DATE"},
+     {{{4, 4, "THIS PROCEDURE WILL REMOVE ALL SALES"},
+       {5, 4, "AMOUNTS FROM THE COMPANY FILE."},
+       {}}},
+     6},
+}};
+
+// A confirmation's own entries.
+struct ConfirmationOperands {
+  Operand screen = kOmitted;
+  Operand yes = kOmitted;           // "Y"
+  Operand blank = kOmitted;         // ""
+  Operand answer_field = kOmitted;  // field number of the menu
+};
+
+std::array<ConfirmationOperands, kConfirmationCount>& confirmation_operands() {
+  static std::array<ConfirmationOperands, kConfirmationCount> ops;
+  return ops;
+}
+
+void declare_confirmation(DeclBuilder& local, ConfirmationIndex which) {
+  const Confirmation& c = kConfirmations[which];
+  ConfirmationOperands& o = confirmation_operands()[which];
+  o.yes = local.string_const("Y");
+  o.blank = local.string_const("");
+  o.answer_field = local.short_const(kAnswerField);
+
+  ScreenBuilder s(local, {.height = c.height, .width = c.width, .colour = kConfirmColour});
+  double_frame(s, c.height, c.width, c.separator, kConfirmFrame);
+  s.text(c.title.row, c.title.col, c.title.text, kConfirmColour);
+  for (const TextLine& line : c.lines)
+    if (line.row != 0) s.text(line.row, line.col, line.text, kConfirmColour);
+  s.paint(kAnswerRow, 32, 1, 9, kConfirmFrame);
+  s.text(kAnswerRow, 7, "DO YOU WISH TO CONTINUE?", kConfirmColour);
+  s.entry_field({.row = kAnswerRow, .col = 31});
+  s.menu_field({.row = kAnswerRow,
+                .col = 33,
+                .colour = kConfirmFrame,
+                .highlight = 0x70,
+                .variable = global_var("ANSWER")});
+  s.menu_item(kAnswerRow, 36, "N", kConfirmFrame, 0x70);
+  s.menu_item(kAnswerRow, 38, "Y", kConfirmFrame, 0x70);
+  s.entry_field({.row = kAnswerRow, .col = 39});
+  o.screen = s.finish();
+}
+
+bool action_is(int code) {
+  compare_immediate(global_var("ACTION"), int16_t(code));
+  is_equal();
+  return if_true();
+}
+
+bool answer_is(Operand text) {
+  compare(global_var("ANSWER"), text);
+  is_equal();
+  return if_true();
+}
+
+// The accept loop of a confirmation.  Returns through RETURN on Esc,
+// Ctrl-Esc or when the last field is reached.
+void run_confirmation(ConfirmationIndex which) {
+  const Confirmation& c = kConfirmations[which];
+  const ConfirmationOperands& o = confirmation_operands()[which];
+  const Operand action = global_var("ACTION");
+  open_screen(o.screen);
+  set_cursor();
+  display_fields();
+  for (;;) {
+    alert_key();
+    alert_key(kKeyCtrlEsc);
+    alert_key(kKeyCtrlEnter);
+    accept();
+    if (last_key() == kKeyCtrlEsc) {
+      RETURN();
+      return;
+    }
+    int last = current_field();
+    if (last_key() == kKeyCtrlEnter) {
+      update_fields();
+      last = kGoField;
+    }
+    for (int f = current_field(); f <= last; ++f) {
+      switch (f) {
+        case kEscField:
+          if (last_key() == kKeyEsc) {
+            RETURN();
+            return;
+          }
+          break;
+        case kAnswerField:
+          if (answer_is(o.blank)) {
+            beep();
+            select_field(o.answer_field);
+          }
+          break;
+        case kGoField:
+          // A delete the user gave up in a browse list leaves ACTION at 3:
+          // then nothing is reset, whatever the answer.
+          if (action_is(kActionDelete)) {
+            assign_constant(kActionDone, action);
+            RETURN();
+            return;
+          }
+          assign_constant(kActionChange, action);
+          if (answer_is(o.yes)) call(c.worker);
+          RETURN();
+          return;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+// --- workers --------------------------------------------------------------
+
+constexpr uint8_t kProgressColour = 0x1F;
+constexpr uint8_t kProgressMessageColour = 0x9F;
+
+enum WorkerIndex { kResetPeriod, kResetYearToDate, kResetCompany, kWorkerCount };
+
+constexpr std::array<TextLine, kWorkerCount> kProgressMessages = {{
+    {3, 6, "RESETING PERIOD TO DATE RECORDS..."},
+    {3, 7, "RESETING YEAR TO DATE AMOUNTS..."},
+    {3, 7, "RESETING YEAR TO DATE AMOUNTS..."},
+}};
+
+std::array<Operand, kWorkerCount>& progress_screens() {
+  static std::array<Operand, kWorkerCount> screens{kOmitted, kOmitted, kOmitted};
+  return screens;
+}
+
+void declare_progress(DeclBuilder& local, WorkerIndex which) {
+  const TextLine& m = kProgressMessages[which];
+  ScreenBuilder s(local, {.height = 5, .width = 44, .colour = kProgressColour});
+  double_frame(s, 5, 44, 0, kProgressColour);
+  s.paint(m.row, m.col, 1, uint8_t(m.text.size()), kProgressMessageColour);
+  s.text(m.row, m.col, m.text, kProgressMessageColour);
+  progress_screens()[which] = s.finish();
+}
+
+void show_progress(WorkerIndex which) {
+  open_screen(progress_screens()[which]);
+  set_cursor();
+}
+
+// Reads every record of `file` in the order of `key` and zeroes `fields`
+// in each, writing it back.
+void zero_fields(Operand key, Operand file, std::initializer_list<Operand> fields) {
+  SET(key);
+  while (!file_eof(file)) {
+    NEXT(file);
+    for (Operand f : fields) assign_constant(0, f);
+    PUT(file);
+  }
+}
+
+void finish_worker() {
+  assign_constant(kActionDone, global_var("ACTION"));
+  RETURN();
+}
+
+}  // namespace
+
+void declare_PDRESET(DeclBuilder& local) {
+  declare_confirmation(local, kPeriod);
+}
 void PDRESET() {
-  RETURN();
+  run_confirmation(kPeriod);
 }
 
-void declare_RESETPD(DeclBuilder&) {}
-void RESETPD() {
-  RETURN();
+void declare_YTDRESET(DeclBuilder& local) {
+  declare_confirmation(local, kYearToDate);
 }
-
-void declare_YTDRESET(DeclBuilder&) {}
 void YTDRESET() {
-  RETURN();
+  run_confirmation(kYearToDate);
 }
 
-void declare_RESETYTD(DeclBuilder&) {}
-void RESETYTD() {
-  RETURN();
+void declare_COMPREST(DeclBuilder& local) {
+  declare_confirmation(local, kCompany);
 }
-
-void declare_COMPREST(DeclBuilder&) {}
 void COMPREST() {
-  RETURN();
+  run_confirmation(kCompany);
 }
 
-void declare_RESETCOM(DeclBuilder&) {}
+void declare_RESETPD(DeclBuilder& local) {
+  declare_progress(local, kResetPeriod);
+}
+void RESETPD() {
+  show_progress(kResetPeriod);
+  const Operand sales = program_files().sales.file;
+  SET(file_operand("SAL:COMSALESKEY"));
+  while (!file_eof(sales)) {
+    NEXT(sales);
+    DELETE(sales);
+  }
+  zero_fields(file_operand("ITM:ITEMKEY"), program_files().items.file,
+              {file_operand("ITM:QTRPRD"), file_operand("ITM:AMTPRD")});
+  finish_worker();
+}
+
+void declare_RESETYTD(DeclBuilder& local) {
+  declare_progress(local, kResetYearToDate);
+}
+void RESETYTD() {
+  show_progress(kResetYearToDate);
+  zero_fields(file_operand("ITM:ITEMKEY"), program_files().items.file,
+              {file_operand("ITM:QTYTD"), file_operand("ITM:AMTYTD")});
+  finish_worker();
+}
+
+void declare_RESETCOM(DeclBuilder& local) {
+  declare_progress(local, kResetCompany);
+}
 void RESETCOM() {
-  RETURN();
+  show_progress(kResetCompany);
+  zero_fields(file_operand("COM:NAME_KEY"), program_files().company.file,
+              {file_operand("COM:SALES")});
+  finish_worker();
 }
 
 }  // namespace zv::app

@@ -328,6 +328,8 @@ TEST_F(SalesReportTest, DatePromptPrintsOneReportPerDateUntilEsc) {
   EXPECT_EQ(occurrences(printed, "PRODUCT SALES FOR"), 2u);
   EXPECT_NE(printed.find(row({{28, "PRODUCT SALES FOR"}, {46, " 3/09/26"}})), std::string::npos);
   EXPECT_NE(printed.find(row({{28, "PRODUCT SALES FOR"}, {46, " 3/10/26"}})), std::string::npos);
+  // The second report starts its totals afresh.
+  EXPECT_NE(printed.find(total_sales("         1.00")), std::string::npos);
   EXPECT_EQ(long_of(global("SALE_DATE")), day + 1);
   EXPECT_EQ(long_of(global("ACTION")), 2);
   // The prompt was on the screen while the report printed.
@@ -335,6 +337,8 @@ TEST_F(SalesReportTest, DatePromptPrintsOneReportPerDateUntilEsc) {
   const std::string& shown = print_screens.front();
   EXPECT_NE(shown.find("DATE OF SALES TO PRINT"), std::string::npos);
   EXPECT_NE(shown.find("Date:   3/09/26"), std::string::npos);
+  EXPECT_NE(shown.find("\u2554" + std::string() + "\u2550"), std::string::npos);  // frame top
+  EXPECT_NE(shown.find("\u2560"), std::string::npos);  // separator under the title
   // RETURN closed it.
   EXPECT_EQ(hp->screen_text().find("DATE OF SALES TO PRINT"), std::string::npos);
 }

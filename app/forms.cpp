@@ -1,39 +1,383 @@
-// The update forms.
-//
-// Not built yet: each procedure only returns to its caller and declares
-// nothing of its own.
+// The update forms: UPD_COMPANY, UPD_CONTACT, UPD_SALES, UPD_ITEMS, UPD_LOG
+// and UPD_TYPES.  Each is a table of its window, labels and fields run by
+// the one form pattern (forms_pattern.h).  The sales form adds its start
+// (the old quantity and amount, the offered date) and its save, which
+// carries the sale into the product's and the company's totals.
+#include <array>
+
+#include "app/files.h"
+#include "app/forms_pattern.h"
+#include "app/globals.h"
 #include "app/procedures.h"
+#include "engine/core/arithmetic.h"
+#include "engine/core/date.h"
+#include "engine/core/error_state.h"
+#include "engine/core/time_value.h"
+#include "engine/data/record_operands.h"
 
 namespace zv::app {
 
-void declare_UPD_COMPANY(DeclBuilder&) {}
+namespace {
+
+constexpr std::string_view kPhone = "@P(###)###-####P";
+constexpr std::string_view kZip = "@P#####-####P";
+constexpr std::string_view kDate = "@D1";
+constexpr std::string_view kTime = "@T1";
+constexpr std::string_view kMemo = "";
+
+constexpr FormLookup kCompanyLookup = {"COM", "COM:NAME_KEY", "COM:NAME", "SHOWCOMPANY"};
+constexpr FormLookup kItemLookup = {"ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "SHOWITEMS"};
+constexpr FormLookup kTypeLookup = {"TYP", "TYP:TYPEKEY", "TYP:ACTIVITY", "SHOW_TYPES"};
+constexpr FormLookup kContactLookup = {"CON", "CON:NAMEKEY", "CON:NAME", "SHOWCONTACTS"};
+
+// --- UPD_COMPANY -------------------------------------------------------------
+constexpr FormLabel kCompanyLabels[] = {
+    {1, 13, "["},      {1, 15, "Update Company Information"},
+    {1, 42, "]"},      {5, 4, "Name"},
+    {5, 12, "["},      {5, 45, "]"},
+    {6, 4, "Address"}, {7, 4, "City"},
+    {8, 4, "State"},   {9, 4, "Zip"},
+    {10, 4, "Phone"},  {10, 31, "Sales ["},
+    {10, 53, "]"},     {12, 4, "Notes"},
+    {12, 10, "..."},
+};
+constexpr FormField kCompanyFields[] = {
+    {"COM:NAME", 5, 14, "@S30", FieldCheck::kUnique},
+    {"COM:ADDRESS", 6, 14, "@S30"},
+    {"COM:CITY", 7, 14, "@S15"},
+    {"COM:STATE", 8, 14, "@S2"},
+    {"COM:ZIP", 9, 14, kZip},
+    {"COM:PHONE", 10, 14, kPhone},
+    {"COM:SALES", 10, 39, "@N13.2"},
+    {"COM:NOTES", 12, 14, kMemo},
+};
+const FormDef kCompanyForm = {
+    .name = "UPD_COMPANY",
+    .height = 18,
+    .width = 55,
+    .colour = 0x17,
+    .highlight = 0x1E,
+    .shadow = true,
+    .file = "COM",
+    .key = "COM:NAME_KEY",
+    .labels = kCompanyLabels,
+    .message_row = 3,
+    .message_col = 13,
+    .echo = std::nullopt,
+    .fields = kCompanyFields,
+    .save_row = 12,
+    .save_col = 54,
+};
+
+// --- UPD_CONTACT -------------------------------------------------------------
+constexpr FormLabel kContactLabels[] = {
+    {1, 17, "[ Update Contact List ]"},
+    {5, 4, "Name"},
+    {6, 4, "Company"},
+    {6, 12, "["},
+    {7, 4, "Phone"},
+    {7, 12, "["},
+    {9, 4, "Notes ..."},
+};
+constexpr FormField kContactFields[] = {
+    {"CON:NAME", 5, 14, "@S30", FieldCheck::kRequired},
+    {"CON:COMPANY", 6, 14, "@S30", FieldCheck::kLookup, kCompanyLookup},
+    {"CON:OTHER_PHONE", 7, 32, kPhone},
+    {"CON:NOTES", 9, 14, kMemo},
+};
+const FormDef kContactForm = {
+    .name = "UPD_CONTACT",
+    .height = 15,
+    .width = 56,
+    .colour = 0x07,
+    .highlight = 0x0E,
+    .shadow = false,
+    .file = "CON",
+    .key = "",
+    .labels = kContactLabels,
+    .message_row = 3,
+    .message_col = 13,
+    .echo = FormEcho{7, 14, kPhone, "COM:PHONE", "CON:WORK_PHONE"},
+    .fields = kContactFields,
+    .save_row = 9,
+    .save_col = 54,
+};
+
+// --- UPD_SALES ---------------------------------------------------------------
+constexpr FormLabel kSalesLabels[] = {
+    {2, 17, "[ Sales Information ]"},
+    {6, 3, "Company"},
+    {6, 12, "["},
+    {7, 3, "Date"},
+    {7, 12, "["},
+    {8, 3, "Item"},
+    {8, 12, "["},
+    {9, 3, "Quantity ["},
+    {10, 3, "Amount"},
+    {10, 12, "["},
+};
+constexpr FormField kSalesFields[] = {
+    {"SAL:COMPANY", 6, 14, "@S30", FieldCheck::kLookup, kCompanyLookup},
+    {"SAL:DATE", 7, 14, kDate, FieldCheck::kRequired},
+    {"SAL:ITEM", 8, 14, "@S20", FieldCheck::kLookup, kItemLookup},
+    {"SAL:QUANTITY", 9, 14, "@N10.3", FieldCheck::kRequired},
+    {"SAL:AMOUNT", 10, 14, "@N11.2", FieldCheck::kRequired},
+};
+const FormDef kSalesForm = {
+    .name = "UPD_SALES",
+    .height = 11,
+    .width = 53,
+    .colour = 0x31,
+    .highlight = 0x3E,
+    .shadow = false,
+    .file = "SAL",
+    .key = "",
+    .labels = kSalesLabels,
+    .message_row = 4,
+    .message_col = 13,
+    .echo = std::nullopt,
+    .fields = kSalesFields,
+    .save_row = 10,
+    .save_col = 25,
+};
+
+// --- UPD_ITEMS ---------------------------------------------------------------
+constexpr FormLabel kItemLabels[] = {
+    {1, 8, "[ Update Product List ]"},
+    {5, 3, "Product"},
+    {5, 11, "["},
+    {6, 3, "Unit"},
+    {6, 11, "["},
+    {7, 3, "Price"},
+    {7, 11, "["},
+    {9, 3, "Period Quantity"},
+    {9, 22, "["},
+    {10, 3, "Period Amount"},
+    {10, 21, "["},
+    {12, 3, "To Date Quantity ["},
+    {13, 3, "To Date Amount"},
+    {13, 19, "["},
+};
+constexpr FormField kItemFields[] = {
+    {"ITM:DESCRIPTION", 5, 13, "@S20", FieldCheck::kUnique},
+    {"ITM:UNIT", 6, 13, "@S2"},
+    {"ITM:PRICE", 7, 13, "@N10.3"},
+    {"ITM:QTRPRD", 9, 24, "@N10.3"},
+    {"ITM:AMTPRD", 10, 23, "@N11.2"},
+    {"ITM:QTYTD", 12, 22, "@N12.3"},
+    {"ITM:AMTYTD", 13, 21, "@N13.2"},
+};
+const FormDef kItemForm = {
+    .name = "UPD_ITEMS",
+    .height = 14,
+    .width = 36,
+    .colour = 0x17,
+    .highlight = 0x1E,
+    .shadow = false,
+    .file = "ITM",
+    .key = "ITM:ITEMKEY",
+    .labels = kItemLabels,
+    .message_row = 3,
+    .message_col = 4,
+    .echo = std::nullopt,
+    .fields = kItemFields,
+    .save_row = 13,
+    .save_col = 34,
+};
+
+// --- UPD_LOG -----------------------------------------------------------------
+constexpr FormLabel kLogLabels[] = {
+    {1, 17, "[ Update Activity Log"},
+    {1, 39, "]"},
+    {5, 4, "Date"},
+    {6, 4, "Time"},
+    {7, 4, "Type"},
+    {8, 4, "Contact"},
+    {9, 4, "Company"},
+    {11, 4, "Notes ..."},
+};
+constexpr FormField kLogFields[] = {
+    {"LOG:DATE", 5, 14, kDate, FieldCheck::kRequired},
+    {"LOG:TIME", 6, 14, kTime, FieldCheck::kRequired},
+    {"LOG:TYPE", 7, 14, "@S20", FieldCheck::kLookup, kTypeLookup},
+    {"LOG:CONTACT", 8, 14, "@S30", FieldCheck::kLookup, kContactLookup},
+    {"LOG:NOTES", 11, 14, kMemo},
+};
+const FormDef kLogForm = {
+    .name = "UPD_LOG",
+    .height = 17,
+    .width = 56,
+    .colour = 0x17,
+    .highlight = 0x1E,
+    .shadow = false,
+    .file = "LOG",
+    .key = "",
+    .labels = kLogLabels,
+    .message_row = 3,
+    .message_col = 14,
+    .echo = FormEcho{9, 14, "@S30", "CON:COMPANY", "LOG:COMPANY"},
+    .fields = kLogFields,
+    .save_row = 11,
+    .save_col = 54,
+};
+
+// --- UPD_TYPES ---------------------------------------------------------------
+constexpr FormLabel kTypeLabels[] = {
+    {1, 6, "["},
+    {1, 8, "Update Sales Activity Type ]"},
+    {5, 4, "Activity ["},
+    {5, 36, "]"},
+};
+constexpr FormField kTypeFields[] = {
+    {"TYP:ACTIVITY", 5, 15, "@S20", FieldCheck::kUnique},
+};
+const FormDef kTypeForm = {
+    .name = "UPD_TYPES",
+    .height = 8,
+    .width = 39,
+    .colour = 0x07,
+    .highlight = 0x0E,
+    .shadow = false,
+    .file = "TYP",
+    .key = "TYP:TYPEKEY",
+    .labels = kTypeLabels,
+    .message_row = 3,
+    .message_col = 4,
+    .echo = std::nullopt,
+    .fields = kTypeFields,
+    .save_row = 5,
+    .save_col = 35,
+};
+
+enum FormIndex { kCompany, kContact, kSales, kItems, kLog, kTypes, kFormCount };
+
+std::array<FormOperands, kFormCount>& form_operands() {
+  static std::array<FormOperands, kFormCount> operands;
+  return operands;
+}
+
+// --- the sales totals ----------------------------------------------------------
+
+// The sale's quantity and amount, as entered and as they were when the form
+// opened, against the four product totals and the company's sales.
+struct TotalLink {
+  std::string_view total, sale_field, old_value;
+};
+constexpr TotalLink kTotals[] = {
+    {"ITM:QTRPRD", "SAL:QUANTITY", "OLD_QUANTITY"}, {"ITM:AMTPRD", "SAL:AMOUNT", "OLD_AMOUNT"},
+    {"ITM:QTYTD", "SAL:QUANTITY", "OLD_QUANTITY"},  {"ITM:AMTYTD", "SAL:AMOUNT", "OLD_AMOUNT"},
+    {"COM:SALES", "SAL:AMOUNT", "OLD_AMOUNT"},
+};
+constexpr size_t kProductTotals = 4;  // the first four; the last is the company's
+
+void sales_start() {
+  assign(file_operand("SAL:QUANTITY"), global_var("OLD_QUANTITY"));
+  assign(file_operand("SAL:AMOUNT"), global_var("OLD_AMOUNT"));
+  if (action_is(kActionAdd)) assign(global_var("SALE_DATE"), file_operand("SAL:DATE"));
+}
+
+// Add: each total grows by the sale.  Change: by the new value less the
+// old one, on the product and company the form looked up.  Delete: the
+// stored sale is taken from its own product and company, where they still
+// exist.  Only the statement on the sales file is checked afterwards.
+void sales_save() {
+  const Operand product = file_operand("ITM"), company = file_operand("COM");
+  const Operand sale = file_operand("SAL");
+  if (action_is(kActionAdd) || action_is(kActionChange)) {
+    const bool adding = action_is(kActionAdd);
+    for (const TotalLink& t : kTotals) {
+      add_to(file_operand(t.sale_field), file_operand(t.total));
+      if (!adding) subtract_from(global_var(t.old_value), file_operand(t.total));
+    }
+    if (adding) {
+      const Operand no = form_operands()[kSales].no;
+      assign(no, file_operand("SAL:ARP"));
+      assign(no, file_operand("SAL:INVP"));
+    }
+    PUT(product);
+    PUT(company);
+    if (adding) {
+      ADD(sale);
+      // The next new sale is offered this sale's date.  The error of the
+      // ADD stays for the check that follows.
+      const int code = error_code();
+      const std::string text = error_text();
+      assign(file_operand("SAL:DATE"), global_var("SALE_DATE"));
+      if (code != 0) set_error(code, text);
+    } else {
+      PUT(sale);
+    }
+    return;
+  }
+  if (!action_is(kActionDelete)) return;
+  assign(file_operand("SAL:ITEM"), file_operand("ITM:DESCRIPTION"));
+  GET(product, file_operand("ITM:ITEMKEY"));
+  if (error_code() == 0) {
+    for (size_t i = 0; i < kProductTotals; ++i)
+      subtract_from(global_var(kTotals[i].old_value), file_operand(kTotals[i].total));
+    PUT(product);
+  }
+  assign(file_operand("SAL:COMPANY"), file_operand("COM:NAME"));
+  GET(company, file_operand("COM:NAME_KEY"));
+  if (error_code() == 0) {
+    const TotalLink& t = kTotals[kProductTotals];
+    subtract_from(global_var(t.old_value), file_operand(t.total));
+    PUT(company);
+  }
+  DELETE(sale);
+}
+
+// A new log entry is offered today's date and the time of the clock.
+void log_start() {
+  if (!action_is(kActionAdd)) return;
+  today();
+  assign(kLongTop, file_operand("LOG:DATE"));
+  clock_time();
+  assign(kLongTop, file_operand("LOG:TIME"));
+}
+
+}  // namespace
+
+void declare_UPD_COMPANY(DeclBuilder& local) {
+  declare_form(local, kCompanyForm, form_operands()[kCompany]);
+}
 void UPD_COMPANY() {
-  RETURN();
+  run_form(kCompanyForm, form_operands()[kCompany]);
 }
 
-void declare_UPD_CONTACT(DeclBuilder&) {}
+void declare_UPD_CONTACT(DeclBuilder& local) {
+  declare_form(local, kContactForm, form_operands()[kContact]);
+}
 void UPD_CONTACT() {
-  RETURN();
+  run_form(kContactForm, form_operands()[kContact]);
 }
 
-void declare_UPD_SALES(DeclBuilder&) {}
+void declare_UPD_SALES(DeclBuilder& local) {
+  declare_form(local, kSalesForm, form_operands()[kSales]);
+}
 void UPD_SALES() {
-  RETURN();
+  run_form(kSalesForm, form_operands()[kSales], {.start = sales_start, .save = sales_save});
 }
 
-void declare_UPD_ITEMS(DeclBuilder&) {}
+void declare_UPD_ITEMS(DeclBuilder& local) {
+  declare_form(local, kItemForm, form_operands()[kItems]);
+}
 void UPD_ITEMS() {
-  RETURN();
+  run_form(kItemForm, form_operands()[kItems]);
 }
 
-void declare_UPD_LOG(DeclBuilder&) {}
+void declare_UPD_LOG(DeclBuilder& local) {
+  declare_form(local, kLogForm, form_operands()[kLog]);
+}
 void UPD_LOG() {
-  RETURN();
+  run_form(kLogForm, form_operands()[kLog], {.start = log_start, .save = {}});
 }
 
-void declare_UPD_TYPES(DeclBuilder&) {}
+void declare_UPD_TYPES(DeclBuilder& local) {
+  declare_form(local, kTypeForm, form_operands()[kTypes]);
+}
 void UPD_TYPES() {
-  RETURN();
+  run_form(kTypeForm, form_operands()[kTypes]);
 }
 
 }  // namespace zv::app

@@ -1,0 +1,293 @@
+#include "app/forms_pattern.h"
+
+#include <map>
+#include <string>
+
+#include "app/files.h"
+#include "app/globals.h"
+#include "app/menus_screen.h"
+#include "app/procedures.h"
+#include "engine/core/arithmetic.h"
+#include "engine/core/clear.h"
+#include "engine/core/compare.h"
+#include "engine/core/condition.h"
+#include "engine/core/engine.h"
+#include "engine/core/error_state.h"
+#include "engine/core/picture.h"
+#include "engine/data/record_operands.h"
+#include "engine/screen/accept.h"
+#include "engine/screen/key_codes.h"
+#include "engine/screen/keyboard.h"
+#include "engine/screen/screen.h"
+#include "engine/screen/screen_builder.h"
+#include "engine/screen/screen_statements.h"
+#include "engine/screen/stop_prompt.h"
+
+namespace zv::app {
+
+namespace {
+
+constexpr uint8_t kMessageWidth = 30;
+constexpr uint8_t kShadowColour = 0x60;
+constexpr uint8_t kMemoRows = 5;
+constexpr uint8_t kMemoCols = 40;
+constexpr uint8_t kEditColour = 0x70;
+
+// Data fields show bright white on the window's background.
+uint8_t field_colour(const FormDef& form) {
+  return uint8_t((form.colour & 0xF0) | 0x0F);
+}
+
+// What a field action tells the field loop.
+enum class Outcome : uint8_t {
+  kGoOn,    // the next field's action
+  kReject,  // the field was refused: a new pass, the rest of the loop abandoned
+  kReturn,  // the form ends
+};
+
+class FormRun {
+ public:
+  FormRun(const FormDef& form, const FormOperands& ops, const FormHooks& hooks)
+      : form_(form), ops_(ops), hooks_(hooks), file_(file_operand(form.file)) {}
+
+  void run() {
+    open_screen(ops_.screen);
+    set_cursor();
+    if (hooks_.start) hooks_.start();
+    display_fields();
+    if (action_is(kActionAdd)) {
+      assign_constant(0, ops_.saved_position);
+    } else {
+      push_long(POINTER(file_));
+      assign(kLongTop, ops_.saved_position);
+    }
+    const int last_field = field_count();
+    for (;;) {
+      show_top_of_pass();
+      alert_key();
+      alert_key(kKeyCtrlEnter);
+      alert_key(kKeyCtrlEsc);
+      accept();
+      if (last_key() == kKeyCtrlEsc) break;
+      set_request_message();
+      const int first = current_field();
+      int last = first;
+      if (last_key() == kKeyCtrlEnter) {
+        update_fields();
+        last = last_field;
+      }
+      Outcome outcome = Outcome::kGoOn;
+      for (int f = first; f <= last && outcome == Outcome::kGoOn; ++f) outcome = field_action(f);
+      if (outcome == Outcome::kReturn) break;
+    }
+    RETURN();
+  }
+
+ private:
+  int data_fields() const { return int(form_.fields.size()); }
+  int save_field() const { return data_fields() + 2; }
+  int confirm_field() const { return data_fields() + 3; }
+
+  // The message line, centred, and the display field fed from a looked-up
+  // record.
+  void show_top_of_pass() {
+    const Operand message = global_var("MESSAGE");
+    center_text(message, ops_.message_width);
+    assign(kStringTop, message);
+    assign(message, ops_.message_cell);
+    if (form_.echo) {
+      assign(file_operand(form_.echo->source), ops_.echo_cell);
+      assign(ops_.echo_cell, file_operand(form_.echo->target));
+    }
+  }
+
+  void set_request_message() {
+    const Operand message = global_var("MESSAGE");
+    if (action_is(kActionAdd))
+      assign(ops_.added, message);
+    else if (action_is(kActionChange))
+      assign(ops_.changed, message);
+    else if (action_is(kActionDelete))
+      assign(ops_.deleting, message);
+  }
+
+  Outcome field_action(int f) {
+    if (f == 1) {
+      if (last_key() == kKeyEsc) return Outcome::kReturn;
+      if (action_is(kActionDelete)) select_field_number(confirm_field());
+      return Outcome::kGoOn;
+    }
+    if (f == save_field()) return save();
+    if (f == confirm_field()) {
+      if (last_key() == kKeyEnter || last_key() == kKeyCtrlEnter)
+        select_field_number(save_field());
+      else
+        beep();
+      return Outcome::kGoOn;
+    }
+    if (f < 2 || f > data_fields() + 1) return Outcome::kGoOn;
+    const FormField& field = form_.fields[size_t(f - 2)];
+    switch (field.check) {
+      case FieldCheck::kNone:
+        return Outcome::kGoOn;
+      case FieldCheck::kRequired:
+        return required(f, field);
+      case FieldCheck::kUnique:
+        if (required(f, field) == Outcome::kReject) return Outcome::kReject;
+        return unique(f);
+      case FieldCheck::kLookup:
+        look_up(f, field);
+        return Outcome::kGoOn;
+    }
+    return Outcome::kGoOn;
+  }
+
+  // A blank or zero value is refused.
+  Outcome required(int f, const FormField& field) {
+    truth(file_operand(field.variable));
+    if (if_true()) return Outcome::kGoOn;
+    beep();
+    select_field_number(f);
+    return Outcome::kReject;
+  }
+
+  // No other record may hold the entered key value.  Either way the buffer
+  // ends up holding the record being edited (none for an add) with the
+  // screen's values taken into it again.
+  Outcome unique(int f) {
+    GET(file_, file_operand(form_.key));
+    bool other = false;
+    if (error_code() == 0) {
+      push_long(POINTER(file_));
+      compare(kLongTop, ops_.saved_position);
+      is_not_equal();
+      other = if_true();
+    }
+    if (other) {
+      clear_record(file_);
+      GET(file_, ops_.saved_position);
+      update_fields();
+      assign(ops_.duplicate, global_var("MESSAGE"));
+      select_field_number(f);
+      beep();
+      return Outcome::kReject;
+    }
+    GET(file_, ops_.saved_position);
+    update_fields();
+    return Outcome::kGoOn;
+  }
+
+  // The value must name a record of another file; when none matches, the
+  // other file's browse list picks one.
+  void look_up(int f, const FormField& field) {
+    const Operand var = file_operand(field.variable);
+    const Operand key_field = file_operand(field.lookup.key_field);
+    const Operand action = global_var("ACTION");
+    assign(var, key_field);
+    GET(file_operand(field.lookup.file), file_operand(field.lookup.key));
+    if (error_code() == 0) return;
+    assign(action, ops_.saved_action);
+    assign_constant(kActionLookup, action);
+    call(field.lookup.list);
+    assign(key_field, var);
+    display_field_range(f, f);
+    if (!action_is(kActionDone)) select_field_number(f);
+    assign(ops_.saved_action, action);
+  }
+
+  Outcome save() {
+    const bool request =
+        action_is(kActionAdd) || action_is(kActionChange) || action_is(kActionDelete);
+    if (hooks_.save) {
+      hooks_.save();
+    } else if (action_is(kActionAdd)) {
+      ADD(file_);
+    } else if (action_is(kActionChange)) {
+      PUT(file_);
+    } else if (action_is(kActionDelete)) {
+      DELETE(file_);
+    }
+    if (request) {
+      const std::string text = error_text();
+      if (text.find_first_not_of(' ') != std::string::npos) program_stop(text);
+    }
+    assign_constant(kActionDone, global_var("ACTION"));
+    return Outcome::kReturn;
+  }
+
+  const FormDef& form_;
+  const FormOperands& ops_;
+  const FormHooks& hooks_;
+  Operand file_;
+};
+
+}  // namespace
+
+bool action_is(int n) {
+  compare_immediate(global_var("ACTION"), int16_t(n));
+  is_equal();
+  return if_true();
+}
+
+void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out) {
+  // Pictures, variables and constants come before the screen's entries.
+  std::map<std::string_view, Operand> pictures;
+  auto picture = [&](std::string_view text) {
+    auto it = pictures.find(text);
+    if (it != pictures.end()) return it->second;
+    const Operand p = local.picture(compile_picture(text));
+    pictures.emplace(text, p);
+    return p;
+  };
+  bool looks_up = false;
+  for (const FormField& field : form.fields) {
+    if (!field.picture.empty()) picture(field.picture);
+    looks_up = looks_up || field.check == FieldCheck::kLookup;
+  }
+  if (form.echo) picture(form.echo->picture);
+  out.saved_position = local.long_var("SAVED_POSITION");
+  if (looks_up) out.saved_action = local.short_var("SAVED_ACTION");
+  out.added = local.string_const("Record will be Added");
+  out.changed = local.string_const("Record will be Changed");
+  out.deleting = local.string_const("Press Enter to Delete");
+  out.duplicate = local.string_const("CREATES DUPLICATE KEY");
+  out.message_width = local.long_const(kMessageWidth);
+  out.no = local.string_const("N");
+
+  ScreenBuilder s(local, {.height = form.height,
+                          .width = form.width,
+                          .colour = form.colour,
+                          .flags = uint16_t(form.shadow ? kScrSnapshot : 0)});
+  if (form.shadow) add_shadow(s, form.height, form.width, kShadowColour);
+  for (const FormLabel& label : form.labels)
+    s.text(label.row, label.col, label.text, form.highlight);
+  out.message_cell =
+      s.string_var(form.message_row, form.message_col, kMessageWidth, form.highlight);
+  if (form.echo)
+    out.echo_cell = s.picture_display(form.echo->row, form.echo->col, picture(form.echo->picture),
+                                      field_colour(form));
+
+  const FormField& first = form.fields.front();
+  s.entry_field({.row = first.row, .col = first.col, .colour = form.colour});
+  for (const FormField& field : form.fields) {
+    const FieldSpec spec = {.row = field.row,
+                            .col = field.col,
+                            .colour = field_colour(form),
+                            .highlight = kEditColour,
+                            .picture = field.picture.empty() ? kOmitted : picture(field.picture),
+                            .variable = file_operand(field.variable)};
+    if (field.picture.empty())
+      s.text_area(spec, kMemoRows, kMemoCols);
+    else
+      s.entry_field(spec);
+  }
+  s.entry_field({.row = form.save_row, .col = form.save_col, .colour = form.colour});
+  s.pause_field({.row = form.save_row, .col = form.save_col, .colour = form.colour});
+  out.screen = s.finish();
+}
+
+void run_form(const FormDef& form, const FormOperands& ops, const FormHooks& hooks) {
+  FormRun(form, ops, hooks).run();
+}
+
+}  // namespace zv::app

@@ -1,6 +1,7 @@
 // The sales resets of the real program: the three confirmation screens
 // driven with scripted keys, and what each worker leaves in the sales,
 // product and company files.
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -394,6 +395,77 @@ TEST_F(ResetsTest, ConfirmationScreensShowTheirTextsAndFrame) {
     EXPECT_EQ(s.at(c.separator, 1, 2) + s.at(c.separator, c.width, 1), "\xC7\xC4\xB6");
     EXPECT_EQ(s.at(c.height, 1, 1) + s.at(c.height, c.width, 1), "\xC8\xBC");
   }
+}
+
+// A clock that notes the screen whenever the files read it: every DELETE
+// and PUT stamps its change time, so the worker's window is caught while
+// it walks the file.
+class WatchingClock final : public Clock {
+ public:
+  explicit WatchingClock(std::function<void()> on_read) : on_read_(std::move(on_read)) {}
+  LocalDate date() override {
+    on_read_();
+    return {2026, 3, 9};
+  }
+  LocalTime time() override { return {14, 5, 0, 0}; }
+  uint32_t ticks() override { return 0; }
+
+ private:
+  std::function<void()> on_read_;
+};
+
+// Each worker shows its message in its own window while it works, with the
+// cursor off; the window is gone when it returns.
+TEST_F(ResetsTest, WorkersShowTheirProgressMessageWhileTheyWork) {
+  struct Case {
+    const char* worker;
+    int col;
+    std::string message;
+  } cases[] = {
+      {"RESETPD", 6, "RESETING PERIOD TO DATE RECORDS..."},
+      {"RESETYTD", 7, "RESETING YEAR TO DATE AMOUNTS..."},
+      {"RESETCOM", 7, "RESETING YEAR TO DATE AMOUNTS..."},
+  };
+  fill_files();
+  bool cursor_shown = false;
+  WatchingClock watch([&] {
+    ScreenContext* s = top_screen();
+    if (!s || !shots.empty()) return;
+    Shot shot;
+    shot.top = s->top;
+    shot.left = s->left;
+    shot.height = s->height;
+    shot.width = s->width;
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) {
+        shot.chars.push_back(char(hp->ch(r, c)));
+        shot.attrs.push_back(hp->attr(r, c));
+      }
+    shot.text = hp->screen_text();
+    cursor_shown = hp->cursor_visible();
+    shots.push_back(shot);
+  });
+  set_clock(&watch);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.worker);
+    shots.clear();
+    set_long(global("ACTION"), 2);
+    call(c.worker);
+    EXPECT_EQ(long_of(global("ACTION")), 0);
+    EXPECT_EQ(open_screen_count(), 0u);
+    ASSERT_EQ(shots.size(), 1u);
+    const Shot& s = shots[0];
+    EXPECT_EQ(s.height, 5);
+    EXPECT_EQ(s.width, 44);
+    EXPECT_FALSE(cursor_shown);
+    EXPECT_EQ(s.at(3, c.col, int(c.message.size())), c.message) << s.text;
+    EXPECT_EQ(s.attr(3, c.col), 0x9F);
+    EXPECT_EQ(s.attr(3, c.col + int(c.message.size()) - 1), 0x9F);
+    EXPECT_EQ(s.attr(2, 5), 0x1F);
+    EXPECT_EQ(s.at(1, 1, 1) + s.at(1, 44, 1) + s.at(5, 1, 1) + s.at(5, 44, 1), "\xC9\xBB\xC8\xBC");
+    EXPECT_EQ(s.at(3, 1, 1), "\xBA");
+  }
+  set_clock(&clock_);
 }
 
 // The period reset deletes every sale, however many there are and in

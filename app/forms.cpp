@@ -4,6 +4,7 @@
 // (the old quantity and amount, the offered date) and its save, which
 // carries the sale into the product's and the company's totals.
 #include <array>
+#include <span>
 
 #include "app/files.h"
 #include "app/forms_pattern.h"
@@ -259,16 +260,29 @@ std::array<FormOperands, kFormCount>& form_operands() {
 // --- the sales totals ----------------------------------------------------------
 
 // The sale's quantity and amount, as entered and as they were when the form
-// opened, against the four product totals and the company's sales.
+// opened, against a total of the product or the company.
 struct TotalLink {
   std::string_view total, sale_field, old_value;
 };
-constexpr TotalLink kTotals[] = {
-    {"ITM:QTRPRD", "SAL:QUANTITY", "OLD_QUANTITY"}, {"ITM:AMTPRD", "SAL:AMOUNT", "OLD_AMOUNT"},
-    {"ITM:QTYTD", "SAL:QUANTITY", "OLD_QUANTITY"},  {"ITM:AMTYTD", "SAL:AMOUNT", "OLD_AMOUNT"},
+constexpr TotalLink kProductTotals[] = {
+    {"ITM:QTRPRD", "SAL:QUANTITY", "OLD_QUANTITY"},
+    {"ITM:AMTPRD", "SAL:AMOUNT", "OLD_AMOUNT"},
+    {"ITM:QTYTD", "SAL:QUANTITY", "OLD_QUANTITY"},
+    {"ITM:AMTYTD", "SAL:AMOUNT", "OLD_AMOUNT"},
+};
+constexpr TotalLink kCompanyTotals[] = {
     {"COM:SALES", "SAL:AMOUNT", "OLD_AMOUNT"},
 };
-constexpr size_t kProductTotals = 4;  // the first four; the last is the company's
+
+// A record that carries totals of the sales, named by a field of the sale.
+struct Carrier {
+  std::string_view file, key, key_field, sale_field;
+  std::span<const TotalLink> totals;
+};
+constexpr Carrier kCarriers[] = {
+    {"ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "SAL:ITEM", kProductTotals},
+    {"COM", "COM:NAME_KEY", "COM:NAME", "SAL:COMPANY", kCompanyTotals},
+};
 
 void sales_start() {
   assign(file_operand("SAL:QUANTITY"), global_var("OLD_QUANTITY"));
@@ -276,55 +290,42 @@ void sales_start() {
   if (action_is(kActionAdd)) assign(global_var("SALE_DATE"), file_operand("SAL:DATE"));
 }
 
-// Add: each total grows by the sale.  Change: by the new value less the
-// old one, on the product and company the form looked up.  Delete: the
-// stored sale is taken from its own product and company, where they still
-// exist.  Only the statement on the sales file is checked afterwards.
+// Add: each total of the product and the company grows by the sale.
+// Change: by the new value less the old one.  Delete: the stored sale is
+// taken away.  The product and the company are read again by the names the
+// sale holds (for an add or a change these are the records the look-ups
+// found) and written back only when they exist: a look-up left without a
+// choice may leave a cleared buffer, and writing that over the record last
+// read would wipe it.  Only the statement on the sales file is checked
+// afterwards.
 void sales_save() {
-  const Operand product = file_operand("ITM"), company = file_operand("COM");
-  const Operand sale = file_operand("SAL");
-  if (action_is(kActionAdd) || action_is(kActionChange)) {
-    const bool adding = action_is(kActionAdd);
-    for (const TotalLink& t : kTotals) {
-      add_to(file_operand(t.sale_field), file_operand(t.total));
+  const bool adding = action_is(kActionAdd), changing = action_is(kActionChange),
+             deleting = action_is(kActionDelete);
+  if (!adding && !changing && !deleting) return;
+  for (const Carrier& c : kCarriers) {
+    const Operand file = file_operand(c.file);
+    assign(file_operand(c.sale_field), file_operand(c.key_field));
+    GET(file, file_operand(c.key));
+    if (error_code() != 0) continue;
+    for (const TotalLink& t : c.totals) {
+      if (!deleting) add_to(file_operand(t.sale_field), file_operand(t.total));
       if (!adding) subtract_from(global_var(t.old_value), file_operand(t.total));
     }
-    if (adding) {
-      const Operand no = form_operands()[kSales].no;
-      assign(no, file_operand("SAL:ARP"));
-      assign(no, file_operand("SAL:INVP"));
-    }
-    PUT(product);
-    PUT(company);
-    if (adding) {
-      ADD(sale);
-      // The next new sale is offered this sale's date.  The error of the
-      // ADD stays for the check that follows.
-      const int code = error_code();
-      const std::string text = error_text();
-      assign(file_operand("SAL:DATE"), global_var("SALE_DATE"));
-      if (code != 0) set_error(code, text);
-    } else {
-      PUT(sale);
-    }
-    return;
+    PUT(file);
   }
-  if (!action_is(kActionDelete)) return;
-  assign(file_operand("SAL:ITEM"), file_operand("ITM:DESCRIPTION"));
-  GET(product, file_operand("ITM:ITEMKEY"));
-  if (error_code() == 0) {
-    for (size_t i = 0; i < kProductTotals; ++i)
-      subtract_from(global_var(kTotals[i].old_value), file_operand(kTotals[i].total));
-    PUT(product);
+  const Operand sale = file_operand("SAL");
+  if (adding) {
+    const Operand no = form_operands()[kSales].no;
+    assign(no, file_operand("SAL:ARP"));
+    assign(no, file_operand("SAL:INVP"));
+    ADD(sale);
+    // The next new sale is offered this sale's date.
+    assign(file_operand("SAL:DATE"), global_var("SALE_DATE"));
+  } else if (changing) {
+    PUT(sale);
+  } else {
+    DELETE(sale);
   }
-  assign(file_operand("SAL:COMPANY"), file_operand("COM:NAME"));
-  GET(company, file_operand("COM:NAME_KEY"));
-  if (error_code() == 0) {
-    const TotalLink& t = kTotals[kProductTotals];
-    subtract_from(global_var(t.old_value), file_operand(t.total));
-    PUT(company);
-  }
-  DELETE(sale);
 }
 
 // A new log entry is offered today's date and the time of the clock.

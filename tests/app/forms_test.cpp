@@ -26,6 +26,7 @@ namespace {
 struct ListDouble {
   std::string key_field, file, key;
   std::string pick, left_on;
+  bool clear_file = false;        // without a choice: the buffer cleared, as a refill leaves it
   std::vector<int> actions;       // ACTION at each call
   std::vector<std::string> asks;  // the key field at each call
 };
@@ -35,10 +36,10 @@ class FormsTest : public IntegrationTest {
   void SetUp() override {
     IntegrationTest::SetUp();
     app::declare_globals(g);
-    lists_["SHOWCOMPANY"] = {"COM:NAME", "COM", "COM:NAME_KEY", "", "", {}, {}};
-    lists_["SHOWITEMS"] = {"ITM:DESCRIPTION", "ITM", "ITM:ITEMKEY", "", "", {}, {}};
-    lists_["SHOW_TYPES"] = {"TYP:ACTIVITY", "TYP", "TYP:TYPEKEY", "", "", {}, {}};
-    lists_["SHOWCONTACTS"] = {"CON:NAME", "CON", "CON:NAMEKEY", "", "", {}, {}};
+    lists_["SHOWCOMPANY"] = {"COM:NAME", "COM", "COM:NAME_KEY", "", "", false, {}, {}};
+    lists_["SHOWITEMS"] = {"ITM:DESCRIPTION", "ITM", "ITM:ITEMKEY", "", "", false, {}, {}};
+    lists_["SHOW_TYPES"] = {"TYP:ACTIVITY", "TYP", "TYP:TYPEKEY", "", "", false, {}, {}};
+    lists_["SHOWCONTACTS"] = {"CON:NAME", "CON", "CON:NAMEKEY", "", "", false, {}, {}};
     std::vector<ProcedureDef> procs = {{"MAIN", [] { RETURN(); }}};
     for (const ProcedureDef& d : app::procedure_defs())
       if (d.name.substr(0, 4) == "UPD_") procs.push_back(d);
@@ -88,6 +89,11 @@ class FormsTest : public IntegrationTest {
       GET(op(l.file), op(l.key));
       set_long(action, 0);
     } else {
+      if (l.clear_file) {
+        SET(op(l.key));
+        NEXT(op(l.file));
+        clear_record(op(l.file));
+      }
       set_text(op(l.key_field), l.left_on);
     }
     RETURN();
@@ -440,6 +446,30 @@ TEST_F(SalesFormTest, UnknownCompanyOpensTheListAsALookUp) {
   NEXT(op("SAL"));
   NEXT(op("SAL"));
   EXPECT_EQ(trimmed(op("SAL:COMPANY")), "Beta");
+}
+
+// A look-up left on a cleared buffer: Ctrl-Enter still saves the sale, but
+// the company last read by the list is not overwritten with the blank
+// record; the product, found by the form, still gets its totals.
+TEST_F(SalesFormTest, SaleSavedAfterAnUnchosenLookUpLeavesTheOtherCompaniesAlone) {
+  set_long(app::global_var("SALE_DATE"), date_to_day(3, 9, 2026));
+  clear_record(op("SAL"));
+  set_text(op("SAL:ITEM"), "Widget");
+  set_real(op("SAL:QUANTITY"), 2);
+  set_real(op("SAL:AMOUNT"), 30);
+  lists_["SHOWCOMPANY"].left_on = "";
+  lists_["SHOWCOMPANY"].clear_file = true;
+  type("Nobody");
+  keys({"Ctrl-Enter"});
+  run("UPD_SALES", 1);
+  EXPECT_EQ(long_of(action), 0);
+  EXPECT_EQ(record_count(op("COM:NAME_KEY")), 2);
+  EXPECT_DOUBLE_EQ(company_sales("BETA"), 50);
+  EXPECT_DOUBLE_EQ(company_sales("ACME"), 1000);
+  EXPECT_EQ(item_totals("WIDGET"), (std::vector<double>{12, 230, 12, 230}));
+  ASSERT_TRUE(first_sale());
+  EXPECT_EQ(trimmed(op("SAL:COMPANY")), "");
+  EXPECT_DOUBLE_EQ(real_of(op("SAL:AMOUNT")), 30);
 }
 
 // --- contacts and the log ---------------------------------------------------------

@@ -1,53 +1,863 @@
 // The browse lists and their help window.
 //
-// Not built yet: each procedure only returns to its caller and declares
-// nothing of its own.
+// Eight lists share one pattern: a window with a frame, the column headings,
+// an optional locator on row 4 and a table of one record per row (a point
+// field over a repeat group of screen variables).  The list reads its file
+// in key order and keeps the file position one record past the last row
+// shown; the page fill, the scrolling keys and the SKIP arithmetic of the
+// record actions rely on that.  Ins, Enter and Del call the file's update
+// form with ACTION 1, 2 or 3; a form called with ACTION 4 picks a record:
+// Enter returns it in the record buffer with ACTION 0.
+//
+// What differs per list is a row of kMembers: file, key, form, window,
+// headings, table rows and columns, locator.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/files.h"
+#include "app/globals.h"
 #include "app/procedures.h"
+#include "engine/core/arithmetic.h"
+#include "engine/core/clear.h"
+#include "engine/core/engine.h"
+#include "engine/core/error_state.h"
+#include "engine/core/picture.h"
+#include "engine/core/value.h"
+#include "engine/data/record_operands.h"
+#include "engine/screen/accept.h"
+#include "engine/screen/key_codes.h"
+#include "engine/screen/keyboard.h"
+#include "engine/screen/screen.h"
+#include "engine/screen/screen_builder.h"
+#include "engine/screen/screen_statements.h"
 
 namespace zv::app {
 
-void declare_SHOWCOMPANY(DeclBuilder&) {}
+namespace {
+
+// How a column shows its field.
+enum class Show : uint8_t {
+  kText,   // a string cell as wide as the column
+  kDate,   // mm/dd/yy, the month's leading zero blank (8)
+  kTime,   // hh:mm (5)
+  kPhone,  // (###)###-#### (13)
+  kMoney,  // 11 wide, 2 decimals
+};
+
+struct Column {
+  const char* field;
+  uint8_t col;
+  Show show;
+  uint8_t width = 0;  // kText only
+};
+
+struct Heading {
+  uint8_t row, col;
+  const char* text;
+  uint8_t colour = 0;  // 0: the window's colour
+};
+
+struct BrowseMember {
+  const char* name;
+  const char* file;  // prefix of the file entry ("COM")
+  const char* key;
+  const char* form;
+  uint8_t height, width, colour;
+  uint8_t frame_colour;
+  uint8_t area_colour;  // the column areas and their cells
+  std::vector<Heading> headings;
+  uint8_t rows;  // table rows
+  std::vector<Column> columns;
+  const char* locator_field = nullptr;  // the key's first field; null: no locator
+  uint8_t locator_limit = 0;
+  bool locator_date = false;  // typed as a date, stored as its day number
+};
+
+constexpr uint8_t kBar = 0x70;
+constexpr uint8_t kShadow = 0x60;
+
+const std::array<BrowseMember, 8>& members() {
+  static const std::array<BrowseMember, 8> all = {{
+      {"SHOWCOMPANY",
+       "COM",
+       "COM:NAME_KEY",
+       "UPD_COMPANY",
+       15,
+       54,
+       0x17,
+       0x12,
+       0x30,
+       {{1, 18, "["}, {1, 20, "Company List ]"}, {2, 3, "Company"}, {2, 34, "City"}, {2, 50, "St"}},
+       9,
+       {{"COM:NAME", 3, Show::kText, 30},
+        {"COM:CITY", 34, Show::kText, 15},
+        {"COM:STATE", 50, Show::kText, 2}},
+       "COM:NAME",
+       30},
+      {"SHOWCONTACTS",
+       "CON",
+       "CON:NAMEKEY",
+       "UPD_CONTACT",
+       14,
+       80,
+       0x17,
+       0x12,
+       0x30,
+       {{1, 33, "["},
+        {1, 35, "Contact List"},
+        {1, 48, "]"},
+        {2, 3, "Name"},
+        {2, 34, "Company"},
+        {2, 65, "Phone"}},
+       8,
+       {{"CON:NAME", 3, Show::kText, 30},
+        {"CON:COMPANY", 34, Show::kText, 30},
+        {"CON:OTHER_PHONE", 65, Show::kPhone}},
+       "CON:NAME",
+       30},
+      {"SHOWITEMS",
+       "ITM",
+       "ITM:ITEMKEY",
+       "UPD_ITEMS",
+       15,
+       29,
+       0x24,
+       0x24,
+       0x2F,
+       {{2, 9, "Product List", 0x2E}},
+       10,
+       {{"ITM:DESCRIPTION", 5, Show::kText, 20}}},
+      {"SHOWLOG",
+       "LOG",
+       "LOG:LOGKEY",
+       "UPD_LOG",
+       17,
+       71,
+       0x17,
+       0x12,
+       0x30,
+       {{1, 25, "["},
+        {1, 27, "Sales Activity Log ]"},
+        {2, 3, "Date"},
+        {2, 12, "Time"},
+        {2, 18, "Activity"},
+        {2, 39, "Contact"}},
+       11,
+       {{"LOG:DATE", 3, Show::kDate},
+        {"LOG:TIME", 12, Show::kTime},
+        {"LOG:TYPE", 18, Show::kText, 20},
+        {"LOG:CONTACT", 39, Show::kText, 30}},
+       "LOG:DATE",
+       8,
+       true},
+      {"SHOW_TYPES",
+       "TYP",
+       "TYP:TYPEKEY",
+       "UPD_TYPES",
+       15,
+       29,
+       0x17,
+       0x12,
+       0x30,
+       {{2, 4, "Types of Sales Activity"}},
+       10,
+       {{"TYP:ACTIVITY", 5, Show::kText, 20}}},
+      {"COMPANYSALES",
+       "SAL",
+       "SAL:COMSALESKEY",
+       "UPD_SALES",
+       19,
+       77,
+       0x17,
+       0x12,
+       0x30,
+       {{1, 29, "["},
+        {1, 31, "Sales by Company"},
+        {1, 48, "]"},
+        {2, 3, "Sold"},
+        {2, 8, "to"},
+        {2, 33, " Date"},
+        {2, 42, " Item"},
+        {2, 63, " Amount"}},
+       13,
+       {{"SAL:COMPANY", 3, Show::kText, 30},
+        {"SAL:DATE", 34, Show::kDate},
+        {"SAL:ITEM", 43, Show::kText, 20},
+        {"SAL:AMOUNT", 64, Show::kMoney}},
+       "SAL:COMPANY",
+       30},
+      {"SALESDATE",
+       "SAL",
+       "SAL:DATEKEY",
+       "UPD_SALES",
+       21,
+       77,
+       0x17,
+       0x12,
+       0x30,
+       {{1, 31, "["},
+        {1, 33, "Sales by Date"},
+        {1, 47, "]"},
+        {2, 3, "Date"},
+        {2, 11, " Item"},
+        {2, 32, " Sold"},
+        {2, 38, "to"},
+        {2, 63, " Amount"}},
+       15,
+       {{"SAL:DATE", 3, Show::kDate},
+        {"SAL:ITEM", 12, Show::kText, 20},
+        {"SAL:COMPANY", 33, Show::kText, 30},
+        {"SAL:AMOUNT", 64, Show::kMoney}},
+       "SAL:DATE",
+       8,
+       true},
+      {"SALESITEM",
+       "SAL",
+       "SAL:ITEMKEY",
+       "UPD_SALES",
+       18,
+       77,
+       0x17,
+       0x12,
+       0x30,
+       {{1, 31, "[ Sales by Item ]"},
+        {2, 3, "Item"},
+        {2, 23, " Date"},
+        {2, 32, " Sold to"},
+        {2, 63, " Amount"}},
+       12,
+       {{"SAL:ITEM", 3, Show::kText, 20},
+        {"SAL:DATE", 24, Show::kDate},
+        {"SAL:COMPANY", 33, Show::kText, 30},
+        {"SAL:AMOUNT", 64, Show::kMoney}},
+       "SAL:ITEM",
+       20},
+  }};
+  return all;
+}
+
+enum MemberIndex : size_t {
+  kShowCompany,
+  kShowContacts,
+  kShowItems,
+  kShowLog,
+  kShowTypes,
+  kCompanySales,
+  kSalesDate,
+  kSalesItem,
+};
+
+const char* picture_text(Show show) {
+  switch (show) {
+    case Show::kDate:
+      return "@D1";
+    case Show::kTime:
+      return "@T1";
+    case Show::kPhone:
+      return "@P(###)###-####P";
+    case Show::kMoney:
+      return "@N11.2";
+    case Show::kText:
+      break;
+  }
+  return nullptr;
+}
+
+// Width of a column shown through its picture.
+int format_width(Show show) {
+  switch (show) {
+    case Show::kDate:
+      return 8;
+    case Show::kTime:
+      return 5;
+    case Show::kPhone:
+      return 13;
+    case Show::kMoney:
+      return 11;
+    case Show::kText:
+      break;
+  }
+  return 0;
+}
+
+// The operands of one list's own entries (valid while that list runs).
+struct BrowseDecl {
+  Operand screen = kOmitted, table = kOmitted, locator = kOmitted, locator_entry = kOmitted;
+  std::vector<Operand> cells;  // one per column
+  int table_field = 0;         // field number of the table
+  // Local variables.
+  Operand row_index = kOmitted, table_row = kOmitted, table_col = kOmitted, rows_shown = kOmitted,
+          saved_action = kOmitted, saved_position = kOmitted, started = kOmitted,
+          locator_length = kOmitted;
+  // Working operands of the statements that take counts and areas.
+  Operand skip_count = kOmitted, blank_row = kOmitted, blank_rows = kOmitted, cursor_row = kOmitted,
+          cursor_col = kOmitted;
+  Operand rows = kOmitted, bar_width = kOmitted, one = kOmitted;
+  Operand field_before = kOmitted;  // the table's backward field: the locator
+};
+
+std::array<BrowseDecl, 8>& decls() {
+  static std::array<BrowseDecl, 8> d;
+  return d;
+}
+
+std::string frame_line(char left, char fill, char right, size_t width) {
+  std::string s(width, fill);
+  s.front() = left;
+  s.back() = right;
+  return s;
+}
+
+// A single-line frame of `height` x `width` cells; `separator` > 0 draws the
+// line joining the sides on that row.
+void frame(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t colour, uint8_t separator) {
+  s.text(1, 1, frame_line('\xDA', '\xC4', '\xBF', width), colour);
+  for (uint8_t r = 2; r < height; ++r) {
+    if (r == separator) {
+      s.text(r, 1, frame_line('\xC3', '\xC4', '\xB4', width), colour);
+      continue;
+    }
+    s.text(r, 1, "\xB3", colour);
+    s.text(r, width, "\xB3", colour);
+  }
+  s.text(height, 1, frame_line('\xC0', '\xC4', '\xD9', width), colour);
+}
+
+void declare_browse(DeclBuilder& b, size_t index) {
+  const BrowseMember& m = members()[index];
+  BrowseDecl& d = decls()[index];
+  d = BrowseDecl{};
+  d.row_index = b.byte_var("ROW_INDEX");
+  d.table_row = b.byte_var("TABLE_ROW");
+  d.table_col = b.byte_var("TABLE_COL");
+  d.rows_shown = b.long_var("ROWS_SHOWN");
+  d.saved_action = b.long_var("SAVED_ACTION");
+  d.saved_position = b.long_var("SAVED_POSITION");
+  d.started = b.long_var("STARTED");
+  d.locator_length = b.long_var("LOCATOR_LENGTH");
+  d.skip_count = b.long_var("SKIP_COUNT");
+  d.blank_row = b.long_var("BLANK_ROW");
+  d.blank_rows = b.long_var("BLANK_ROWS");
+  d.cursor_row = b.long_var("CURSOR_ROW");
+  d.cursor_col = b.long_var("CURSOR_COL");
+  d.rows = b.long_const(m.rows, "TABLE_ROWS");
+  d.bar_width = b.long_const(m.width - 5, "TABLE_WIDTH");
+  d.one = b.long_const(1);
+  // A backward field of -16385 is the field before the table.
+  if (m.locator_field) d.field_before = b.short_const(-16385);
+  std::vector<Operand> pictures;
+  for (const Column& c : m.columns) {
+    const char* text = picture_text(c.show);
+    pictures.push_back(text ? b.picture(compile_picture(text)) : kOmitted);
+  }
+
+  const uint8_t fw = uint8_t(m.width - 1), fh = uint8_t(m.height - 1);
+  const uint8_t table_row = m.locator_field ? 5 : 4;
+  ScreenBuilder s(b, {.height = m.height, .width = m.width, .colour = m.colour});
+  frame(s, fh, fw, m.frame_colour, 3);
+  for (const Column& c : m.columns) {
+    const uint8_t w = c.show == Show::kText ? c.width : uint8_t(format_width(c.show));
+    s.paint(table_row, c.col, m.rows, w, m.area_colour);
+  }
+  for (const Heading& h : m.headings) s.text(h.row, h.col, h.text, h.colour ? h.colour : m.colour);
+  s.text(fh, uint8_t((fw - 13) / 2 + 1), "[ F1 - Help ]", m.frame_colour);
+  s.paint(3, m.width, uint8_t(m.height - 2), 1, kShadow);
+  s.paint(m.height, 3, 1, uint8_t(m.width - 3), kShadow);
+
+  s.entry_field({.row = 1, .col = 2});  // field 1: invisible
+  if (m.locator_field) {
+    d.locator = s.string_var(4, 3, m.locator_limit, m.colour);
+    d.locator_entry = s.entry_field({.row = 4, .col = 3});  // field 2
+  }
+  s.begin_repeat(table_row, 3, m.rows, 1, 1, 0, d.row_index);
+  for (size_t i = 0; i < m.columns.size(); ++i) {
+    const Column& c = m.columns[i];
+    d.cells.push_back(c.show == Show::kText
+                          ? s.string_var(table_row, c.col, c.width, m.area_colour)
+                          : s.picture_display(table_row, c.col, pictures[i], m.area_colour));
+  }
+  d.table_field = s.next_field_number();
+  d.table = s.point_field({.row = table_row, .col = 3, .highlight = kBar, .back = d.field_before},
+                          1, uint8_t(m.width - 5));
+  s.end_repeat();
+  d.screen = s.finish();
+}
+
+// --- values of the list's own variables ----------------------------------
+int32_t value_of(Operand o) {
+  ValueDescriptor v;
+  fetch_operand(o, v, Access::kRead);
+  return value_as_long(v);
+}
+std::string text_of(Operand o) {
+  ValueDescriptor v;
+  fetch_operand(o, v, Access::kRead);
+  return value_as_text(v);
+}
+void store(Operand o, int32_t v) {
+  push_long(v);
+  assign(kLongTop, o);
+}
+void store_text(Operand o, std::string_view t) {
+  push_string(t);
+  assign(kStringTop, o);
+}
+std::string without_trailing_blanks(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// One run of a browse list.
+class Browse {
+ public:
+  explicit Browse(size_t index)
+      : m_(members()[index]),
+        d_(decls()[index]),
+        file_(file_operand(m_.file)),
+        record_(file_operand(std::string(m_.file) + ":RECORD")),
+        key_(file_operand(m_.key)),
+        action_(global_var("ACTION")) {
+    for (const Column& c : m_.columns) fields_.push_back(file_operand(c.field));
+    if (m_.locator_field) locator_field_ = file_operand(m_.locator_field);
+  }
+
+  void run() {
+    if (!start()) return;
+    for (;;) {
+      alert_key();
+      alert_key(kKeyCtrlEsc);
+      alert_key(kKeyCtrlEnter);
+      alert_key(kKeyF1);
+      accept();
+      const uint16_t key = last_key();
+      const int current = current_field();
+      if (key == kKeyF1) {
+        if (current == d_.table_field) get_highlighted();
+        call("SHOWHELP");
+        refill_around_current();
+        if (current == d_.table_field) select_field_number(d_.table_field);
+        continue;
+      }
+      if (key == kKeyCtrlEsc) return;
+      int last = current;
+      if (key == kKeyCtrlEnter && current != d_.table_field) {
+        update_fields();
+        select_field_number(d_.table_field);
+        last = d_.table_field - 1;
+      }
+      for (int f = current; f <= last; ++f)
+        if (!field_action(f, key)) return;
+      // The table is the last field: ACCEPT would go on at field 1 and pass
+      // the locator field, which starts the typed text anew.  The cursor
+      // stays on the table instead, so the typed characters add up.
+      if (current == d_.table_field) select_field_number(d_.table_field);
+    }
+  }
+
+ private:
+  // Start-up; false when the list ends at once (an empty file left empty).
+  bool start() {
+    store(d_.saved_action, value_of(action_));
+    open_screen(d_.screen);
+    set_cursor();
+    store(d_.row_index, 1);
+    store(d_.table_row, field_row(d_.table));
+    store(d_.table_col, field_col(d_.table));
+    if (value_of(action_) == kActionLookup) {
+      // Open on the record the caller has put into the buffer.
+      SET(key_, key_);
+      NEXT(file_);
+      store(d_.saved_position, POINTER(file_));
+      skip(-1);
+      fill_page();
+      GET(file_, d_.saved_position);
+    } else {
+      SET(key_);
+      fill_page();
+    }
+    store(d_.started, 1);
+    store(d_.rows_shown, std::min<int32_t>(record_count(key_), m_.rows));
+    store(action_, value_of(d_.saved_action));
+    store(d_.saved_position, 0);
+    if (record_count(key_) == 0) {
+      clear_record(record_);
+      store(action_, kActionAdd);
+      call(m_.form);
+      if (record_count(key_) == 0) return false;
+      SET(key_);
+      fill_page();
+      store(d_.row_index, 1);
+      store(d_.rows_shown, 1);
+    }
+    return true;
+  }
+
+  // The action of field f; false when the list returns.
+  bool field_action(int f, uint16_t key) {
+    if (f == 1) {
+      if (key == kKeyEsc || value_of(d_.started) == 0) return false;
+      store(d_.started, 1);
+      return true;
+    }
+    if (f == d_.table_field) return table_action(key);
+    // The locator field.
+    if (key == kKeyEsc || key == kKeyUp || value_of(d_.started) == 0) {
+      store_text(d_.locator, "");
+      select_field_number(1);
+      set_cursor();
+    } else {
+      store(d_.locator_length, 0);
+      store(d_.cursor_row, field_row(d_.locator));
+      store(d_.cursor_col, field_col(d_.locator));
+      set_cursor(d_.cursor_row, d_.cursor_col);
+    }
+    return true;
+  }
+
+  bool table_action(uint16_t key) {
+    if (m_.locator_field && !locate(key)) return true;
+    switch (key) {
+      case kKeyIns:
+        clear_record(record_);
+        store(action_, kActionAdd);
+        call(m_.form);
+        if (value_of(action_) == kActionDone) refill_around_current();
+        break;
+      case kKeyEnter:
+      case kKeyCtrlEnter:
+        get_highlighted();
+        if (value_of(action_) == kActionLookup && key == kKeyEnter) {
+          store(action_, kActionDone);
+          return false;
+        }
+        store(action_, kActionChange);
+        call(m_.form);
+        if (value_of(action_) == kActionDone)
+          refill_around_current();
+        else
+          skip(value_of(d_.rows_shown) - value_of(d_.row_index));
+        break;
+      case kKeyDel:
+        get_highlighted();
+        store(action_, kActionDelete);
+        call(m_.form);
+        if (value_of(action_) == kActionDone) {
+          skip(-value_of(d_.row_index));
+          fill_page();
+        } else {
+          skip(value_of(d_.rows_shown) - value_of(d_.row_index));
+        }
+        break;
+      case kKeyDown:
+        if (!file_eof(file_)) {
+          scroll_area(d_.table_row, d_.table_col, d_.rows, d_.bar_width, d_.one);
+          NEXT(file_);
+          show_row(m_.rows);
+        }
+        break;
+      case kKeyPgDn:
+        if (file_eof(file_))
+          store(d_.row_index, value_of(d_.rows_shown));
+        else
+          fill_page();
+        break;
+      case kKeyCtrlPgDn:
+        store(d_.row_index, value_of(d_.rows_shown));
+        if (!file_eof(file_)) {
+          SET(key_);
+          skip(-m_.rows);
+          fill_page();
+        }
+        break;
+      case kKeyUp:
+        skip(-(m_.rows - 1));
+        if (!file_bof(file_)) {
+          PREVIOUS(file_);
+          if (error_code() == 0) {
+            store(d_.skip_count, -1);
+            scroll_area(d_.table_row, d_.table_col, d_.rows, d_.bar_width, d_.skip_count);
+            show_row(1);
+          } else if (error_code() == 33) {
+            NEXT(file_);
+          }
+        }
+        skip(m_.rows - 1);
+        break;
+      case kKeyPgUp:
+        skip(-(m_.rows - 1));
+        if (file_bof(file_)) {
+          store(d_.row_index, 1);
+          skip(m_.rows - 1);
+        } else {
+          skip(-(m_.rows + 1));
+          fill_page();
+        }
+        break;
+      case kKeyCtrlPgUp:
+        SET(key_);
+        store(d_.row_index, 1);
+        fill_page();
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  // The locator's part of the table action; false when the key is to be
+  // searched together with the keys already waiting.
+  bool locate(uint16_t key) {
+    std::string typed = text_of(d_.locator);
+    int32_t length = value_of(d_.locator_length);
+    if (key > 31 && key < 255) {
+      if (length < m_.locator_limit) {
+        typed = typed.substr(0, size_t(length)) + char(key);
+        ++length;
+      }
+    } else if (key == kKeyBackspace) {
+      if (length > 0) {
+        --length;
+        typed = typed.substr(0, size_t(length));
+      }
+    } else {
+      length = 0;
+      typed.clear();
+    }
+    store(d_.locator_length, length);
+    store_text(d_.locator, typed);
+    store(d_.cursor_row, field_row(d_.locator));
+    store(d_.cursor_col, field_col(d_.locator) + length);
+    set_cursor(d_.cursor_row, d_.cursor_col);
+
+    // The search value stands alone in the buffer: the other parts of the
+    // key are those of an empty record, not of the record last read.
+    if (length > 0) clear_record(record_);
+    const std::string text = without_trailing_blanks(text_of(d_.locator));
+    if (m_.locator_date) {
+      static const std::optional<Picture> date = parse_picture_text("@D1");
+      store_text(locator_field_, deformat_picture(text, *date));
+    } else {
+      store_text(locator_field_, text);
+    }
+
+    const uint16_t waiting = key_waiting();
+    if ((waiting >= 32 && waiting <= 254) || waiting == kKeyBackspace) return false;
+    if (length > 0) {
+      SET(key_, key_);
+      if (file_eof(file_))
+        PREVIOUS(file_);
+      else
+        NEXT(file_);
+      store(d_.saved_position, POINTER(file_));
+      skip(-1);
+      fill_page();
+    }
+    return true;
+  }
+
+  // Fills the page from the file position: the next record read goes into
+  // the highlighted row where the page allows it.
+  void fill_page() {
+    skip(m_.rows - 1);
+    if (file_eof(file_)) {
+      SET(key_);
+      skip(-m_.rows);
+    } else {
+      skip(-(m_.rows - 1));
+    }
+    int32_t highlight = value_of(d_.row_index);
+    const int32_t saved = value_of(d_.saved_position);
+    int32_t shown = 0;
+    for (int32_t k = 1; k <= m_.rows; ++k) {
+      if (file_eof(file_)) break;
+      NEXT(file_);
+      if (error_code() != 0) break;
+      show_row(k);
+      shown = k;
+      if (POINTER(file_) == saved) highlight = k;
+    }
+    store(d_.row_index, highlight);
+    // The occupied rows are counted at every fill: the record actions find
+    // the highlighted record by them, also after adds and deletes have
+    // changed the size of the page.
+    store(d_.rows_shown, shown);
+    clear_record(record_);
+    const int32_t count = record_count(key_);
+    if (count < m_.rows) {
+      store(d_.blank_row, value_of(d_.table_row) + count);
+      store(d_.blank_rows, m_.rows - count);
+      blank_area(d_.blank_row, d_.table_col, d_.blank_rows, d_.bar_width);
+    }
+  }
+
+  void show_row(int32_t k) {
+    store(d_.row_index, k);
+    for (size_t i = 0; i < fields_.size(); ++i) assign(fields_[i], d_.cells[i]);
+  }
+
+  // The record of the highlighted row into the buffer; the position stays
+  // on that record.
+  void get_highlighted() {
+    skip(-(value_of(d_.rows_shown) - value_of(d_.row_index) + 1));
+    NEXT(file_);
+  }
+
+  // Refills the page around the record in the buffer (just added, changed or
+  // shown under the help window), highlighting it.
+  void refill_around_current() {
+    store(d_.saved_position, POINTER(file_));
+    GET(file_, d_.saved_position);
+    SET(key_, key_);
+    skip(-1);
+    fill_page();
+  }
+
+  void skip(int32_t count) {
+    store(d_.skip_count, count);
+    SKIP(file_, d_.skip_count);
+  }
+
+  const BrowseMember& m_;
+  BrowseDecl& d_;
+  Operand file_, record_, key_, action_;
+  Operand locator_field_ = kOmitted;
+  std::vector<Operand> fields_;
+};
+
+void browse(size_t index) {
+  Browse(index).run();
+  RETURN();
+}
+
+// --- the help window -------------------------------------------------------
+struct HelpDecl {
+  Operand screen = kOmitted;
+};
+HelpDecl& help_decl() {
+  static HelpDecl d;
+  return d;
+}
+
+}  // namespace
+
+void declare_SHOWCOMPANY(DeclBuilder& local) {
+  declare_browse(local, kShowCompany);
+}
 void SHOWCOMPANY() {
-  RETURN();
+  browse(kShowCompany);
 }
 
-void declare_SHOWCONTACTS(DeclBuilder&) {}
+void declare_SHOWCONTACTS(DeclBuilder& local) {
+  declare_browse(local, kShowContacts);
+}
 void SHOWCONTACTS() {
-  RETURN();
+  browse(kShowContacts);
 }
 
-void declare_SHOWITEMS(DeclBuilder&) {}
+void declare_SHOWITEMS(DeclBuilder& local) {
+  declare_browse(local, kShowItems);
+}
 void SHOWITEMS() {
-  RETURN();
+  browse(kShowItems);
 }
 
-void declare_SHOWLOG(DeclBuilder&) {}
+void declare_SHOWLOG(DeclBuilder& local) {
+  declare_browse(local, kShowLog);
+}
 void SHOWLOG() {
-  RETURN();
+  browse(kShowLog);
 }
 
-void declare_SHOW_TYPES(DeclBuilder&) {}
+void declare_SHOW_TYPES(DeclBuilder& local) {
+  declare_browse(local, kShowTypes);
+}
 void SHOW_TYPES() {
-  RETURN();
+  browse(kShowTypes);
 }
 
-void declare_COMPANYSALES(DeclBuilder&) {}
+void declare_COMPANYSALES(DeclBuilder& local) {
+  declare_browse(local, kCompanySales);
+}
 void COMPANYSALES() {
-  RETURN();
+  browse(kCompanySales);
 }
 
-void declare_SALESDATE(DeclBuilder&) {}
+void declare_SALESDATE(DeclBuilder& local) {
+  declare_browse(local, kSalesDate);
+}
 void SALESDATE() {
-  RETURN();
+  browse(kSalesDate);
 }
 
-void declare_SALESITEM(DeclBuilder&) {}
+void declare_SALESITEM(DeclBuilder& local) {
+  declare_browse(local, kSalesItem);
+}
 void SALESITEM() {
-  RETURN();
+  browse(kSalesItem);
 }
 
-void declare_SHOWHELP(DeclBuilder&) {}
+void declare_SHOWHELP(DeclBuilder& local) {
+  const Operand prompt = local.string_const("! Press Enter to return from Help ", "HELP_PROMPT");
+  constexpr uint8_t kText = 0x07, kMark = 0x0E;
+  ScreenBuilder s(local, {.height = 13, .width = 42, .colour = kText});
+  frame(s, 13, 42, kMark, 0);
+  s.text(1, 14, "[", kMark);
+  s.text(1, 16, "On-line help", kMark);
+  s.text(1, 29, "]", kMark);
+  s.text(4, 4, "Use", kText);
+  s.text(4, 8, "\x18\x19", kMark);
+  s.text(4, 11, "to point to desired record", kText);
+  s.text(6, 4, "Press", kText);
+  s.text(6, 10, "Ins", kMark);
+  s.text(6, 14, "to add a record", kText);
+  s.text(8, 4, "Press", kText);
+  s.text(8, 10, "Del", kMark);
+  s.text(8, 14, "to delete a record", kText);
+  s.text(10, 4, "Press", kText);
+  s.text(10, 10, "Enter", kMark);
+  s.text(10, 16, "to change a record", kText);
+  s.entry_field({.row = 12, .col = 6});                                       // field 1
+  s.pause_field({.row = 12, .col = 6, .colour = kMark, .variable = prompt});  // field 2
+  s.entry_field({.row = 12, .col = 40});                                      // field 3
+  help_decl().screen = s.finish();
+}
+
 void SHOWHELP() {
+  open_screen(help_decl().screen);
+  set_cursor();
+  display_fields();
+  for (;;) {
+    alert_key();
+    alert_key(kKeyCtrlEsc);
+    alert_key(kKeyCtrlEnter);
+    accept();
+    const uint16_t key = last_key();
+    if (key == kKeyCtrlEsc) break;
+    const int current = current_field();
+    int last = current;
+    if (key == kKeyCtrlEnter) {
+      update_fields();
+      last = 3;
+    }
+    for (int f = current; f <= last; ++f) {
+      if (f == 1 && key == kKeyEsc) {
+        RETURN();
+        return;
+      }
+      if (f == 2 && key != kKeyEnter && key != kKeyCtrlEnter) {
+        beep();
+        select_field_number(2);
+      }
+      if (f == 3) {
+        store(global_var("ACTION"), kActionDone);
+        RETURN();
+        return;
+      }
+    }
+  }
   RETURN();
 }
 

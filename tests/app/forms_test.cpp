@@ -73,6 +73,10 @@ class FormsTest : public IntegrationTest {
 
   void TearDown() override {
     set_function_key_hook(nullptr);
+    // The forms leave nothing on the evaluation stacks.
+    EXPECT_TRUE(engine().long_stack.empty());
+    EXPECT_TRUE(engine().string_stack.empty());
+    EXPECT_TRUE(engine().condition_stack.empty());
     const char* files[] = {"SAL", "COM", "CON", "LOG", "ITM", "TYP"};
     for (size_t i = 0; i < 6; ++i) {
       CLOSE(op(files[i]));
@@ -237,6 +241,10 @@ TEST_F(FormsTest, DuplicateKeyIsRefusedWithItsMessageUntilTheValueIsChanged) {
 TEST_F(FormsTest, ChangeKeepingItsOwnKeyIsPutAndAnotherRecordsKeyIsRefused) {
   add_company("Acme", 10);
   add_company("Beta", 20);
+  ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "ACME"));
+  set_text(op("COM:NOTES"), "Call back on Monday");
+  PUT(op("COM"));
+  ASSERT_EQ(error_code(), 0) << error_text();
   // Acme keeps its name, gets an address: Ctrl-Enter saves from field 3.
   ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "ACME"));
   keys({"Enter"});
@@ -248,6 +256,7 @@ TEST_F(FormsTest, ChangeKeepingItsOwnKeyIsPutAndAnotherRecordsKeyIsRefused) {
   ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "ACME"));
   EXPECT_EQ(trimmed(op("COM:ADDRESS")), "1 Main St");
   EXPECT_DOUBLE_EQ(real_of(op("COM:SALES")), 10);
+  EXPECT_EQ(text_of(op("COM:NOTES")).substr(0, 20), "Call back on Monday ");
 
   // Beta renamed to Acme's name: refused; Ctrl-Esc then leaves it.
   ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "BETA"));

@@ -1,0 +1,95 @@
+#include "app/menus_screen.h"
+
+#include <optional>
+#include <string>
+
+#include "engine/screen/accept.h"
+#include "engine/screen/key_codes.h"
+#include "engine/screen/keyboard.h"
+#include "engine/screen/screen.h"
+#include "engine/screen/screen_element.h"
+
+namespace zv::app {
+
+namespace {
+
+struct FrameChars {
+  char top_left, top_right, bottom_left, bottom_right, tee_left, tee_right, across, down;
+};
+
+constexpr FrameChars kSingleChars = {'\xDA', '\xBF', '\xC0', '\xD9',
+                                     '\xC3', '\xB4', '\xC4', '\xB3'};
+constexpr FrameChars kDoubleChars = {'\xC9', '\xBB', '\xC8', '\xBC',
+                                     '\xCC', '\xB9', '\xCD', '\xBA'};
+
+// One frame row: `left`, `width` - 2 copies of `inner`, `right`.  The
+// sides are drawn with a transparent inside (character 0), so what is
+// painted within the window stays.
+std::string frame_row(char left, char inner, char right, uint8_t width) {
+  std::string row(width, inner);
+  row.front() = left;
+  row.back() = right;
+  return row;
+}
+
+void accept_loop(std::optional<Operand> menu_field, const FieldActions& action) {
+  for (;;) {
+    alert_key();
+    alert_key(kKeyCtrlEsc);
+    alert_key(kKeyCtrlEnter);
+    accept();
+    if (last_key() == kKeyCtrlEsc) return;
+    const int first = current_field();
+    int last = first;
+    if (last_key() == kKeyCtrlEnter) {
+      update_fields();
+      if (menu_field) {
+        last = 1;
+        select_field(*menu_field);
+      } else {
+        last = field_count();
+      }
+    }
+    for (int f = first; f <= last; ++f)
+      if (action(f) == FieldAction::kReturn) return;
+  }
+}
+
+}  // namespace
+
+void add_frame(ScreenBuilder& s, const FrameSpec& frame) {
+  const FrameChars& c = frame.line == FrameLine::kSingle ? kSingleChars : kDoubleChars;
+  const std::string sides = frame_row(c.down, '\0', c.down, frame.width);
+  s.text(1, 1, frame_row(c.top_left, c.across, c.top_right, frame.width), frame.colour);
+  uint8_t first_side = 2;
+  if (frame.title_line) {
+    s.text(2, 1, sides, frame.colour);
+    s.text(3, 1, frame_row(c.tee_left, c.across, c.tee_right, frame.width), frame.colour);
+    first_side = 4;
+  }
+  const uint8_t copies = uint8_t(frame.height - first_side);
+  s.begin_repeat(first_side, 1, copies, 1, 1, 0, kOmitted);
+  s.text(first_side, 1, sides, frame.colour);
+  s.end_repeat();
+  s.text(frame.height, 1, frame_row(c.bottom_left, c.across, c.bottom_right, frame.width),
+         frame.colour);
+}
+
+void add_shadow(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t colour) {
+  const uint16_t shadow = kPaintFromSnapshot | kElReverseHighlight;
+  const uint16_t unchanged = shadow | kElColourUnder;
+  s.paint(3, width, uint8_t(height - 2), 1, colour, shadow);
+  s.paint(height, 3, 1, uint8_t(width - 3), colour, shadow);
+  s.paint(1, width, 2, 1, colour, unchanged);
+  s.paint(height, 1, 1, 2, colour, unchanged);
+}
+
+void menu_accept_loop(Operand menu_field, const FieldActions& action) {
+  accept_loop(menu_field, action);
+}
+
+void screen_accept_loop(const FieldActions& action) {
+  accept_loop(std::nullopt, action);
+}
+
+}  // namespace zv::app

@@ -1,0 +1,122 @@
+// TITLE: the title screen.  It sets the working date SALE_DATE to today and
+// waits on a one-character pause field; Enter there (or Ctrl-Enter) ends it
+// with ACTION 0, Esc and Ctrl-Esc end it as well.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/globals.h"
+#include "app/menus_screen.h"
+#include "app/procedures.h"
+#include "engine/core/arithmetic.h"
+#include "engine/core/date.h"
+#include "engine/core/picture.h"
+#include "engine/screen/accept.h"
+#include "engine/screen/key_codes.h"
+#include "engine/screen/keyboard.h"
+#include "engine/screen/screen_builder.h"
+#include "engine/screen/screen_statements.h"
+
+namespace zv::app {
+
+namespace {
+
+constexpr uint8_t kHeight = 23;
+constexpr uint8_t kWidth = 78;
+constexpr uint8_t kColour = 0x1E;
+
+// The product title in block characters, three rows high: full blocks
+// (F), upper halves (U) and lower halves (L).  Each row starts at column 24.
+constexpr std::array<std::string_view, 3> kBanner = {
+    "UUF FUU F   F F LUL FL F UFU FUF FUL",
+    "LU  FU  F   F F FLF F UF  F  F F FUL",
+    "FLL FLL FLL  U  F F F  F  F  FLF F F",
+};
+constexpr uint8_t kBannerRow = 3;
+constexpr uint8_t kBannerCol = 24;
+
+// The notice block on rows 8 to 18, each line centred in the window.
+constexpr std::array<std::string_view, 11> kNotice = {
+    "Version 1.0",
+    "",
+    "Sales database for small businesses",
+    "Written by the Zelvantor development team",
+    "",
+    "Keeps your companies, contacts, products, sales and sales",
+    "activities; prints sales reports, file listings and address",
+    "labels; resets the period, year-to-date and company totals.",
+    "",
+    "The data files are kept in the directory the program is",
+    "started from. Keep copies of them in a safe place.",
+};
+constexpr uint8_t kNoticeRow = 8;
+
+constexpr std::string_view kPrompt = "Press ENTER to continue...";
+constexpr uint8_t kPromptRow = 21;
+constexpr uint8_t kPromptCol = 27;
+constexpr uint8_t kPauseCol = 53;
+
+std::string banner_row(std::string_view pattern) {
+  std::string row;
+  for (char c : pattern) row += c == 'F' ? '\xDB' : c == 'U' ? '\xDF' : c == 'L' ? '\xDC' : ' ';
+  return row;
+}
+
+struct TitleOperands {
+  Operand screen = kOmitted;
+};
+
+TitleOperands& title_operands() {
+  static TitleOperands ops;
+  return ops;
+}
+
+}  // namespace
+
+void declare_TITLE(DeclBuilder& local) {
+  const Operand one_char = local.picture(compile_picture("@S1"), "PAUSE_PICTURE");
+  ScreenBuilder s(local, {.height = kHeight, .width = kWidth, .colour = kColour});
+  add_frame(s, {.line = FrameLine::kDouble,
+                .colour = 0x10,
+                .width = kWidth,
+                .height = kHeight,
+                .title_line = false});
+  s.paint(kBannerRow, kBannerCol - 1, uint8_t(kBanner.size()), 1, 0x9E);
+  for (size_t r = 0; r < kBanner.size(); ++r)
+    s.text(uint8_t(kBannerRow + r), kBannerCol, banner_row(kBanner[r]), kColour);
+  s.text(6, 29, "SALES KESTOVAN PROGRAM", kColour);
+  for (size_t r = 0; r < kNotice.size(); ++r) {
+    if (kNotice[r].empty()) continue;
+    const uint8_t col = uint8_t((kWidth - kNotice[r].size()) / 2 + 1);
+    s.text(uint8_t(kNoticeRow + r), col, kNotice[r], kColour);
+  }
+  s.text(kPromptRow, kPromptCol, kPrompt, kColour);
+  s.entry_field({.row = kPromptRow, .col = kPauseCol, .colour = kColour});
+  s.entry_field({.row = kPromptRow,
+                 .col = kPauseCol,
+                 .colour = kColour,
+                 .highlight = kColour,
+                 .picture = one_char,
+                 .variable = global_var("PAUSE")});
+  s.entry_field({.row = kPromptRow, .col = kPauseCol + 1, .colour = kColour});
+  title_operands().screen = s.finish();
+}
+
+void TITLE() {
+  open_screen(title_operands().screen);
+  set_cursor();
+  today();
+  assign(kLongTop, global_var("SALE_DATE"));
+  display_fields();
+  screen_accept_loop([](int field) {
+    if (field == 1) return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
+    if (field == 3) {
+      assign_constant(kActionDone, global_var("ACTION"));
+      return FieldAction::kReturn;
+    }
+    return FieldAction::kGoOn;
+  });
+  RETURN();
+}
+
+}  // namespace zv::app

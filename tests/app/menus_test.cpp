@@ -23,6 +23,7 @@ struct Snapshot {
   std::vector<std::string> rows;  // 25 rows of code page 437 characters
   std::vector<uint8_t> attrs;     // 25 x 80
   int top = 0, left = 0;          // the innermost window (0 when none)
+  size_t screens = 0;             // open screens
   std::string text(int row, int col, int len) const {
     return rows[size_t(row - 1)].substr(size_t(col - 1), size_t(len));
   }
@@ -64,6 +65,7 @@ class MenusTest : public IntegrationTest {
       }
       for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) s.attrs.push_back(hp->attr(r, c));
+      s.screens = open_screen_count();
       if (ScreenContext* top = top_screen()) {
         s.top = top->top;
         s.left = top->left;
@@ -132,15 +134,16 @@ TEST_F(MenusTest, StartShowsTheTitleOverTheMainMenu) {
   EXPECT_EQ(t.attr(t.top + 2, t.left + 22), 0x9E);   // the column before the banner
   EXPECT_EQ(t.attr(t.top + 2, t.left + 23), 0x1E);   // the banner
   EXPECT_EQ(hp->ch(1, 1), ' ');
-  // The main menu lies beneath: its title shows left and right of the
-  // title window? No: the title window covers it whole.
-  EXPECT_EQ(t.rows[1].find("Zelvantor"), std::string::npos);
+  // The main menu is open beneath, wholly covered by the title window.
+  EXPECT_EQ(t.screens, 2u);
+  EXPECT_EQ(t.rows[size_t(t.top + 1)].find("Zelvantor"), std::string::npos);
 
   // The main menu, 20 x 38, centred across under row 1; the title window
   // has gone and the first item is highlighted.
   const Snapshot& m = snaps[1];
   ASSERT_EQ(m.top, 2);
   ASSERT_EQ(m.left, 22);
+  EXPECT_EQ(m.screens, 1u);
   auto mt = [&](int row, int col, int len) {
     return m.text(m.top + row - 1, m.left + col - 1, len);
   };

@@ -470,9 +470,11 @@ class Browse {
       // Open on the record the caller has put into the buffer.
       SET(key_, key_);
       NEXT(file_);
-      store(d_.saved_position, POINTER(file_));
+      const int32_t found = POINTER(file_);
+      store(d_.saved_position, found);
       skip(-1);
       fill_page();
+      store(d_.saved_position, found);
       GET(file_, d_.saved_position);
     } else {
       SET(key_);
@@ -680,6 +682,9 @@ class Browse {
       if (POINTER(file_) == saved) highlight = k;
     }
     store(d_.row_index, highlight);
+    // The saved position serves this fill only: a later page (Ctrl-PgUp,
+    // PgUp) must not pull the bar back to a record found long ago.
+    store(d_.saved_position, 0);
     // The occupied rows are counted at every fill: the record actions find
     // the highlighted record by them, also after adds and deletes have
     // changed the size of the page.

@@ -57,10 +57,6 @@ class BrowseListTest : public IntegrationTest {
     set_function_key_hook([this](uint16_t code) {
       if (code != kKeyF2) return int(code);
       shots.push_back(shot());
-      if (getenv("BROWSE_DEBUG")) {
-        for (auto& r : shots.back().rows) std::cerr << "|" << r << "\n";
-        std::cerr << "bar " << shots.back().bar << "\n";
-      }
       return 0;
     });
   }
@@ -407,6 +403,187 @@ TEST_F(BrowseListTest, FormsGetTheHighlightedRecord) {
   EXPECT_EQ(calls[4].action, app::kActionAdd);
   EXPECT_EQ(calls[4].record, "");  // the buffer was cleared for the add
   EXPECT_EQ(record_count(op("COM:NAME_KEY")), 12);
+}
+
+// A form's look-up: the list opens on the record in the buffer; Enter picks
+// the highlighted row, Esc gives up, Ctrl-Enter changes instead of picking,
+// and after the help window Enter opens the form.
+TEST_F(BrowseListTest, LookUpPicksTheHighlightedRecord) {
+  add_companies(kTwelve);
+  struct Case {
+    const char* buffer;  // the caller's value
+    std::vector<std::string_view> keys;
+    int bar;             // the row highlighted at the first F2
+    int action;          // ACTION after the list
+    std::string record;  // COM:NAME after the list
+    int form_calls;
+  } cases[] = {
+      // Eta Supply stands on row 2 of the last page, Lambda Tools on row 6.
+      {"eta", {"F2", "Down", "Enter"}, 2, app::kActionDone, "gamma & Co", 0},
+      {"Lambda Tools", {"F2", "Enter"}, 6, app::kActionDone, "Lambda Tools", 0},
+      {"Zeta Motors", {"F2", "Up", "Enter"}, 9, app::kActionDone, "Theta Glass", 0},
+      {"eta", {"F2", "Esc"}, 2, app::kActionLookup, "", 0},
+      {"eta", {"F2", "Ctrl-Enter", "Esc"}, 2, app::kActionChange, "", 1},
+      {"eta", {"F2", "F1", "Enter", "Enter", "Esc"}, 2, app::kActionChange, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.buffer) + " " + std::to_string(c.keys.size()));
+    shots.clear();
+    calls.clear();
+    clear_record(op("COM:RECORD"));
+    set_text(op("COM:NAME"), c.buffer);
+    set_long(action(), app::kActionLookup);
+    for (auto k : c.keys) hp->push_keys({k});
+    call("SHOWCOMPANY");
+    EXPECT_EQ(hp->keys_left(), 0u);
+    ASSERT_FALSE(shots.empty());
+    EXPECT_EQ(shots[0].bar, c.bar);
+    EXPECT_EQ(long_of(action()), c.action);
+    if (!c.record.empty()) {
+      EXPECT_EQ(trimmed(op("COM:NAME")), c.record);
+    }
+    EXPECT_EQ(int(calls.size()), c.form_calls);
+    for (const auto& fc : calls) EXPECT_EQ(fc.record, "Eta Supply");
+  }
+}
+
+// The locator: the letters typed so far find the first company not below
+// them, whatever their case; Backspace shortens the text, other keys clear
+// it, and it takes no more than 30 characters.
+TEST_F(BrowseListTest, LocatorFindsTheFirstCompanyNotBelowTheTypedText) {
+  add_companies(kTwelve);
+  struct Case {
+    std::string typed;
+    std::vector<std::string_view> then;
+    std::string locator;  // shown on row 4
+    std::string found;    // the highlighted company
+  } cases[] = {
+      {"ACM", {}, "ACM", "alpha foods"},
+      {"am", {}, "am", "Beta Works"},
+      {"eta", {}, "eta", "Eta Supply"},
+      {"io", {}, "io", "Iota Paper"},
+      {"mz", {}, "mz", "Theta Glass"},
+      {"zz", {}, "zz", "Zeta Motors"},  // past the last: the last
+      {"eta", {"Backspace"}, "et", "Eta Supply"},
+      {"ga", {"Backspace", "Backspace", "k"}, "k", "Kappa Mills"},
+      {"lam", {"Ctrl-PgUp"}, "", "alpha foods"},  // cleared by a key that is no character
+      {std::string(35, 'z'), {}, std::string(30, 'z'), "Zeta Motors"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    shots.clear();
+    type(c.typed);
+    for (auto k : c.then) hp->push_keys({k});
+    keys({"F2", "Esc"});
+    call("SHOWCOMPANY");
+    EXPECT_EQ(hp->keys_left(), 0u);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].locator, c.locator);
+    ASSERT_GT(shots[0].bar, 0);
+    if (!c.found.empty()) {
+      EXPECT_EQ(names(shots[0])[size_t(shots[0].bar - 1)], c.found);
+    }
+  }
+}
+
+// Lists keyed by a date read the typed text as a date.
+TEST_F(BrowseListTest, DateLocatorFindsTheFirstEntryOnOrAfterTheDate) {
+  table_row = 5;
+  table_rows = 11;
+  for (int d = 1; d <= 20; ++d) {
+    clear_record(op("LOG:RECORD"));
+    set_long(op("LOG:DATE"), date_to_day(3, d, 2026));
+    set_long(op("LOG:TIME"), time_to_value(9, 0, 0, 0));
+    set_text(op("LOG:TYPE"), "Call " + std::to_string(d));
+    ADD(op("LOG"));
+  }
+  type("3/15/26");
+  keys({"F2", "Esc"});
+  call("SHOWLOG");
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].locator, "3/15/26");
+  ASSERT_GT(shots[0].bar, 0);
+  EXPECT_EQ(shots[0].rows[size_t(shots[0].bar - 1)].substr(0, 8), " 3/15/26");
+  EXPECT_EQ(shots[0].rows[size_t(shots[0].bar - 1)].substr(15, 7), "Call 15");
+}
+
+// Records added and deleted through the forms change the size of the page;
+// the record handed to the next form is still the one under the bar.
+TEST_F(BrowseListTest, AddsAndDeletesKeepTheHighlightOnTheRightRecord) {
+  add_companies({"Beta Works", "Kappa Mills"});
+  forms_do("COM", "COM:NAME", {"Delta Farms", "Eta Supply", "gamma & Co", "alpha foods"});
+  keys({"Ins", "F2", "Ins", "Ins", "Ins", "F2"});
+  keys({"Home", "Down", "Down", "Down", "Down", "Enter", "Esc"});  // row 5: gamma & Co
+  call("SHOWCOMPANY");
+  ASSERT_EQ(shots.size(), 2u);
+  // The new record is highlighted.
+  EXPECT_EQ(names(shots[0])[size_t(shots[0].bar - 1)], "Delta Farms");
+  EXPECT_EQ(names(shots[1])[size_t(shots[1].bar - 1)], "alpha foods");
+  EXPECT_EQ(names(shots[1]),
+            (std::vector<std::string>{"alpha foods", "Beta Works", "Delta Farms", "Eta Supply",
+                                      "gamma & Co", "Kappa Mills", "", "", ""}));
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[4].action, app::kActionChange);
+  EXPECT_EQ(calls[4].record, "gamma & Co");
+
+  // Nine companies; deleting one shortens the page.
+  calls.clear();
+  shots.clear();
+  add_companies({"Iota Paper", "Lambda Tools", "Mu Textiles"});
+  keys({"Down", "Down", "Del", "F2"});  // Delta Farms
+  keys({"End", "Enter", "Esc"});        // the last row: Mu Textiles
+  call("SHOWCOMPANY");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].action, app::kActionDelete);
+  EXPECT_EQ(calls[0].record, "Delta Farms");
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(names(shots[0]), (std::vector<std::string>{"alpha foods", "Beta Works", "Eta Supply",
+                                                       "gamma & Co", "Iota Paper", "Kappa Mills",
+                                                       "Lambda Tools", "Mu Textiles", ""}));
+  EXPECT_EQ(calls[1].record, "Mu Textiles");
+  EXPECT_EQ(record_count(op("COM:NAME_KEY")), 8);
+}
+
+// The help window: its texts; keys other than Enter beep; Enter leaves it
+// with ACTION 0, Esc leaves ACTION as it was.
+TEST_F(BrowseListTest, HelpWindowWaitsForEnter) {
+  struct Text {
+    int row, col;
+    std::string text;
+  } texts[] = {
+      {1, 14, "["},
+      {1, 16, "On-line help"},
+      {1, 29, "]"},
+      {4, 4, "Use"},
+      {4, 11, "to point to desired record"},
+      {6, 4, "Press Ins to add a record"},
+      {8, 4, "Press Del to delete a record"},
+      {10, 4, "Press Enter to change a record"},
+      {12, 6, "! Press Enter to return from Help "},
+  };
+  std::vector<std::string> seen;
+  uint8_t arrows = 0;
+  set_function_key_hook([&](uint16_t) {
+    const ScreenContext* s = top_screen();
+    seen.clear();
+    for (const Text& t : texts)
+      seen.push_back(cells(s->top + t.row - 1, s->left + t.col - 1, int(t.text.size())));
+    arrows = hp->attr(s->top + 3, s->left + 7);
+    return 0;
+  });
+  set_long(action(), 7);
+  keys({"F2", "x", "Esc"});
+  call("SHOWHELP");
+  EXPECT_EQ(long_of(action()), 7);
+  EXPECT_EQ(beeps(), 1);
+  ASSERT_EQ(seen.size(), std::size(texts));
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], texts[i].text);
+  EXPECT_EQ(arrows, 0x0E);
+
+  keys({"Enter"});
+  call("SHOWHELP");
+  EXPECT_EQ(long_of(action()), app::kActionDone);
+  EXPECT_EQ(hp->keys_left(), 0u);
 }
 
 }  // namespace

@@ -342,6 +342,27 @@ TEST_F(BrowseListTest, EmptyFileAsksForTheFirstRecord) {
   EXPECT_EQ(hp->keys_left(), 0u);
 }
 
+// A look-up on an empty file offers the add; once a record is added the
+// list goes on as an ordinary list: Enter opens the change form.
+TEST_F(BrowseListTest, LookUpOnAnEmptyFileGoesOnAsAList) {
+  table_row = 4;
+  table_rows = 10;
+  forms_do("TYP", "TYP:ACTIVITY", {"Call"});
+  clear_record(op("TYP:RECORD"));
+  set_text(op("TYP:ACTIVITY"), "Visit");
+  set_long(action(), app::kActionLookup);
+  keys({"F2", "Enter", "Esc"});
+  call("SHOW_TYPES");
+  EXPECT_EQ(hp->keys_left(), 0u);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].action, app::kActionAdd);
+  EXPECT_EQ(calls[1].action, app::kActionChange);
+  EXPECT_EQ(calls[1].record, "Call");
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(names(shots[0], 24)[0].substr(2), "Call");
+  EXPECT_EQ(shots[0].bar, 1);
+}
+
 // The scrolling keys over twelve companies in a table of nine rows.
 TEST_F(BrowseListTest, ScrollingKeysMoveThroughTheFile) {
   add_companies(kTwelve);

@@ -1,0 +1,136 @@
+// LABLPRMT: the labels prompt.  It asks the user to put the labels into the
+// printer; Enter on its pause field prints a label for every company
+// (COLABELS) and waits again, so that another set can be printed; Esc
+// (and Ctrl-Esc) return to the file listings menu without printing.
+#include <string>
+
+#include "app/globals.h"
+#include "app/procedures.h"
+#include "engine/core/arithmetic.h"
+#include "engine/core/compare.h"
+#include "engine/core/condition.h"
+#include "engine/core/picture.h"
+#include "engine/screen/accept.h"
+#include "engine/screen/key_codes.h"
+#include "engine/screen/keyboard.h"
+#include "engine/screen/screen.h"
+#include "engine/screen/screen_builder.h"
+#include "engine/screen/screen_statements.h"
+
+namespace zv::app {
+
+namespace {
+
+constexpr uint8_t kHeight = 9;
+constexpr uint8_t kWidth = 45;
+constexpr uint8_t kColour = 0x20;
+constexpr uint8_t kTextColour = 0x70;
+constexpr uint8_t kPauseRow = 6;
+constexpr uint8_t kPauseCol = 34;
+constexpr int16_t kPauseField = 2;  // field 1 is the invisible first field
+
+struct PromptOperands {
+  Operand screen = kOmitted;
+  Operand pause_field = kOmitted;  // the number of the pause field
+};
+
+PromptOperands& prompt() {
+  static PromptOperands ops;
+  return ops;
+}
+
+// One frame row of the double-line frame: `left`, inner characters,
+// `right`.  A side row has a transparent inside (character 0), so what is
+// painted within the window stays.
+std::string frame_row(char left, char inner, char right) {
+  std::string row(kWidth, inner);
+  row.front() = left;
+  row.back() = right;
+  return row;
+}
+
+void add_frame(ScreenBuilder& s) {
+  const std::string side = frame_row('\xBA', '\0', '\xBA');
+  s.text(1, 1, frame_row('\xC9', '\xCD', '\xBB'), kColour);
+  s.text(2, 1, side, kColour);
+  s.text(3, 1, frame_row('\xCC', '\xCD', '\xB9'), kColour);
+  s.begin_repeat(4, 1, kHeight - 4, 1, 1, 0, kOmitted);
+  s.text(4, 1, side, kColour);
+  s.end_repeat();
+  s.text(kHeight, 1, frame_row('\xC8', '\xCD', '\xBC'), kColour);
+}
+
+bool action_is(int16_t n) {
+  compare_immediate(global_var("ACTION"), n);
+  is_equal();
+  return if_true();
+}
+
+// Field 3: print the labels unless a delete request is pending (which ends
+// the prompt); the report leaves ACTION at 2 and the pause field waits for
+// the next set.  Returns true when the prompt ends.
+bool print_labels() {
+  if (action_is(kActionDelete)) {
+    assign_constant(kActionDone, global_var("ACTION"));
+    return true;
+  }
+  assign_constant(kActionChange, global_var("ACTION"));
+  call("COLABELS");
+  select_field(prompt().pause_field);
+  return false;
+}
+
+// The field action; true when the procedure is to return.
+bool field_action(int field) {
+  if (field == 1) return last_key() == kKeyEsc;
+  if (field == 3) return print_labels();
+  return false;
+}
+
+}  // namespace
+
+void declare_LABLPRMT(DeclBuilder& local) {
+  const Operand one_char = local.picture(compile_picture("@S1"), "PAUSE_PICTURE");
+  prompt().pause_field = local.short_const(kPauseField, "PAUSE_FIELD");
+  ScreenBuilder s(local, {.height = kHeight, .width = kWidth, .colour = kColour});
+  add_frame(s);
+  s.paint(2, 15, 1, 16, 0x2B);
+  s.paint(4, 3, 4, 41, kTextColour);
+  s.text(2, 16, "COMPANY LABELS", 0x2B);
+  s.text(5, 4, "Place labels in printer and press ENTER", kTextColour);
+  s.text(6, 4, "when ready or ESC to cancel...", kTextColour);
+  s.entry_field({.row = kPauseRow, .col = kPauseCol, .colour = kTextColour});
+  s.entry_field({.row = kPauseRow,
+                 .col = kPauseCol,
+                 .colour = kTextColour,
+                 .highlight = kTextColour,
+                 .picture = one_char,
+                 .variable = global_var("PAUSE")});
+  s.entry_field({.row = kPauseRow, .col = kPauseCol + 1, .colour = kTextColour});
+  prompt().screen = s.finish();
+}
+
+void LABLPRMT() {
+  open_screen(prompt().screen);
+  set_cursor();
+  display_fields();
+  for (;;) {
+    alert_key();
+    alert_key(kKeyCtrlEsc);
+    alert_key(kKeyCtrlEnter);
+    accept();
+    if (last_key() == kKeyCtrlEsc) break;
+    const int first = current_field();
+    int last = first;
+    if (last_key() == kKeyCtrlEnter) {
+      update_fields();
+      last = field_count();
+    }
+    bool leave = false;
+    for (int f = first; f <= last && !leave; ++f) leave = field_action(f);
+    if (leave) break;
+  }
+  RETURN();
+}
+
+}  // namespace zv::app

@@ -188,6 +188,10 @@ class Browse {
   void run() {
     if (!start()) return;
     for (;;) {
+      // A table without rows is passed over by ACCEPT, which would hand the
+      // last key to the table again and again: once the last record has
+      // been deleted, the list asks for a new first record or ends.
+      if (!offer_first_record()) return;
       alert_key();
       alert_key(kKeyCtrlEsc);
       alert_key(kKeyCtrlEnter);
@@ -245,16 +249,21 @@ class Browse {
     store(d_.rows_shown, std::min<int32_t>(record_count(key_), m_.rows));
     store(action_, value_of(d_.saved_action));
     store(d_.saved_position, 0);
-    if (record_count(key_) == 0) {
-      clear_record(record_);
-      store(action_, kActionAdd);
-      call(m_.form);
-      if (record_count(key_) == 0) return false;
-      SET(key_);
-      fill_page();
-      store(d_.row_index, 1);
-      store(d_.rows_shown, 1);
-    }
+    return offer_first_record();
+  }
+
+  // An empty file: the form is called to add the first record; false when
+  // the file is still empty afterwards.
+  bool offer_first_record() {
+    if (record_count(key_) != 0) return true;
+    clear_record(record_);
+    store(action_, kActionAdd);
+    call(m_.form);
+    if (record_count(key_) == 0) return false;
+    SET(key_);
+    fill_page();
+    store(d_.row_index, 1);
+    store(d_.rows_shown, 1);
     return true;
   }
 

@@ -565,6 +565,22 @@ TEST_F(BrowseListTest, AddsAndDeletesKeepTheHighlightOnTheRightRecord) {
   EXPECT_EQ(record_count(op("COM:NAME_KEY")), 8);
 }
 
+// Deleting the last record leaves an empty table: the list asks for a new
+// first record and ends when none is added.
+TEST_F(BrowseListTest, DeletingTheLastRecordAsksForANewOne) {
+  add_companies({"Only Co"});
+  forms_do("COM", "COM:NAME", {});
+  keys({"Del"});
+  call("SHOWCOMPANY");
+  EXPECT_EQ(hp->keys_left(), 0u);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].action, app::kActionDelete);
+  EXPECT_EQ(calls[0].record, "Only Co");
+  EXPECT_EQ(calls[1].action, app::kActionAdd);
+  EXPECT_EQ(record_count(op("COM:NAME_KEY")), 0);
+  EXPECT_EQ(top_screen(), nullptr);
+}
+
 // The help window: its texts; keys other than Enter beep; Enter leaves it
 // with ACTION 0, Esc leaves ACTION as it was.
 TEST_F(BrowseListTest, HelpWindowWaitsForEnter) {

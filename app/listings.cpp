@@ -163,8 +163,8 @@ ReportLine title_words(std::initializer_list<std::pair<int, const char*>> row) {
 }
 
 // The memo as 10 lines of 40, the notes line that prints one of them at
-// `notes_at`, and the record's closing line (`closing` rows of it: an
-// empty line, or nothing).
+// `notes_at`, and the line that closes each record: an empty line, or a
+// line of no height that prints nothing.
 void notes_lines(DeclBuilder& b, ReportBuilder& rb, ListingDecl& d, int notes_at,
                  bool empty_closing_line) {
   d.line_index = b.long_var("LINE_INDEX");

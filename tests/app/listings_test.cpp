@@ -402,11 +402,22 @@ TEST_F(LabelsPromptTest, EnterPrintsLabelsAndWaitsForTheNextSet) {
   EXPECT_EQ(attrs, (std::vector<uint8_t>{0x2B, 0x70, 0x70, 0x20, 0x2B, 0x2B, 0x20}));
 }
 
-TEST_F(LabelsPromptTest, EscReturnsWithoutPrinting) {
-  keys({"Esc"});
-  call("LABLPRMT");
-  EXPECT_EQ(hp->keys_left(), 0u);
-  EXPECT_EQ(sent, "");
+// Esc and Ctrl-Esc on the pause field leave the prompt without printing;
+// Ctrl-Enter completes the screen, which prints a set of labels.
+TEST_F(LabelsPromptTest, KeysOnThePauseField) {
+  struct Case {
+    std::vector<std::string_view> keys;
+    int sets;
+  } cases[] = {{{"Esc"}, 0}, {{"Ctrl-Esc"}, 0}, {{"Ctrl-Enter", "Esc"}, 1}};
+  for (const auto& c : cases) {
+    sent.clear();
+    for (auto k : c.keys) keys({k});
+    call("LABLPRMT");
+    EXPECT_EQ(hp->keys_left(), 0u) << c.keys.front();
+    std::string expected;
+    for (int i = 0; i < c.sets; ++i) expected += "\r" + kOneLabel;
+    EXPECT_EQ(sent, expected) << c.keys.front();
+  }
 }
 
 TEST_F(LabelsPromptTest, PendingDeleteRequestEndsThePromptWithoutPrinting) {

@@ -232,9 +232,13 @@ class Browse {
     store(d_.table_row, field_row(d_.table));
     store(d_.table_col, field_col(d_.table));
     if (value_of(action_) == kActionLookup) {
-      // Open on the record the caller has put into the buffer.
+      // Open on the record the caller has put into the buffer; a value past
+      // the last record opens on the last record, as the locator does.
       SET(key_, key_);
-      NEXT(file_);
+      if (file_eof(file_))
+        PREVIOUS(file_);
+      else
+        NEXT(file_);
       const int32_t found = POINTER(file_);
       store(d_.saved_position, found);
       skip(-1);

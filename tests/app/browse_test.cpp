@@ -446,6 +446,9 @@ TEST_F(BrowseListTest, LookUpPicksTheHighlightedRecord) {
       {"eta", {"F2", "Esc"}, 2, app::kActionLookup, "", 0},
       {"eta", {"F2", "Ctrl-Enter", "Esc"}, 2, app::kActionChange, "", 1},
       {"eta", {"F2", "F1", "Enter", "Enter", "Esc"}, 2, app::kActionChange, "", 1},
+      // A value past the last company opens on the last page.
+      {"zzz", {"F2", "Enter"}, 9, app::kActionDone, "Zeta Motors", 0},
+      {"", {"F2", "Enter"}, 1, app::kActionDone, "alpha foods", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.buffer) + " " + std::to_string(c.keys.size()));

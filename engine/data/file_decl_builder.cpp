@@ -31,7 +31,8 @@ DeclaredFile declare_file(DeclBuilder& b, const FileSpec& definition) {
   hooks().file_parts = file_parts_of;
   DeclaredFile d;
   Operand name = b.string_const(definition.dos_name);
-  d.record = b.begin_record(definition.prefix + ":" + trimmed(definition.record_name), definition.data_length);
+  d.record = b.begin_record(definition.prefix + ":" + trimmed(definition.record_name),
+                            definition.data_length);
   for (const RecordFieldSpec& f : definition.fields) {
     switch (f.type) {
       case kFieldLong:
@@ -49,6 +50,15 @@ DeclaredFile declare_file(DeclBuilder& b, const FileSpec& definition) {
     }
   }
   b.end_record();
+  // The record buffer starts cleared, as clear_record leaves it: strings
+  // blank, numbers (LONG, REAL, DECIMAL) zero, so that a record never read
+  // shows no figures made of blanks.
+  const uint32_t record_data = load_off24(&b.table()[d.record & 0x7FFF] + 1);
+  for (const RecordFieldSpec& f : definition.fields) {
+    if (f.type == kFieldString) continue;
+    std::vector<uint8_t> zero(f.length, 0);
+    b.write_data(record_data + f.offset, zero);
+  }
   const bool memo = definition.attributes & kFileAttrMemo;
   if (memo) {
     std::vector<uint8_t> e(kMemoEntrySize, ' ');
@@ -56,7 +66,8 @@ DeclaredFile declare_file(DeclBuilder& b, const FileSpec& definition) {
     store_u16(&e[4], definition.memo_length);
     for (size_t i = 0; i < 12; ++i)
       e[6 + i] = i < definition.memo_name.size() ? uint8_t(definition.memo_name[i]) : ' ';
-    d.memo = b.raw_entry(e, definition.memo_length, 1, definition.prefix + ":" + trimmed(definition.memo_name), ' ');
+    d.memo = b.raw_entry(e, definition.memo_length, 1,
+                         definition.prefix + ":" + trimmed(definition.memo_name), ' ');
   }
   std::vector<uint8_t> decl = file_declaration_bytes(definition);
   uint32_t decl_at = b.reserve_data(decl.size());

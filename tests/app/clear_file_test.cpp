@@ -21,5 +21,18 @@ TEST_F(ClearFileTest, ClearingTheFileClearsItsRecordAndMemo) {
   EXPECT_EQ(trimmed(op("COM:NOTES")), "");
 }
 
+// A record buffer that no statement has filled yet reads as a cleared one:
+// a look-up that finds nothing copies zeros, not figures made of blanks.
+TEST_F(ClearFileTest, RecordBuffersStartCleared) {
+  install({{"MAIN", [] {}}});
+  EXPECT_EQ(trimmed(op("COM:NAME")), "");
+  EXPECT_DOUBLE_EQ(real_of(op("COM:PHONE")), 0.0);
+  EXPECT_DOUBLE_EQ(real_of(op("COM:ZIP")), 0.0);
+  EXPECT_DOUBLE_EQ(real_of(op("COM:SALES")), 0.0);
+  EXPECT_DOUBLE_EQ(real_of(op("SAL:DATE")), 0.0);
+  EXPECT_DOUBLE_EQ(real_of(op("CON:WORK_PHONE")), 0.0);
+  EXPECT_EQ(trimmed(op("COM:NOTES")), "");
+}
+
 }  // namespace
 }  // namespace zv::test

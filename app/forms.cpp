@@ -25,6 +25,9 @@ constexpr std::string_view kZip = "@P#####-####P";
 constexpr std::string_view kDate = "@D1";
 constexpr std::string_view kTime = "@T1";
 constexpr std::string_view kMemo = "";
+// The sales totals of a company or product fall below zero when a sale
+// older than the last reset is deleted; their pictures carry a sign so the
+// form shows it and a save does not write the magnitude back as positive.
 
 constexpr FormLookup kCompanyLookup = {"COM", "COM:NAME_KEY", "COM:NAME", "SHOWCOMPANY"};
 constexpr FormLookup kItemLookup = {"ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "SHOWITEMS"};
@@ -49,7 +52,7 @@ constexpr FormField kCompanyFields[] = {
     {"COM:STATE", 8, 14, "@S2"},
     {"COM:ZIP", 9, 14, kZip},
     {"COM:PHONE", 10, 14, kPhone},
-    {"COM:SALES", 10, 39, "@N13.2"},
+    {"COM:SALES", 10, 39, "@N-13.2"},
     {"COM:NOTES", 12, 14, kMemo},
 };
 const FormDef kCompanyForm = {
@@ -163,10 +166,10 @@ constexpr FormField kItemFields[] = {
     {"ITM:DESCRIPTION", 5, 13, "@S20", FieldCheck::kUnique},
     {"ITM:UNIT", 6, 13, "@S2"},
     {"ITM:PRICE", 7, 13, "@N10.3"},
-    {"ITM:QTRPRD", 9, 24, "@N10.3"},
-    {"ITM:AMTPRD", 10, 23, "@N11.2"},
-    {"ITM:QTYTD", 12, 22, "@N12.3"},
-    {"ITM:AMTYTD", 13, 21, "@N13.2"},
+    {"ITM:QTRPRD", 9, 24, "@N-10.3"},
+    {"ITM:AMTPRD", 10, 23, "@N-11.2"},
+    {"ITM:QTYTD", 12, 22, "@N-12.3"},
+    {"ITM:AMTYTD", 13, 21, "@N-13.2"},
 };
 const FormDef kItemForm = {
     .name = "UPD_ITEMS",

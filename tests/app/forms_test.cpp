@@ -481,6 +481,28 @@ TEST_F(SalesFormTest, SaleSavedAfterAnUnchosenLookUpLeavesTheOtherCompaniesAlone
   EXPECT_DOUBLE_EQ(real_of(op("SAL:AMOUNT")), 30);
 }
 
+// A company reset followed by the delete of an older sale leaves the company
+// below zero; the form shows the sign and a change keeps it.
+TEST_F(SalesFormTest, NegativeTotalsKeepTheirSignThroughAChange) {
+  add_company("Gamma", -40);
+  ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "GAMMA"));
+  keys({"F2", "Ctrl-Enter"});
+  run("UPD_COMPANY", 2);
+  ASSERT_FALSE(snap.empty());
+  EXPECT_EQ(at(10, 39, 13), "       -40.00");
+  EXPECT_EQ(long_of(action), 0);
+  EXPECT_DOUBLE_EQ(company_sales("GAMMA"), -40);
+
+  ASSERT_TRUE(find("ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "WIDGET"));
+  for (const char* f : {"ITM:QTRPRD", "ITM:QTYTD"}) set_real(op(f), -3);
+  for (const char* f : {"ITM:AMTPRD", "ITM:AMTYTD"}) set_real(op(f), -60);
+  PUT(op("ITM"));
+  ASSERT_EQ(error_code(), 0) << error_text();
+  keys({"Ctrl-Enter"});
+  run("UPD_ITEMS", 2);
+  EXPECT_EQ(item_totals("WIDGET"), (std::vector<double>{-3, -60, -3, -60}));
+}
+
 // --- contacts and the log ---------------------------------------------------------
 
 TEST_F(FormsTest, ContactTakesTheWorkPhoneOfItsCompany) {

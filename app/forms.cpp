@@ -25,9 +25,6 @@ constexpr std::string_view kZip = "@P#####-####P";
 constexpr std::string_view kDate = "@D1";
 constexpr std::string_view kTime = "@T1";
 constexpr std::string_view kMemo = "";
-// The sales totals of a company or product fall below zero when a sale
-// older than the last reset is deleted; their pictures carry a sign so the
-// form shows it and a save does not write the magnitude back as positive.
 
 constexpr FormLookup kCompanyLookup = {"COM", "COM:NAME_KEY", "COM:NAME", "SHOWCOMPANY"};
 constexpr FormLookup kItemLookup = {"ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "SHOWITEMS"};
@@ -45,6 +42,10 @@ constexpr FormLabel kCompanyLabels[] = {
     {10, 53, "]"},     {12, 4, "Notes"},
     {12, 10, "..."},
 };
+// The sales totals of a company or product fall below zero when a sale
+// older than the last reset is deleted; the pictures of COM:SALES and of
+// the four product totals carry a sign, so the form shows it and a save
+// does not write the magnitude back as a positive total.
 constexpr FormField kCompanyFields[] = {
     {"COM:NAME", 5, 14, "@S30", FieldCheck::kUnique},
     {"COM:ADDRESS", 6, 14, "@S30"},

@@ -107,10 +107,13 @@ class FormRun {
     center_text(message, ops_.message_width);
     assign(kStringTop, message);
     assign(message, ops_.message_cell);
-    if (form_.echo) {
-      assign(file_operand(form_.echo->source), ops_.echo_cell);
-      assign(ops_.echo_cell, file_operand(form_.echo->target));
-    }
+    show_echo();
+  }
+
+  void show_echo() {
+    if (!form_.echo) return;
+    assign(file_operand(form_.echo->source), ops_.echo_cell);
+    assign(ops_.echo_cell, file_operand(form_.echo->target));
   }
 
   void set_request_message() {
@@ -210,6 +213,11 @@ class FormRun {
   Outcome save() {
     const bool request =
         action_is(kActionAdd) || action_is(kActionChange) || action_is(kActionDelete);
+    // A look-up run in this same pass (Ctrl-Enter from a field before it)
+    // has read the record the display field feeds from only after the top
+    // of the pass; take it again so the saved record holds the looked-up
+    // value, not one left in that buffer from before the form.
+    if (request) show_echo();
     if (hooks_.save) {
       hooks_.save();
     } else if (action_is(kActionAdd)) {

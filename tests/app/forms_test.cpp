@@ -520,6 +520,28 @@ TEST_F(FormsTest, ContactTakesTheWorkPhoneOfItsCompany) {
   EXPECT_DOUBLE_EQ(real_of(op("CON:WORK_PHONE")), 2125551234.0);
 }
 
+// Ctrl-Enter from the name runs the company look-up in the same pass as the
+// save: the work phone saved is that of the contact's company, not of the
+// company left in the buffer before the form opened.
+TEST_F(FormsTest, CtrlEnterSavesTheWorkPhoneOfTheLookedUpCompany) {
+  add_company("Acme", 0, 1115550000);
+  add_company("Beta", 0, 2225550000);
+  clear_record(op("CON"));
+  set_text(op("CON:NAME"), "Joe");
+  set_text(op("CON:COMPANY"), "Acme");
+  set_real(op("CON:WORK_PHONE"), 1115550000);
+  ADD(op("CON"));
+  ASSERT_EQ(error_code(), 0) << error_text();
+  ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "BETA"));
+  ASSERT_TRUE(find("CON", "CON:NAMEKEY", "CON:NAME", "JOE"));
+  keys({"Ctrl-Enter"});
+  run("UPD_CONTACT", 2);
+  EXPECT_EQ(long_of(action), 0);
+  EXPECT_TRUE(lists_["SHOWCOMPANY"].actions.empty());
+  ASSERT_TRUE(find("CON", "CON:NAMEKEY", "CON:NAME", "JOE"));
+  EXPECT_DOUBLE_EQ(real_of(op("CON:WORK_PHONE")), 1115550000.0);
+}
+
 TEST_F(FormsTest, CtrlEnterSavesEvenWhenTheLookUpWasLeftWithoutAChoice) {
   clear_record(op("CON"));
   clear_record(op("COM"));

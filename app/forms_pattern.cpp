@@ -290,16 +290,16 @@ void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out) {
   const FormField& first = form.fields.front();
   s.entry_field({.row = first.row, .col = first.col, .colour = form.colour});
   for (const FormField& field : form.fields) {
-    const FieldSpec spec = {.row = field.row,
+    const FieldSpec field_def = {.row = field.row,
                             .col = field.col,
                             .colour = field_colour(form),
                             .highlight = kEditColour,
                             .picture = field.picture.empty() ? kOmitted : picture(field.picture),
                             .variable = file_operand(field.variable)};
     if (field.picture.empty())
-      s.text_area(spec, kMemoRows, kMemoCols);
+      s.text_area(field_def, kMemoRows, kMemoCols);
     else
-      s.entry_field(spec);
+      s.entry_field(field_def);
   }
   s.entry_field({.row = form.save_row, .col = form.save_col, .colour = form.colour});
   s.pause_field({.row = form.save_row, .col = form.save_col, .colour = form.colour});

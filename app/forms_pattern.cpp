@@ -290,12 +290,13 @@ void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out) {
   const FormField& first = form.fields.front();
   s.entry_field({.row = first.row, .col = first.col, .colour = form.colour});
   for (const FormField& field : form.fields) {
-    const FieldSpec field_def = {.row = field.row,
-                            .col = field.col,
-                            .colour = field_colour(form),
-                            .highlight = kEditColour,
-                            .picture = field.picture.empty() ? kOmitted : picture(field.picture),
-                            .variable = file_operand(field.variable)};
+    const FieldSpec field_def = {
+        .row = field.row,
+        .col = field.col,
+        .colour = field_colour(form),
+        .highlight = kEditColour,
+        .picture = field.picture.empty() ? kOmitted : picture(field.picture),
+        .variable = file_operand(field.variable)};
     if (field.picture.empty())
       s.text_area(field_def, kMemoRows, kMemoCols);
     else

@@ -1,59 +1,19 @@
 // The real zelvantor, headless: a SALES.DAT whose header names another
 // record length ends the program with the Program Halt report of error 47,
 // the dump file entry and exit status 255.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
+
+#include "tests/app/program_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs zelvantor in `dir` with the headless backend and no keys (the first
-// key wait ends the program as a hang-up would); -1 unless it exits within
-// a minute.
-int run_in(const fs::path& dir) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    int null = open("/dev/null", O_RDWR);
-    if (null < 0) _exit(121);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    setenv("ZV_PLATFORM", "headless", 1);
-    unsetenv("ZV_KEYS");
-    execl(ZV_ZELVANTOR_PATH, ZV_ZELVANTOR_PATH, static_cast<char*>(nullptr));
-    _exit(122);
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zv::test::run_in;
+using zv::test::slurp;
 
 TEST(HaltExit, SalesFileOfAnotherRecordLength) {
   std::string pattern = (fs::temp_directory_path() / "zv_halt_XXXXXX").string();

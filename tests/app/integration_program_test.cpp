@@ -38,6 +38,7 @@
 #include "engine/screen/report.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/window.h"
+#include "tests/app/program_runner.h"
 
 namespace zv::test {
 
@@ -83,49 +84,6 @@ Operand picture(DeclBuilder& b, std::string_view text) {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs zelvantor in `dir` with the headless backend and no keys; gives the
-// exit status, -1 when it did not exit normally (a signal, or killed after a
-// minute).
-int run_in(const fs::path& dir, const std::string& screen_out = {}) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    int null = open("/dev/null", O_RDWR);
-    if (null < 0) _exit(121);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    setenv("ZV_PLATFORM", "headless", 1);
-    unsetenv("ZV_KEYS");
-    unsetenv("ZV_PRINTER");
-    if (screen_out.empty())
-      unsetenv("ZV_SCREEN_OUT");
-    else
-      setenv("ZV_SCREEN_OUT", screen_out.c_str(), 1);
-    execl(ZV_ZELVANTOR_PATH, ZV_ZELVANTOR_PATH, static_cast<char*>(nullptr));
-    _exit(122);
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::map<std::string, std::string> folder_contents(const fs::path& dir) {
   std::map<std::string, std::string> all;

@@ -11,26 +11,12 @@
 #include "engine/core/date.h"
 #include "engine/core/time_value.h"
 #include "tests/app/integration_fixture.h"
+#include "tests/app/printed_rows.h"
 
 namespace zv::test {
 namespace {
 
 // --- the expected text ---------------------------------------------------------
-
-const std::string kEnd = "\n\r\r";
-
-// One printed row: texts at 1-based columns, padded to 79 columns.
-std::string row(std::initializer_list<std::pair<int, std::string>> cells) {
-  std::string s;
-  for (const auto& [col, text] : cells) {
-    EXPECT_LE(s.size(), size_t(col - 1)) << text;
-    s.resize(size_t(col - 1), ' ');
-    s += text;
-  }
-  EXPECT_LE(s.size(), 79u) << s;
-  s.resize(79, ' ');
-  return s + kEnd;
-}
 
 std::string pad(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -38,7 +24,6 @@ std::string pad(std::string s, size_t n) {
 }
 
 const std::string kToday = " 3/09/26";  // the fixture's clock
-const std::string kRule = row({{1, std::string(79, '=')}});
 
 // The page footer after `lines` printed on a page of `length`: the paper
 // is advanced to the foot of the page, then two empty lines.

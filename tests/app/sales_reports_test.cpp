@@ -9,6 +9,7 @@
 #include "engine/core/clear.h"
 #include "engine/core/date.h"
 #include "tests/app/integration_fixture.h"
+#include "tests/app/printed_rows.h"
 
 namespace zv::test {
 namespace {
@@ -41,23 +42,6 @@ class ScreenNotingPrinter final : public Printer {
 };
 
 // --- the expected text ---------------------------------------------------------
-
-const std::string kEnd = "\n\r\r";
-
-// One printed row: texts at 1-based columns, padded to 79 columns.
-std::string row(std::initializer_list<std::pair<int, std::string>> cells) {
-  std::string s;
-  for (const auto& [col, text] : cells) {
-    EXPECT_LE(s.size(), size_t(col - 1)) << text;
-    s.resize(size_t(col - 1), ' ');
-    s += text;
-  }
-  EXPECT_LE(s.size(), 79u) << s;
-  s.resize(79, ' ');
-  return s + kEnd;
-}
-
-const std::string kRule = row({{1, std::string(79, '=')}});
 
 // The end of a page holding `lines` lines below its header.
 std::string page_end(int lines, int page_length = 57) {

@@ -1,0 +1,66 @@
+// Running the real zelvantor in a folder, for the tests that check what the
+// program does to its files.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace zv::test {
+
+// Runs zelvantor in `dir` with the headless backend and no keys (the first
+// key wait ends the program as a hang-up would), its standard streams on
+// /dev/null and the printer at its default; `screen_out`, when given,
+// receives the last screen as text.  Gives the exit status, -1 when it did
+// not exit normally (a signal, or killed after a minute).
+inline int run_in(const std::filesystem::path& dir, const std::string& screen_out = {}) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    int null = open("/dev/null", O_RDWR);
+    if (null < 0) _exit(121);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("ZV_PLATFORM", "headless", 1);
+    unsetenv("ZV_KEYS");
+    unsetenv("ZV_PRINTER");
+    if (screen_out.empty())
+      unsetenv("ZV_SCREEN_OUT");
+    else
+      setenv("ZV_SCREEN_OUT", screen_out.c_str(), 1);
+    execl(ZV_ZELVANTOR_PATH, ZV_ZELVANTOR_PATH, static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace zv::test

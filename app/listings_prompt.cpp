@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/menus_screen.h"
 #include "app/procedures.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/compare.h"
@@ -37,27 +38,6 @@ struct PromptOperands {
 PromptOperands& prompt() {
   static PromptOperands ops;
   return ops;
-}
-
-// One frame row of the double-line frame: `left`, inner characters,
-// `right`.  A side row has a transparent inside (character 0), so what is
-// painted within the window stays.
-std::string frame_row(char left, char inner, char right) {
-  std::string row(kWidth, inner);
-  row.front() = left;
-  row.back() = right;
-  return row;
-}
-
-void add_frame(ScreenBuilder& s) {
-  const std::string side = frame_row('\xBA', '\0', '\xBA');
-  s.text(1, 1, frame_row('\xC9', '\xCD', '\xBB'), kColour);
-  s.text(2, 1, side, kColour);
-  s.text(3, 1, frame_row('\xCC', '\xCD', '\xB9'), kColour);
-  s.begin_repeat(4, 1, kHeight - 4, 1, 1, 0, kOmitted);
-  s.text(4, 1, side, kColour);
-  s.end_repeat();
-  s.text(kHeight, 1, frame_row('\xC8', '\xCD', '\xBC'), kColour);
 }
 
 bool action_is(int16_t n) {
@@ -93,7 +73,7 @@ void declare_LABLPRMT(DeclBuilder& local) {
   const Operand one_char = local.picture(compile_picture("@S1"), "PAUSE_PICTURE");
   prompt().pause_field = local.short_const(kPauseField, "PAUSE_FIELD");
   ScreenBuilder s(local, {.height = kHeight, .width = kWidth, .colour = kColour});
-  add_frame(s);
+  add_frame(s, {.line = FrameLine::kDouble, .colour = kColour, .width = kWidth, .height = kHeight});
   s.paint(2, 15, 1, 16, 0x2B);
   s.paint(4, 3, 4, 41, kTextColour);
   s.text(2, 16, "COMPANY LABELS", 0x2B);
@@ -114,22 +94,8 @@ void LABLPRMT() {
   open_screen(prompt().screen);
   set_cursor();
   display_fields();
-  for (;;) {
-    alert_key();
-    alert_key(kKeyCtrlEsc);
-    alert_key(kKeyCtrlEnter);
-    accept();
-    if (last_key() == kKeyCtrlEsc) break;
-    const int first = current_field();
-    int last = first;
-    if (last_key() == kKeyCtrlEnter) {
-      update_fields();
-      last = field_count();
-    }
-    bool leave = false;
-    for (int f = first; f <= last && !leave; ++f) leave = field_action(f);
-    if (leave) break;
-  }
+  screen_accept_loop(
+      [](int field) { return field_action(field) ? FieldAction::kReturn : FieldAction::kGoOn; });
   RETURN();
 }
 

@@ -50,8 +50,11 @@ void accept_loop(std::optional<Operand> menu_field, const FieldActions& action) 
         last = field_count();
       }
     }
-    for (int f = first; f <= last; ++f)
-      if (action(f) == FieldAction::kReturn) return;
+    for (int f = first; f <= last; ++f) {
+      const FieldAction a = action(f);
+      if (a == FieldAction::kReturn) return;
+      if (a == FieldAction::kStopPass) break;
+    }
   }
 }
 

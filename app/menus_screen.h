@@ -1,5 +1,6 @@
-// What the title screen and the menus share: the window frame drawn from
-// text elements, and the accept loop that runs their fields' actions.
+// What the screen procedures share: the window frame drawn from text
+// elements, the window shadow, and the accept loop that runs their fields'
+// actions.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,10 @@ void add_frame(ScreenBuilder& s, const FrameSpec& frame);
 // show it unchanged.  Needs a screen opened with kScrSnapshot.
 void add_shadow(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t colour);
 
-// The result of a field's action in the accept loop.
-enum class FieldAction : uint8_t { kGoOn, kReturn };
+// The result of a field's action in the accept loop: go on with the next
+// field, end this pass (the field was refused and selected again), or end
+// the loop.
+enum class FieldAction : uint8_t { kGoOn, kStopPass, kReturn };
 using FieldActions = std::function<FieldAction(int field)>;
 
 // The accept loop of a screen procedure on its open screen.  Each pass
@@ -44,7 +47,9 @@ using FieldActions = std::function<FieldAction(int field)>;
 // after Ctrl-Enter (which first takes every field's value from the screen):
 //  - on a menu screen, none: the next ACCEPT starts on `menu_field`;
 //  - elsewhere, the screen's last field, so that the screen is completed.
-// The loop ends when an action gives kReturn; the procedure then RETURNs.
+// An action giving kStopPass ends the pass (the fields after it do not
+// run); the loop ends when an action gives kReturn, and the procedure then
+// RETURNs.
 void menu_accept_loop(Operand menu_field, const FieldActions& action);
 void screen_accept_loop(const FieldActions& action);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/menus_screen.h"
 #include "app/procedures.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/compare.h"
@@ -40,23 +41,11 @@ std::array<DatePrompt, 2>& prompts() {
   return p;
 }
 
-std::string frame_row(char left, char inner, char right) {
-  std::string row(kWidth, inner);
-  row.front() = left;
-  row.back() = right;
-  return row;
-}
-
 void declare_prompt(DeclBuilder& b, DatePrompt& p) {
   Operand date = b.picture(compile_picture("@D1"), "DATE_PICTURE");
   ScreenBuilder s(b, {.height = kHeight, .width = kWidth, .colour = kColour});
-  // Double-line frame; the sides leave the inside transparent.
-  const std::string sides = frame_row('\xBA', '\0', '\xBA');
-  s.text(1, 1, frame_row('\xC9', '\xCD', '\xBB'), kFrameColour);
-  s.text(2, 1, sides, kFrameColour);
-  s.text(3, 1, frame_row('\xCC', '\xCD', '\xB9'), kFrameColour);
-  for (uint8_t row = 4; row < kHeight; ++row) s.text(row, 1, sides, kFrameColour);
-  s.text(kHeight, 1, frame_row('\xC8', '\xCD', '\xBC'), kFrameColour);
+  add_frame(
+      s, {.line = FrameLine::kDouble, .colour = kFrameColour, .width = kWidth, .height = kHeight});
   s.text(2, 7, "DATE OF SALES TO PRINT", kColour);
   s.text(5, 10, "Date:", kColour);
   s.entry_field({.row = 5, .col = 15});
@@ -70,22 +59,20 @@ void declare_prompt(DeclBuilder& b, DatePrompt& p) {
   p.screen = s.finish();
 }
 
-enum class Step { kGoOn, kAgain, kReturn };
-
 // The action of a completed field.
-Step field_action(const DatePrompt& p, int field) {
+FieldAction field_action(const DatePrompt& p, int field) {
   switch (field) {
     case kFirstField:
-      return last_key() == kKeyEsc ? Step::kReturn : Step::kGoOn;
+      return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
     case kDateField: {
       compare_immediate(global_var("SALE_DATE"), 0);
       is_equal();
       if (if_true()) {
         beep();
         select_field_number(kDateField);
-        return Step::kAgain;
+        return FieldAction::kStopPass;
       }
-      return Step::kGoOn;
+      return FieldAction::kGoOn;
     }
     case kPrintField: {
       Operand action = global_var("ACTION");
@@ -95,13 +82,13 @@ Step field_action(const DatePrompt& p, int field) {
         assign_constant(kActionChange, action);
         call(p.report);
         select_field_number(kDateField);
-        return Step::kGoOn;
+        return FieldAction::kGoOn;
       }
       assign_constant(kActionDone, action);
-      return Step::kReturn;
+      return FieldAction::kReturn;
     }
     default:
-      return Step::kGoOn;
+      return FieldAction::kGoOn;
   }
 }
 
@@ -109,26 +96,9 @@ void run_prompt(const DatePrompt& p) {
   open_screen(p.screen);
   set_cursor();
   display_fields();
-  for (;;) {
-    alert_key();
-    alert_key(kKeyCtrlEsc);
-    alert_key(kKeyCtrlEnter);
-    accept();
-    if (last_key() == kKeyCtrlEsc) return;
-    const int first = current_field();
-    int last = first;
-    if (last_key() == kKeyCtrlEnter) {
-      update_fields();
-      last = kPrintField;
-    }
-    // A rejected date stops the pass, so that Ctrl-Enter prints nothing
-    // for it.
-    for (int f = first; f <= last; ++f) {
-      Step step = field_action(p, f);
-      if (step == Step::kReturn) return;
-      if (step == Step::kAgain) break;
-    }
-  }
+  // A rejected date stops the pass, so that Ctrl-Enter prints nothing for
+  // it.
+  screen_accept_loop([&p](int field) { return field_action(p, field); });
 }
 
 }  // namespace

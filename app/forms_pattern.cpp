@@ -5,6 +5,8 @@
 
 #include "app/files.h"
 #include "app/globals.h"
+#include "app/menus_screen.h"
+#include "app/menus_screen.h"
 #include "app/procedures.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
@@ -36,18 +38,6 @@ constexpr uint8_t kEditColour = 0x70;
 // Data fields show bright white on the window's background.
 uint8_t field_colour(const FormDef& form) {
   return uint8_t((form.colour & 0xF0) | 0x0F);
-}
-
-// A one-cell shadow along the right edge (from row 3) and the bottom edge
-// (from column 3) shows what lay beneath in the shadow colour; the corner
-// patches beside it show it unchanged.
-void add_shadow(ScreenBuilder& s, uint8_t height, uint8_t width) {
-  const uint16_t shadow = kPaintFromSnapshot | kElReverseHighlight;
-  const uint16_t unchanged = shadow | kElColourUnder;
-  s.paint(3, width, uint8_t(height - 2), 1, kShadowColour, shadow);
-  s.paint(height, 3, 1, uint8_t(width - 3), kShadowColour, shadow);
-  s.paint(1, width, 2, 1, kShadowColour, unchanged);
-  s.paint(height, 1, 1, 2, kShadowColour, unchanged);
 }
 
 // What a field action tells the field loop.
@@ -278,7 +268,7 @@ void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out) {
                           .width = form.width,
                           .colour = form.colour,
                           .flags = uint16_t(form.shadow ? kScrSnapshot : 0)});
-  if (form.shadow) add_shadow(s, form.height, form.width);
+  if (form.shadow) add_shadow(s, form.height, form.width, kShadowColour);
   for (const FormLabel& label : form.labels)
     s.text(label.row, label.col, label.text, form.highlight);
   out.message_cell =

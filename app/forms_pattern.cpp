@@ -6,7 +6,6 @@
 #include "app/files.h"
 #include "app/globals.h"
 #include "app/menus_screen.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"

@@ -129,6 +129,14 @@ class Platform {
   // Makes the video memory, cursor and display state visible.
   virtual void flush() = 0;
 
+  // --- key bar -------------------------------------------------------------
+  // One line of text (code page 437, at most 80 characters) naming the keys
+  // that work on the screen in front of the user.  It is not part of the
+  // video memory: a terminal with a 26th row shows it there (at the next
+  // flush), an 80 x 25 terminal does not show it at all.
+  void set_key_bar(std::string text) { key_bar_ = std::move(text); }
+  const std::string& key_bar() const { return key_bar_; }
+
   // --- keyboard ------------------------------------------------------------
   // The key waiting in the keyboard buffer, not removed; none when empty.
   // Never blocks.
@@ -159,6 +167,7 @@ class Platform {
 
  protected:
   VideoMemory video_{};
+  std::string key_bar_;
 };
 
 // The backend in use.  select_platform() runs on first use when no backend

@@ -13,6 +13,35 @@
 
 namespace zv {
 
+ssize_t FileSystemCalls::pread(int fd, void* buf, size_t len, off_t offset) {
+  return ::pread(fd, buf, len, offset);
+}
+ssize_t FileSystemCalls::pwrite(int fd, const void* buf, size_t len, off_t offset) {
+  return ::pwrite(fd, buf, len, offset);
+}
+int FileSystemCalls::fdatasync(int fd) {
+  return ::fdatasync(fd);
+}
+int FileSystemCalls::ftruncate(int fd, off_t length) {
+  return ::ftruncate(fd, length);
+}
+int FileSystemCalls::fstat(int fd, struct stat* st) {
+  return ::fstat(fd, st);
+}
+
+namespace {
+
+FileSystemCalls g_system_calls;
+FileSystemCalls* g_calls = &g_system_calls;
+
+}  // namespace
+
+FileSystemCalls* set_file_system_calls(FileSystemCalls* calls) {
+  FileSystemCalls* old = g_calls == &g_system_calls ? nullptr : g_calls;
+  g_calls = calls ? calls : &g_system_calls;
+  return old;
+}
+
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), dirty_(other.dirty_), last_error_(other.last_error_) {}
 
@@ -35,7 +64,7 @@ int DosFile::open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return fail_with(errno);
   struct stat st;
-  bool known = ::fstat(fd, &st) == 0;
+  bool known = g_calls->fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return last_error_ = (known && S_ISDIR(st.st_mode)) ? kDosAccessDenied : kDosFileNotFound;
@@ -78,7 +107,7 @@ long DosFile::read_at(uint64_t offset, void* buf, size_t len) {
   size_t done = 0;
   auto* p = static_cast<char*>(buf);
   while (done < len) {
-    ssize_t n = ::pread(fd_, p + done, len - done, off_t(offset + done));
+    ssize_t n = g_calls->pread(fd_, p + done, len - done, off_t(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       fail_with(errno);
@@ -95,7 +124,7 @@ bool DosFile::write_at(uint64_t offset, const void* buf, size_t len) {
   auto* p = static_cast<const char*>(buf);
   dirty_ = true;
   while (done < len) {
-    ssize_t n = ::pwrite(fd_, p + done, len - done, off_t(offset + done));
+    ssize_t n = g_calls->pwrite(fd_, p + done, len - done, off_t(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       fail_with(errno);
@@ -112,11 +141,21 @@ bool DosFile::write_at(uint64_t offset, const void* buf, size_t len) {
 
 long long DosFile::size() {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) {
+  if (g_calls->fstat(fd_, &st) != 0) {
     fail_with(errno);
     return -1;
   }
   return st.st_size;
+}
+
+bool DosFile::truncate(uint64_t length) {
+  dirty_ = true;
+  while (g_calls->ftruncate(fd_, off_t(length)) != 0) {
+    if (errno == EINTR) continue;
+    fail_with(errno);
+    return false;
+  }
+  return true;
 }
 
 bool g_commit_to_disk = true;
@@ -127,7 +166,7 @@ bool DosFile::commit() {
     dirty_ = false;
     return true;
   }
-  if (::fdatasync(fd_) != 0) {
+  if (g_calls->fdatasync(fd_) != 0) {
     fail_with(errno);
     return false;
   }

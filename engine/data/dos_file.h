@@ -5,8 +5,11 @@
 // number (2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied ...), reads and writes are positioned, and a commit makes the
 // written bytes durable.  This class maps those onto open(2), pread(2),
-// pwrite(2), fdatasync(2) and flock(2).
+// pwrite(2), fdatasync(2), ftruncate(2) and flock(2).
 #pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +22,25 @@ inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
 inline constexpr int kDosTooManyFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
+
+// The calls through which every DosFile reads, writes, syncs, measures and
+// cuts its file: the system's, unless a test puts a layer of its own in
+// between (to record every write and sync of a run, or to stop the process
+// at a chosen write).  Each call has the meaning and result of the system
+// call of the same name.
+class FileSystemCalls {
+ public:
+  virtual ~FileSystemCalls() = default;
+  virtual ssize_t pread(int fd, void* buf, size_t len, off_t offset);
+  virtual ssize_t pwrite(int fd, const void* buf, size_t len, off_t offset);
+  virtual int fdatasync(int fd);
+  virtual int ftruncate(int fd, off_t length);
+  virtual int fstat(int fd, struct stat* st);
+};
+
+// Makes `calls` the layer of every DosFile (nullptr: the system's again) and
+// returns the one it replaces.
+FileSystemCalls* set_file_system_calls(FileSystemCalls* calls);
 
 class DosFile {
  public:
@@ -51,6 +73,9 @@ class DosFile {
   bool write_at(uint64_t offset, const void* buf, size_t len);
   // Size of the file, or -1 with last_error() set.
   long long size();
+  // Cuts the file (or extends it with zeros) to `length` bytes.  False with
+  // last_error() set on failure.
+  bool truncate(uint64_t length);
   // Writes the file's data to disk if anything was written since the last
   // commit.  False with last_error() set on failure.
   bool commit();

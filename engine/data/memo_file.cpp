@@ -158,30 +158,55 @@ void read_memo(FileControlBlock& f) {
   f.memo_crc = crc16_arc(f.memo);
 }
 
-void write_new_memo(FileControlBlock& f) {
-  if (!f.has_memo()) return;
+namespace {
+
+// Writes the memo buffer into blocks that no record names and returns the
+// first (0 for an all-blank memo); the blocks are committed before return.
+uint32_t write_chain(FileControlBlock& f) {
   Memo m{f};
   size_t len = text_length(f.memo);
-  f.prefix_link = 0;
-  if (len > 0) {
-    size_t blocks = (len + kMemoTextPerBlock - 1) / kMemoTextPerBlock;
-    bool header_changed = false;
-    std::vector<uint32_t> numbers;
-    for (size_t i = 0; i < blocks; ++i) {
-      uint32_t n = m.take_block(header_changed);
-      for (uint32_t taken : numbers)
-        if (taken == n) damaged(f);  // the free chain loops
-      numbers.push_back(n);
-    }
-    std::array<uint8_t, kMemoBlockSize> b;
-    for (size_t i = 0; i < blocks; ++i) {
-      size_t from = i * kMemoTextPerBlock;
-      m.fill(b, from, std::min(kMemoTextPerBlock, len - from), i + 1 < blocks ? numbers[i + 1] : 0);
-      m.write(numbers[i], b);
-    }
-    f.prefix_link = numbers[0];
+  if (len == 0) return 0;
+  size_t blocks = (len + kMemoTextPerBlock - 1) / kMemoTextPerBlock;
+  bool header_changed = false;
+  std::vector<uint32_t> numbers;
+  for (size_t i = 0; i < blocks; ++i) {
+    uint32_t n = m.take_block(header_changed);
+    for (uint32_t taken : numbers)
+      if (taken == n) damaged(f);  // the free chain loops
+    numbers.push_back(n);
   }
+  std::array<uint8_t, kMemoBlockSize> b;
+  for (size_t i = 0; i < blocks; ++i) {
+    size_t from = i * kMemoTextPerBlock;
+    m.fill(b, from, std::min(kMemoTextPerBlock, len - from), i + 1 < blocks ? numbers[i + 1] : 0);
+    m.write(numbers[i], b);
+  }
+  if (!f.memo_file.commit()) file_error(f.memo_file.last_error(), f.memo_path);
+  return numbers[0];
+}
+
+}  // namespace
+
+void write_new_memo(FileControlBlock& f) {
+  if (!f.has_memo()) return;
+  f.prefix_link = write_chain(f);
   f.memo_crc = crc16_arc(f.memo);
+}
+
+uint32_t rewrite_memo(FileControlBlock& f) {
+  if (!f.has_memo() || (f.prefix_status & kStatusDeleted)) return 0;
+  uint16_t crc = crc16_arc(f.memo);
+  if (crc == f.memo_crc) return 0;
+  uint32_t old = f.prefix_link;
+  f.prefix_link = write_chain(f);
+  f.memo_crc = crc;
+  return old;
+}
+
+void free_memo_after_record(FileControlBlock& f, uint32_t first) {
+  if (first == 0) return;
+  if (!f.data.commit()) file_error(f.data.last_error(), f.path);
+  free_memo_chain(f, first);
 }
 
 void free_memo_chain(FileControlBlock& f, uint32_t first) {
@@ -204,45 +229,58 @@ void free_memo_chain(FileControlBlock& f, uint32_t first) {
   m.set_free_head(head);
 }
 
-void free_memo(FileControlBlock& f) {
-  free_memo_chain(f, f.prefix_link);
-  f.prefix_link = 0;
-}
-
-void rewrite_memo(FileControlBlock& f) {
-  if (!f.has_memo()) return;
-  if (f.prefix_status & kStatusDeleted) return;
-  uint16_t crc = crc16_arc(f.memo);
-  if (crc == f.memo_crc) return;
-  size_t len = text_length(f.memo);
-  if (len == 0) {
-    free_memo(f);
-  } else if (f.prefix_link == 0) {
-    write_new_memo(f);
-  } else {
-    Memo m{f};
-    uint32_t limit = m.block_count();
-    std::array<uint8_t, kMemoBlockSize> b;
-    uint32_t n = f.prefix_link;
-    size_t at = 0;
-    for (uint32_t steps = 0;; ++steps) {
-      if (steps > limit) damaged(f);
-      uint32_t old_next = m.link_of(n);
-      size_t take = std::min(kMemoTextPerBlock, len - at);
-      bool last = at + take >= len;
-      uint32_t next = 0;
-      if (!last) next = old_next != 0 ? old_next : m.append_block();
-      m.fill(b, at, take, next);
-      m.write(n, b);
-      at += take;
-      if (last) {
-        free_memo_chain(f, old_next);
-        break;
+uint32_t reclaim_memo_blocks(FileControlBlock& f) {
+  if (!f.has_memo()) return 0;
+  Memo m{f};
+  const uint32_t blocks = m.block_count();
+  // 0: nobody's; 1: a live memo's; 2: on the free chain.
+  std::vector<uint8_t> owner(size_t(blocks) + 1, 0);
+  const size_t per_memo = (f.memo.size() + kMemoTextPerBlock - 1) / kMemoTextPerBlock;
+  auto link_of = [&](uint32_t n) { return n <= blocks ? m.link_of(n) : 0; };
+  // The live records' chains, as far as they are sound.
+  const DataFileHeader& h = f.header;
+  const uint32_t per_read = 256;
+  std::vector<uint8_t> slots(size_t(per_read) * h.record_length);
+  for (uint32_t first = 1; first <= h.slot_count; first += per_read) {
+    uint32_t count = std::min(per_read, h.slot_count - first + 1);
+    size_t want = size_t(count) * h.record_length;
+    long got = f.data.read_at(uint64_t(first - 1) * h.record_length + h.first_record_offset,
+                              slots.data(), want);
+    if (got < 0) file_error(f.data.last_error(), f.path);
+    if (size_t(got) < want) raise_error(36, f.path);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* p = &slots[size_t(i) * h.record_length];
+      if (p[0] & kStatusDeleted) continue;
+      uint32_t n = load_u32(p + 1);
+      for (size_t steps = 0; n != 0 && n <= blocks && owner[n] == 0 && steps < per_memo; ++steps) {
+        owner[n] = 1;
+        n = link_of(n);
       }
-      n = next;
     }
   }
-  f.memo_crc = crc;
+  // The free chain as far as it runs through blocks nobody holds.
+  uint32_t n = m.free_head();
+  uint32_t on_chain = 0;
+  while (n != 0 && n <= blocks && owner[n] == 0) {
+    owner[n] = 2;
+    ++on_chain;
+    n = link_of(n);
+  }
+  const bool chain_sound = n == 0;
+  std::vector<uint32_t> free_blocks;
+  for (uint32_t b = 1; b <= blocks; ++b)
+    if (owner[b] != 1) free_blocks.push_back(b);
+  if (chain_sound && free_blocks.size() == on_chain) return 0;
+  // A new free chain in ascending block order.
+  for (size_t i = 0; i < free_blocks.size(); ++i) {
+    uint8_t link[4];
+    store_u32(link, i + 1 < free_blocks.size() ? free_blocks[i + 1] : 0);
+    if (!f.memo_file.write_at(m.offset(free_blocks[i]), link, sizeof link))
+      file_error(f.memo_file.last_error(), f.memo_path);
+  }
+  m.set_free_head(free_blocks.empty() ? 0 : free_blocks[0]);
+  if (!f.memo_file.commit()) file_error(f.memo_file.last_error(), f.memo_path);
+  return uint32_t(free_blocks.size() - on_chain);
 }
 
 }  // namespace zv

@@ -35,11 +35,38 @@ int open_memo_file(FileControlBlock& f);
 // All memo operations raise 60 with the memo file's path on a damaged chain
 // (block numbers outside the file, a chain that loops, a short block).
 void read_memo(FileControlBlock& f);
+
+// A changed memo is always written into blocks that no record names (the
+// free chain's, else new ones at the end of the file), and those blocks are
+// on the disk before the record that names them is written; the old chain
+// is freed only once the record no longer naming it is on the disk.  So a
+// change cut off anywhere, by a kill or a power cut, leaves the record with
+// its old memo or its new one whole, never blocks of both; the blocks lost
+// on the way come back with reclaim_memo_blocks.
+
+// ADD's memo: writes the memo buffer as a new chain and sets the record's
+// link to its first block (0 for an all-blank memo).
 void write_new_memo(FileControlBlock& f);
-void rewrite_memo(FileControlBlock& f);
+// PUT's memo: when the buffer differs from the memo last read or written,
+// writes it as a new chain as write_new_memo does and returns the first
+// block of the old chain, for free_memo_after_record once the record is
+// written; 0 when there is nothing to free.
+uint32_t rewrite_memo(FileControlBlock& f);
+// Frees the chain that starts at `first` (0: none) after the record that
+// named it has been rewritten: the data file is committed first.
+void free_memo_after_record(FileControlBlock& f, uint32_t first);
 // Puts every block of the chain that starts at first on the free chain.
 void free_memo_chain(FileControlBlock& f, uint32_t first);
-// free_memo: frees the record's chain and sets its link to 0.
-void free_memo(FileControlBlock& f);
+
+// Makes the free chain hold every block that no live record's memo holds,
+// after a change was cut off: blocks taken for a memo that no record came
+// to name, and blocks of a chain that was being freed, come back; a free
+// chain that a cut-off free left looping or running into a live memo is
+// made anew.  Reads the link of every slot of the data file (whose
+// bookkeeping must be sound).  Returns the number of blocks put on the free
+// chain that were not on it (0 when the free chain was right and is left
+// as it was); a live record's chain that leaves the file or meets another
+// chain is left for the check to report.
+uint32_t reclaim_memo_blocks(FileControlBlock& f);
 
 }  // namespace zv

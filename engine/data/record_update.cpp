@@ -122,20 +122,13 @@ int put_record(FileControlBlock& f) {
   }
   f.prefix_status &= uint8_t(~kStatusHeld);
   f.flags &= uint16_t(~kPosHeld);
-  // A memo made blank gives up its blocks only once the record no longer
-  // names them: freed first, a cut-off PUT would leave the record on blocks
-  // that the next ADD takes.
-  uint32_t dropped = 0;
-  if (f.has_memo() && f.prefix_link != 0 &&
-      std::all_of(f.memo.begin(), f.memo.end(), [](uint8_t c) { return c == ' '; })) {
-    dropped = f.prefix_link;
-    f.prefix_link = 0;
-  }
-  rewrite_memo(f);
+  // The new memo goes into blocks of its own; the old chain is freed once
+  // the record names the new one (memo_file.h).
+  uint32_t old_memo = rewrite_memo(f);
   write_record(f, f.current);
   stamp_header(f);
   write_header(f);
-  if (dropped) free_memo_chain(f, dropped);
+  free_memo_after_record(f, old_memo);
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
     if (k.decl.is_index() || values[i] == k.saved_value) continue;
@@ -157,7 +150,7 @@ int delete_record(FileControlBlock& f) {
   f.flags &= uint16_t(~kPosHeld);
   // The record's link on disk keeps the deleted chain; the memo chain it
   // held before is freed from its first block.
-  if (f.has_memo()) free_memo_chain(f, memo_first);
+  if (f.has_memo()) free_memo_after_record(f, memo_first);
   for (auto& k : f.keys) {
     if (k.decl.is_index()) continue;
     if (!k.open) raise_error(kErrNotOpen, "ERROR IN DELETE");

@@ -235,8 +235,8 @@ TEST_F(FormTest, ChangedMemoAndNameAreWrittenByPut) {
   EXPECT_EQ(trimmed(op("COM:NAME")), "New Name");
   EXPECT_EQ(text_of(op("COM:NOTES")), "CHANGED" + memo.substr(7));
   EXPECT_EQ(record_count(op("COM:NAME_KEY")), 1);
-  // The chain was overwritten in place.
-  EXPECT_EQ(std::filesystem::file_size(path("COMPANY.MEM")), memo_size);
+  // The changed memo went into two new blocks; the old two are free.
+  EXPECT_EQ(std::filesystem::file_size(path("COMPANY.MEM")), memo_size + 2 * 256);
   CLOSE(op("COM"));
   for (auto& p : check_program_file(1)) ADD_FAILURE() << p;
 }

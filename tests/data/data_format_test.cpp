@@ -233,38 +233,42 @@ TEST_F(FormatTest, MemoTakesBlocksForItsTextOnly) {
   expect_sound(company_spec());
 }
 
-TEST_F(FormatTest, MemoChainsShrinkGrowAndAreFreedForReuse) {
+TEST_F(FormatTest, ChangedMemosGetNewBlocksAndFreeTheOldForReuse) {
   auto f = created(company_spec());
   clear_record(*f);
   put_string(*f, 0, 30, "A");
   std::memset(f->memo.data(), 'a', 400);
   ASSERT_EQ(add_record(*f), 0);  // blocks 1, 2
-  long long two = size_of("COMPANY.MEM");
   // Unchanged memo: PUT leaves the memo file alone.
   auto before = bytes_of("COMPANY.MEM");
   put_string(*f, 30, 30, "STREET");
   ASSERT_EQ(put_record(*f), 0);
   EXPECT_EQ(bytes_of("COMPANY.MEM"), before);
-  // Shorter text: the second block is freed.
+  // Shorter text: written into a new block, then the old chain is freed
+  // (block 1 first, so block 2 heads the free chain).
   std::memset(f->memo.data() + 10, ' ', 390);
   ASSERT_EQ(put_record(*f), 0);
+  EXPECT_EQ(f->prefix_link, 3u);
   auto m = bytes_of("COMPANY.MEM");
-  EXPECT_EQ(load_u32(&m[2]), 2u);  // free chain head
-  EXPECT_EQ(load_u32(&m[6]), 0u);  // block 1 is now the last
+  EXPECT_EQ(load_u32(&m[2]), 2u);            // free chain head
+  EXPECT_EQ(load_u32(&m[6 + 256]), 1u);      // 2 -> 1
+  EXPECT_EQ(load_u32(&m[6 + 2 * 256]), 0u);  // block 3 is the whole memo
   expect_sound(company_spec());
-  // A new memo takes the freed block first.
+  // A new memo takes the freed blocks first.
+  long long three = size_of("COMPANY.MEM");
   clear_record(*f);
   put_string(*f, 0, 30, "B");
   std::memset(f->memo.data(), ' ', 400);
   std::memset(f->memo.data(), 'b', 5);
   ASSERT_EQ(add_record(*f), 0);
   EXPECT_EQ(f->prefix_link, 2u);
-  EXPECT_EQ(size_of("COMPANY.MEM"), two);
+  EXPECT_EQ(size_of("COMPANY.MEM"), three);
   // Deleting frees the chain; the record's link keeps the deleted chain.
   ASSERT_EQ(get_record(*f, 1), 0);
   ASSERT_EQ(delete_record(*f), 0);
   m = bytes_of("COMPANY.MEM");
-  EXPECT_EQ(load_u32(&m[2]), 1u);
+  EXPECT_EQ(load_u32(&m[2]), 3u);
+  EXPECT_EQ(load_u32(&m[6 + 2 * 256]), 1u);
   auto d = bytes_of("COMPANY.DAT");
   uint32_t first = load_u32(&d[21]);
   EXPECT_EQ(d[first] & kStatusDeleted, kStatusDeleted);

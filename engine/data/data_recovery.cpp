@@ -1,7 +1,5 @@
 #include "engine/data/data_recovery.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -15,13 +13,17 @@ uint64_t slot_offset(const FileControlBlock& f, uint32_t n) {
   return uint64_t(n - 1) * f.header.record_length + f.header.first_record_offset;
 }
 
-// Makes the deleted chain, the deleted count and the first and last live
-// record numbers anew from the status bytes of the slots.  The chain runs
-// in ascending slot order, so new records fill the lowest free slots first.
-void rebuild_bookkeeping(FileControlBlock& f) {
-  DataFileHeader& h = f.header;
-  std::vector<uint32_t> deleted;
+// What the slots' prefixes say, read in runs of slots.
+struct SlotScan {
+  std::vector<uint32_t> deleted;    // ascending
+  std::vector<uint32_t> links;      // the link of each deleted slot
+  std::vector<uint32_t> unwritten;  // status 0: the slot's first sector never came
   uint32_t first = 0, last = 0;
+};
+
+SlotScan scan_slots(FileControlBlock& f) {
+  const DataFileHeader& h = f.header;
+  SlotScan s;
   const uint32_t per_read = 256;
   std::vector<uint8_t> buf(size_t(per_read) * h.record_length);
   for (uint32_t n = 1; n <= h.slot_count; n += per_read) {
@@ -31,48 +33,93 @@ void rebuild_bookkeeping(FileControlBlock& f) {
     if (got < 0) file_error(f.data.last_error(), f.path);
     if (size_t(got) < want) raise_error(36, f.path);
     for (uint32_t i = 0; i < count; ++i) {
-      if (buf[size_t(i) * h.record_length] & kStatusDeleted) {
-        deleted.push_back(n + i);
+      const uint8_t* p = &buf[size_t(i) * h.record_length];
+      if (p[0] == 0) s.unwritten.push_back(n + i);
+      if (p[0] == 0 || (p[0] & kStatusDeleted)) {
+        s.deleted.push_back(n + i);
+        s.links.push_back(load_u32(p + 1));
       } else {
-        if (!first) first = n + i;
-        last = n + i;
+        if (!s.first) s.first = n + i;
+        s.last = n + i;
       }
     }
   }
-  for (size_t i = 0; i < deleted.size(); ++i) {
-    uint8_t link[4];
-    store_u32(link, i + 1 < deleted.size() ? deleted[i + 1] : 0);
-    if (!f.data.write_at(slot_offset(f, deleted[i]) + 1, link, sizeof link))
-      file_error(f.data.last_error(), f.path);
+  return s;
+}
+
+// Whether the header's deleted chain, deleted count and first and last live
+// record numbers are those the statuses give.
+bool bookkeeping_agrees(const FileControlBlock& f, const SlotScan& s) {
+  const DataFileHeader& h = f.header;
+  if (!s.unwritten.empty() || h.deleted_count != s.deleted.size() || h.first_live != s.first ||
+      h.last_live != s.last)
+    return false;
+  uint32_t n = h.first_deleted;
+  for (size_t steps = 0; steps < s.deleted.size(); ++steps) {
+    auto it = std::lower_bound(s.deleted.begin(), s.deleted.end(), n);
+    if (n == 0 || it == s.deleted.end() || *it != n) return false;
+    n = s.links[size_t(it - s.deleted.begin())];
   }
-  h.first_deleted = deleted.empty() ? 0 : deleted[0];
-  h.deleted_count = uint32_t(deleted.size());
-  h.first_live = first;
-  h.last_live = last;
-  stamp_header(f);
-  write_header(f);
+  // As many steps as deleted slots, all of them deleted and the chain ended:
+  // with the count equal, no slot came twice.
+  return n == 0;
+}
+
+// Makes the deleted chain, the deleted count and the first and last live
+// record numbers anew from the status bytes of the slots.  The chain runs
+// in ascending slot order, so new records fill the lowest free slots first.
+void rebuild_bookkeeping(FileControlBlock& f, const SlotScan& s) {
+  DataFileHeader& h = f.header;
+  for (size_t i = 0; i < s.deleted.size(); ++i) {
+    uint8_t prefix[kRecordPrefixSize];
+    const uint64_t at = slot_offset(f, s.deleted[i]);
+    long got = f.data.read_at(at, prefix, 1);
+    if (got < 0) file_error(f.data.last_error(), f.path);
+    if (got < 1) raise_error(36, f.path);
+    if (prefix[0] == 0) prefix[0] = kStatusDeleted;
+    store_u32(prefix + 1, i + 1 < s.deleted.size() ? s.deleted[i + 1] : 0);
+    if (!f.data.write_at(at, prefix, sizeof prefix)) file_error(f.data.last_error(), f.path);
+  }
+  h.first_deleted = s.deleted.empty() ? 0 : s.deleted[0];
+  h.deleted_count = uint32_t(s.deleted.size());
+  h.first_live = s.first;
+  h.last_live = s.last;
 }
 
 }  // namespace
 
-bool recover_interrupted_change(FileControlBlock& f) {
-  bool repaired = false;
-  const DataFileHeader& h = f.header;
+bool recover_interrupted_change(FileControlBlock& f, bool thorough) {
+  DataFileHeader& h = f.header;
   long long size = f.data.size();
   if (size < 0) file_error(f.data.last_error(), f.path);
   const uint64_t end = slot_offset(f, h.slot_count + 1);
+  bool cut = false, counted = false;
   if (uint64_t(size) > end) {
-    if (::ftruncate(f.data.fd(), off_t(end)) != 0) file_error(kDosAccessDenied, f.path);
-    repaired = true;
+    cut = true;
+  } else if (thorough && uint64_t(size) < end && uint64_t(size) >= h.first_record_offset) {
+    // The header counts slots that never reached the disk whole.
+    h.slot_count = uint32_t((uint64_t(size) - h.first_record_offset) / h.record_length);
+    cut = counted = true;
   }
-  if (h.first_deleted != 0 && uint64_t(size) >= end &&
-      !(read_status(f, h.first_deleted) & kStatusDeleted)) {
-    rebuild_bookkeeping(f);
-    repaired = true;
+  if (cut && !f.data.truncate(slot_offset(f, h.slot_count + 1)))
+    file_error(f.data.last_error(), f.path);
+  bool rebuilt = false;
+  if (thorough) {
+    SlotScan s = scan_slots(f);
+    rebuilt = counted || !bookkeeping_agrees(f, s);
+    if (rebuilt) rebuild_bookkeeping(f, s);
+  } else if (h.first_deleted != 0 && uint64_t(size) >= end &&
+             !(read_status(f, h.first_deleted) & kStatusDeleted)) {
+    rebuild_bookkeeping(f, scan_slots(f));
+    rebuilt = true;
+  }
+  if (rebuilt) {
+    stamp_header(f);
+    write_header(f);
   }
   // The cut and the new header reach the disk before anything else is done.
-  if (repaired && ::fdatasync(f.data.fd()) != 0) file_error(kDosAccessDenied, f.path);
-  return repaired;
+  if ((cut || rebuilt) && !f.data.commit()) file_error(f.data.last_error(), f.path);
+  return cut || rebuilt;
 }
 
 }  // namespace zv

@@ -1,9 +1,9 @@
-// Recovery of a data file whose last ADD or DELETE was cut off (the program
-// killed, the machine stopped) between writing the record slot and writing
-// the header.
+// Recovery of a data file whose last change was cut off: the program
+// killed, or the machine stopped with writes that had not reached the disk.
 //
-// The two writes cannot be made one, so they are ordered to leave a mark
-// that OPEN finds with one size check and one status read:
+// After a kill every write made before it is in the file; the writes of a
+// statement are ordered to leave a mark that OPEN finds with one size check
+// and one status read:
 //   - ADD appending a slot writes the slot first: an ADD cut off before its
 //     header leaves the file longer than its slots.  The extra bytes are cut
 //     off (that ADD did not happen).
@@ -12,8 +12,21 @@
 //     record is live.  The slots' status bytes then decide: the deleted
 //     chain, the deleted count and the first and last live record numbers
 //     are made anew from them.
-// The key files are not touched; when the cut-off statement had changed
-// them in part, they are remade by `tbxutil rebuild`.
+//
+// After a power cut the writes not yet synced may each be on the disk or
+// not, and a write may be torn at a 512-byte sector boundary.  The header
+// (85 bytes in the first sector) is then the old one or the new one; the
+// slots may be more or fewer than it counts, and a slot may have lost its
+// first sector.  The thorough repair, run when the folder's last run ended
+// without closing its files, therefore trusts the slots' status bytes
+// alone:
+//   - a partial last slot is cut off, and the slot count follows the slots
+//     that are whole in the file;
+//   - a slot whose status byte is 0 (its first sector never reached the
+//     disk: ADD writes 0x01) is made a deleted slot;
+//   - the deleted chain, the deleted count and the first and last live
+//     record numbers are made anew when they disagree with the statuses.
+// The key and memo files are not touched here (folder_repair.h).
 #pragma once
 
 #include "engine/data/file_control_block.h"
@@ -21,8 +34,10 @@
 namespace zv {
 
 // Looks for the marks on an open data file whose header has been read and
-// repairs them (written and committed).  Returns true when it repaired
-// something.  A failed read or write raises as every data file access does.
-bool recover_interrupted_change(FileControlBlock& f);
+// repairs them (written and committed); `thorough` adds the checks for what
+// a power cut can leave, which read every slot's status.  Returns true when
+// it repaired something.  A failed read or write raises as every data file
+// access does.
+bool recover_interrupted_change(FileControlBlock& f, bool thorough = false);
 
 }  // namespace zv

@@ -68,6 +68,11 @@ struct FileControlBlock {
   DosFile data;
   DosFile memo_file;
   int open_state = 0;  // 0 closed, 1 open
+  // Set before OPEN by the start-up repair (folder_repair.h), and in effect
+  // when the folder's last run ended without closing its files: a key file
+  // that is missing or damaged is left closed, to be rebuilt, instead of
+  // failing the OPEN.
+  bool open_without_keys = false;
 
   // Counts taken from the header and kept in step with it.
   DataFileHeader header;

@@ -96,14 +96,22 @@ int open_checked(FileControlBlock& f, const std::string& path) {
   for (auto& k : f.keys) {
     bool index = k.decl.is_index();
     k.path = key_file_name(path, k.ordinal, index);
-    int err = open_key_file(k);
+    int err = 0;
+    try {
+      err = open_key_file(k);
+    } catch (const RunError&) {
+      if (!f.open_without_keys) throw;
+      close_key_file(k);
+      err = kErrRebuildKey;
+    }
     if (err == 0 && !register_open_file(k.path, k.file.fd(), f.owner, OpenFileKind::Key)) {
       close_key_file(k);
       err = kErrAlreadyOpen;
     }
     if (err) {
-      // An index that cannot be opened is simply left closed.
-      if (index) continue;
+      // An index that cannot be opened is simply left closed, and so is a
+      // key file that the start-up repair is about to make anew.
+      if (index || (f.open_without_keys && err == kErrRebuildKey)) continue;
       close_everything(f);
       return err;
     }

@@ -160,6 +160,14 @@ void read_memo(FileControlBlock& f) {
 
 namespace {
 
+// A sync that orders a statement's writes: what it makes durable must be on
+// the disk before the writes that follow.  A bulk import that defers its
+// syncs (CommitMode::Deferred) defers these with them.
+void sync_in_order(FileControlBlock& f, DosFile& file, const std::string& path) {
+  if (f.commit_mode == CommitMode::Deferred) return;
+  if (!file.commit()) file_error(file.last_error(), path);
+}
+
 // Writes the memo buffer into blocks that no record names and returns the
 // first (0 for an all-blank memo); the blocks are committed before return.
 uint32_t write_chain(FileControlBlock& f) {
@@ -181,7 +189,7 @@ uint32_t write_chain(FileControlBlock& f) {
     m.fill(b, from, std::min(kMemoTextPerBlock, len - from), i + 1 < blocks ? numbers[i + 1] : 0);
     m.write(numbers[i], b);
   }
-  if (!f.memo_file.commit()) file_error(f.memo_file.last_error(), f.memo_path);
+  sync_in_order(f, f.memo_file, f.memo_path);
   return numbers[0];
 }
 
@@ -205,7 +213,7 @@ uint32_t rewrite_memo(FileControlBlock& f) {
 
 void free_memo_after_record(FileControlBlock& f, uint32_t first) {
   if (first == 0) return;
-  if (!f.data.commit()) file_error(f.data.last_error(), f.path);
+  sync_in_order(f, f.data, f.path);
   free_memo_chain(f, first);
 }
 

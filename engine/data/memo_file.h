@@ -42,7 +42,8 @@ void read_memo(FileControlBlock& f);
 // is freed only once the record no longer naming it is on the disk.  So a
 // change cut off anywhere, by a kill or a power cut, leaves the record with
 // its old memo or its new one whole, never blocks of both; the blocks lost
-// on the way come back with reclaim_memo_blocks.
+// on the way come back with reclaim_memo_blocks.  (A bulk import that
+// defers its syncs, CommitMode::Deferred, defers these syncs with them.)
 
 // ADD's memo: writes the memo buffer as a new chain and sets the record's
 // link to its first block (0 for an all-blank memo).

@@ -1,0 +1,93 @@
+#include "engine/data/folder_repair.h"
+
+#include <algorithm>
+
+#include "engine/data/data_check.h"
+#include "engine/data/data_recovery.h"
+#include "engine/data/key_rebuild.h"
+#include "engine/data/memo_file.h"
+#include "engine/data/record_statements.h"
+
+namespace zv {
+
+namespace {
+
+std::string base_name(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+bool names_a_key_file(const FileControlBlock& f, const std::string& problem) {
+  for (const KeyControlBlock& k : f.keys)
+    if (k.decl.is_key() && problem.rfind(base_name(k.path) + ":", 0) == 0) return true;
+  return false;
+}
+
+bool key_file_closed(const FileControlBlock& f) {
+  return std::any_of(f.keys.begin(), f.keys.end(),
+                     [](const KeyControlBlock& k) { return k.decl.is_key() && !k.open; });
+}
+
+std::vector<std::vector<ValueKind>> kinds_of(const FileControlBlock& f) {
+  std::vector<std::vector<ValueKind>> kinds;
+  for (const KeyControlBlock& k : f.keys) kinds.push_back(k.kinds);
+  return kinds;
+}
+
+}  // namespace
+
+bool start_check_needed(std::span<const int> open_errors, bool left_open) {
+  return left_open || std::find(open_errors.begin(), open_errors.end(), int(kErrRebuildKey)) !=
+                          open_errors.end();
+}
+
+std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* const> files,
+                                                    std::span<const int> open_errors,
+                                                    bool left_open,
+                                                    const RepairProgressFn& progress) {
+  std::vector<FileRepairReport> reports;
+  for (size_t i = 0; i < files.size(); ++i) {
+    FileControlBlock& f = *files[i];
+    if (!f.is_open() && i < open_errors.size() && open_errors[i] == kErrRebuildKey) {
+      f.open_without_keys = true;
+      int err = open_file(f);
+      f.open_without_keys = false;
+      if (err) continue;
+    }
+    if (!f.is_open() || (!left_open && !key_file_closed(f))) continue;
+    FileRepairReport r;
+    r.name = base_name(f.path);
+    RepairProgress step{.file = i, .files = files.size(), .name = r.name};
+    auto report = [&](RepairProgress::Step s, uint32_t done = 0, uint32_t total = 0) {
+      step.step = s;
+      step.done = done;
+      step.total = total;
+      if (progress) progress(step);
+    };
+    report(RepairProgress::Step::kChecking);
+    bool rebuild = key_file_closed(f);
+    if (left_open) {
+      r.bookkeeping = recover_interrupted_change(f, true);
+      r.memo_blocks = reclaim_memo_blocks(f);
+      // The check reads the files as a reader does, beside this open.
+      CheckReport c = check_data_file(f.path, f.declaration, kinds_of(f), f.password);
+      for (std::string& problem : c.problems) {
+        if (names_a_key_file(f, problem))
+          rebuild = true;
+        else
+          r.findings.push_back(std::move(problem));
+      }
+    }
+    if (rebuild) {
+      report(RepairProgress::Step::kRebuilding, 0, f.header.slot_count);
+      rebuild_key_files(f, [&](uint32_t done, uint32_t total) {
+        report(RepairProgress::Step::kRebuilding, done, total);
+      });
+      r.keys_rebuilt = true;
+    }
+    report(RepairProgress::Step::kDone);
+    reports.push_back(std::move(r));
+  }
+  return reports;
+}
+
+}  // namespace zv

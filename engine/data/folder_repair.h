@@ -1,0 +1,73 @@
+// The start-up check of a folder's data files.
+//
+// A run that ends without closing its files (killed, crashed, the power
+// cut) can leave each file with the traces of the change it was making:
+// record bookkeeping at odds with the slots, memo blocks that no record and
+// no free chain holds, key files that miss the change or hold half of it.
+// The next program (or tool) that writes the folder learns of it from the
+// folder's lock (folder_lock.h) and, once it has opened the files and
+// before it uses them, repairs each one in place:
+//   1. the record bookkeeping, from the slots' status bytes
+//      (recover_interrupted_change, thorough);
+//   2. the memo free chain, which takes back every block no live record
+//      holds (reclaim_memo_blocks);
+//   3. the check of the file with its key and memo files (check_data_file);
+//      when it names a key file, or a key file could not be opened, every
+//      key file of the file is made anew (rebuild_key_files).
+// A key file that is missing at start (OPEN returned 46) is made anew in
+// the same way, whatever the last run did.  Every repair writes through the
+// file's own control block, under its change lock, so the file stays open
+// and in step; the repairs are safe to cut off in turn, since the folder
+// stays marked until the repairing run closes its files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/data/file_control_block.h"
+
+namespace zv {
+
+// What the check did for one data file.
+struct FileRepairReport {
+  std::string name;                   // the data file's name, "SALES.DAT"
+  bool bookkeeping = false;           // the record bookkeeping was made anew
+  uint32_t memo_blocks = 0;           // lost memo blocks put back on the free chain
+  bool keys_rebuilt = false;          // its key files were made anew
+  std::vector<std::string> findings;  // damage that no repair mends, as the check words it
+  bool repaired() const { return bookkeeping || memo_blocks != 0 || keys_rebuilt; }
+};
+
+// Where the check stands, for a progress window: file `file` (from 0) of
+// `files`, and while its key files are made anew the slots read so far.
+struct RepairProgress {
+  enum class Step { kChecking, kRebuilding, kDone };
+  size_t file = 0;
+  size_t files = 0;
+  std::string name;
+  Step step = Step::kChecking;
+  uint32_t done = 0;
+  uint32_t total = 0;
+};
+using RepairProgressFn = std::function<void(const RepairProgress&)>;
+
+// Whether the check has work: the last run left the folder open, or an
+// OPEN found a key file missing.  open_errors[i] is what OPEN returned for
+// files[i].
+bool start_check_needed(std::span<const int> open_errors, bool left_open);
+
+// Runs the check on files that OPEN has been given (open_errors as above).
+// With left_open every open file is checked and repaired; otherwise only
+// those whose OPEN returned 46, which are opened again with their missing
+// key files left closed and then rebuilt.  Returns one report per file it
+// worked on.  Failures of the repairs raise as every data file access
+// does.
+std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* const> files,
+                                                    std::span<const int> open_errors,
+                                                    bool left_open,
+                                                    const RepairProgressFn& progress = {});
+
+}  // namespace zv

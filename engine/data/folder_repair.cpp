@@ -4,6 +4,7 @@
 
 #include "engine/data/data_check.h"
 #include "engine/data/data_recovery.h"
+#include "engine/data/folder_lock.h"
 #include "engine/data/key_rebuild.h"
 #include "engine/data/memo_file.h"
 #include "engine/data/record_statements.h"
@@ -66,9 +67,13 @@ std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* 
     report(RepairProgress::Step::kChecking);
     bool rebuild = key_file_closed(f);
     if (left_open) {
-      r.bookkeeping = recover_interrupted_change(f, true);
-      r.memo_blocks = reclaim_memo_blocks(f);
-      // The check reads the files as a reader does, beside this open.
+      {
+        ChangeLock lock(f);
+        r.bookkeeping = recover_interrupted_change(f, true);
+        r.memo_blocks = reclaim_memo_blocks(f);
+      }
+      // The check reads the files as a reader does, sharing the data file's
+      // lock: it runs with no change lock held.
       CheckReport c = check_data_file(f.path, f.declaration, kinds_of(f), f.password);
       for (std::string& problem : c.problems) {
         if (names_a_key_file(f, problem))
@@ -79,6 +84,7 @@ std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* 
     }
     if (rebuild) {
       report(RepairProgress::Step::kRebuilding, 0, f.header.slot_count);
+      ChangeLock lock(f);
       rebuild_key_files(f, [&](uint32_t done, uint32_t total) {
         report(RepairProgress::Step::kRebuilding, done, total);
       });

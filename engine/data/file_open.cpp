@@ -88,7 +88,9 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
         f.record.size() + kRecordPrefixSize != f.header.record_length)
       raise_error(kErrInvalidDeclaration, f.path);
-    recover_interrupted_change(f);
+    // After a run that did not close the folder's files, every slot's
+    // status is read: a power cut can leave more than the marks of a kill.
+    recover_interrupted_change(f, folder_left_open(path));
   } else if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
              f.record.size() + kRecordPrefixSize != f.header.record_length) {
     raise_error(kErrInvalidDeclaration, f.path);

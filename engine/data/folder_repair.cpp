@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/data/data_check.h"
-#include "engine/data/data_recovery.h"
 #include "engine/data/folder_lock.h"
 #include "engine/data/key_rebuild.h"
 #include "engine/data/memo_file.h"
@@ -69,8 +68,9 @@ std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* 
     if (left_open) {
       {
         ChangeLock lock(f);
-        r.bookkeeping = recover_interrupted_change(f, true);
-        r.memo_blocks = reclaim_memo_blocks(f);
+        MemoReclaim memo = reclaim_memo_blocks(f);
+        r.memo_free_chain = memo.rebuilt;
+        r.memo_blocks = memo.lost;
       }
       // The check reads the files as a reader does, sharing the data file's
       // lock: it runs with no change lock held.

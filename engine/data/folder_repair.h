@@ -5,15 +5,16 @@
 // record bookkeeping at odds with the slots, memo blocks that no record and
 // no free chain holds, key files that miss the change or hold half of it.
 // The next program (or tool) that writes the folder learns of it from the
-// folder's lock (folder_lock.h) and, once it has opened the files and
-// before it uses them, repairs each one in place:
-//   1. the record bookkeeping, from the slots' status bytes
-//      (recover_interrupted_change, thorough);
-//   2. the memo free chain, which takes back every block no live record
-//      holds (reclaim_memo_blocks);
-//   3. the check of the file with its key and memo files (check_data_file);
-//      when it names a key file, or a key file could not be opened, every
-//      key file of the file is made anew (rebuild_key_files).
+// folder's lock (folder_lock.h).  Its OPEN then makes each data file's
+// record bookkeeping sound from the slots' status bytes (data_recovery.h)
+// and leaves a key file it cannot open closed instead of failing; once the
+// files are open, and before they are used, the start-up check repairs
+// each one in place:
+//   1. the memo free chain takes back every block no live record holds
+//      (reclaim_memo_blocks);
+//   2. the file is checked with its key and memo files (check_data_file);
+//      when the check names a key file, or a key file could not be opened,
+//      every key file of the file is made anew (rebuild_key_files).
 // A key file that is missing at start (OPEN returned 46) is made anew in
 // the same way, whatever the last run did.  Every repair writes through the
 // file's own control block, under its change lock, so the file stays open
@@ -34,11 +35,11 @@ namespace zv {
 // What the check did for one data file.
 struct FileRepairReport {
   std::string name;                   // the data file's name, "SALES.DAT"
-  bool bookkeeping = false;           // the record bookkeeping was made anew
+  bool memo_free_chain = false;       // the memo free chain was made anew
   uint32_t memo_blocks = 0;           // lost memo blocks put back on the free chain
   bool keys_rebuilt = false;          // its key files were made anew
   std::vector<std::string> findings;  // damage that no repair mends, as the check words it
-  bool repaired() const { return bookkeeping || memo_blocks != 0 || keys_rebuilt; }
+  bool repaired() const { return memo_free_chain || keys_rebuilt; }
 };
 
 // Where the check stands, for a progress window: file `file` (from 0) of

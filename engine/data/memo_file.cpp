@@ -237,14 +237,14 @@ void free_memo_chain(FileControlBlock& f, uint32_t first) {
   m.set_free_head(head);
 }
 
-uint32_t reclaim_memo_blocks(FileControlBlock& f) {
-  if (!f.has_memo()) return 0;
+MemoReclaim reclaim_memo_blocks(FileControlBlock& f) {
+  MemoReclaim result;
+  if (!f.has_memo()) return result;
   Memo m{f};
   const uint32_t blocks = m.block_count();
-  // 0: nobody's; 1: a live memo's; 2: on the free chain.
-  std::vector<uint8_t> owner(size_t(blocks) + 1, 0);
+  constexpr uint8_t kHeld = 1, kFree = 2;  // by a live memo, on the free chain
+  std::vector<uint8_t> state(size_t(blocks) + 1, 0);
   const size_t per_memo = (f.memo.size() + kMemoTextPerBlock - 1) / kMemoTextPerBlock;
-  auto link_of = [&](uint32_t n) { return n <= blocks ? m.link_of(n) : 0; };
   // The live records' chains, as far as they are sound.
   const DataFileHeader& h = f.header;
   const uint32_t per_read = 256;
@@ -260,25 +260,29 @@ uint32_t reclaim_memo_blocks(FileControlBlock& f) {
       const uint8_t* p = &slots[size_t(i) * h.record_length];
       if (p[0] & kStatusDeleted) continue;
       uint32_t n = load_u32(p + 1);
-      for (size_t steps = 0; n != 0 && n <= blocks && owner[n] == 0 && steps < per_memo; ++steps) {
-        owner[n] = 1;
-        n = link_of(n);
+      for (size_t steps = 0; n != 0 && n <= blocks && !state[n] && steps < per_memo; ++steps) {
+        state[n] = kHeld;
+        n = m.link_of(n);
       }
     }
   }
-  // The free chain as far as it runs through blocks nobody holds.
-  uint32_t n = m.free_head();
-  uint32_t on_chain = 0;
-  while (n != 0 && n <= blocks && owner[n] == 0) {
-    owner[n] = 2;
-    ++on_chain;
-    n = link_of(n);
+  // The free chain, up to where it leaves the file or loops.
+  bool sound = true;
+  for (uint32_t n = m.free_head(); n != 0; n = m.link_of(n)) {
+    if (n > blocks || (state[n] & kFree)) {
+      sound = false;
+      break;
+    }
+    if (state[n] & kHeld) sound = false;
+    state[n] |= kFree;
   }
-  const bool chain_sound = n == 0;
   std::vector<uint32_t> free_blocks;
-  for (uint32_t b = 1; b <= blocks; ++b)
-    if (owner[b] != 1) free_blocks.push_back(b);
-  if (chain_sound && free_blocks.size() == on_chain) return 0;
+  for (uint32_t b = 1; b <= blocks; ++b) {
+    if (state[b] & kHeld) continue;
+    free_blocks.push_back(b);
+    if (!(state[b] & kFree)) ++result.lost;
+  }
+  if (sound && result.lost == 0) return result;
   // A new free chain in ascending block order.
   for (size_t i = 0; i < free_blocks.size(); ++i) {
     uint8_t link[4];
@@ -288,7 +292,8 @@ uint32_t reclaim_memo_blocks(FileControlBlock& f) {
   }
   m.set_free_head(free_blocks.empty() ? 0 : free_blocks[0]);
   if (!f.memo_file.commit()) file_error(f.memo_file.last_error(), f.memo_path);
-  return uint32_t(free_blocks.size() - on_chain);
+  result.rebuilt = true;
+  return result;
 }
 
 }  // namespace zv

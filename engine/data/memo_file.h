@@ -59,15 +59,18 @@ void free_memo_after_record(FileControlBlock& f, uint32_t first);
 // Puts every block of the chain that starts at first on the free chain.
 void free_memo_chain(FileControlBlock& f, uint32_t first);
 
-// Makes the free chain hold every block that no live record's memo holds,
-// after a change was cut off: blocks taken for a memo that no record came
-// to name, and blocks of a chain that was being freed, come back; a free
-// chain that a cut-off free left looping or running into a live memo is
-// made anew.  Reads the link of every slot of the data file (whose
-// bookkeeping must be sound).  Returns the number of blocks put on the free
-// chain that were not on it (0 when the free chain was right and is left
-// as it was); a live record's chain that leaves the file or meets another
-// chain is left for the check to report.
-uint32_t reclaim_memo_blocks(FileControlBlock& f);
+// Makes the free chain hold exactly the blocks that no live record's memo
+// holds, after a change was cut off: blocks taken for a memo that no record
+// came to name, and blocks of a chain that was being freed, come back
+// (lost blocks); a free chain that a cut-off free left looping, or that
+// runs through a live memo, is made anew.  Reads the link of every slot of
+// the data file, whose bookkeeping must be sound.  A live record's chain
+// that leaves the file or meets another chain is left for the check to
+// report.
+struct MemoReclaim {
+  bool rebuilt = false;  // the free chain was made anew (in ascending block order)
+  uint32_t lost = 0;     // blocks that neither a memo nor the free chain held
+};
+MemoReclaim reclaim_memo_blocks(FileControlBlock& f);
 
 }  // namespace zv

@@ -54,6 +54,22 @@ inline FileSpec company_spec() {
   return s;
 }
 
+inline FileSpec contacts_spec() {
+  FileSpec s;
+  s.dos_name = "CONTACTS.DAT";
+  s.prefix = "CON";
+  s.attributes = kFileAttrCreate | kFileAttrReuse | kFileAttrMemo;
+  s.data_length = 72;
+  s.memo_name = "NOTES";
+  s.memo_length = 400;
+  s.fields = {{"CON:NAME", kFieldString, 0, 30},
+              {"CON:COMPANY", kFieldString, 30, 30},
+              {"CON:WORK_PHONE", kFieldDecimal, 60, 6, 11, 0},
+              {"CON:OTHER_PHONE", kFieldDecimal, 66, 6, 11, 0}};
+  s.keys = {{"CON:NAMEKEY", kKeyAttrDuplicates | kKeyAttrUpperCase, {1}}};
+  return s;
+}
+
 inline FileSpec log_spec() {
   FileSpec s;
   s.dos_name = "LOG.DAT";

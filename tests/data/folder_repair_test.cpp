@@ -185,16 +185,12 @@ TEST_F(FolderRepairTest, EveryCutOffChangeIsRepairedInPlace) {
          put_back("SALES.DAT", data, at, kRecordPrefixSize);
        },
        kSales, false, true, 0},
-      {"DELETE: the memo freed, slot, header and key not", true,
+      {"DELETE: slot and header on the disk, the memo not yet freed", true,
        [this](FileControlBlock& f) {
-         auto data = bytes_of("COMPANY.DAT"), key = bytes_of("COMPANY.K01");
          ASSERT_EQ(get_record(f, 5), 0);
-         ASSERT_EQ(delete_record(f), 0);
-         close_all_files();
-         corrupt_bytes("COMPANY.DAT", 0, data);
-         corrupt_bytes("COMPANY.K01", 0, key);
+         cut_after_syncs(1, [&] { EXPECT_EQ(delete_record(f), 0); });
        },
-       kCompanies - 1, true, false, 0},
+       kCompanies - 2, true, true, 2},
       {"PUT: the new memo written, the record not", true,
        [this](FileControlBlock& f) {
          ASSERT_EQ(get_record(f, 6), 0);

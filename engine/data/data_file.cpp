@@ -5,6 +5,7 @@
 #include "engine/core/date.h"
 #include "engine/core/run_error.h"
 #include "engine/core/time_value.h"
+#include "engine/data/data_recovery.h"
 #include "engine/data/file_control_block.h"
 #include "engine/data/key_value.h"
 
@@ -170,8 +171,10 @@ uint32_t take_deleted_record(FileControlBlock& f) {
 
 uint32_t write_record(FileControlBlock& f, uint32_t n) {
   uint8_t status;
+  bool reused = false;
   if (n == 0) {
     n = take_deleted_record(f);
+    reused = n != 0;
     if (n == 0) {
       if (f.header.slot_count == UINT32_MAX) damaged(f);
       n = ++f.header.slot_count;
@@ -188,8 +191,13 @@ uint32_t write_record(FileControlBlock& f, uint32_t n) {
   std::memcpy(slot.data() + kRecordPrefixSize, f.record.data(), std::min(len, f.record.size()));
   if (f.layout.attributes & kFileAttrScrambleData)
     scramble(slot.data() + kRecordPrefixSize, len, f.scramble_key);
-  if (!f.data.write_at(slot_offset(f, n), slot.data(), slot.size()))
+  if (reused) {
+    // The slot turns live: its status byte must not reach the disk before
+    // its data (data_recovery.h).
+    write_slot_in_order(f, slot_offset(f, n), slot, true);
+  } else if (!f.data.write_at(slot_offset(f, n), slot.data(), slot.size())) {
     file_error(f.data.last_error(), f.path);
+  }
   return n;
 }
 
@@ -239,7 +247,7 @@ uint32_t delete_data_record(FileControlBlock& f) {
   uint8_t p[kRecordPrefixSize];
   p[0] = f.prefix_status;
   store_u32(p + 1, f.prefix_link);
-  if (!f.data.write_at(slot_offset(f, n), p, sizeof p)) file_error(f.data.last_error(), f.path);
+  write_slot_in_order(f, slot_offset(f, n), p, false);
   return memo_first;
 }
 

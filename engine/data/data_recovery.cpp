@@ -88,6 +88,27 @@ void rebuild_bookkeeping(FileControlBlock& f, const SlotScan& s) {
 
 }  // namespace
 
+void write_slot_in_order(FileControlBlock& f, uint64_t at, std::span<const uint8_t> bytes,
+                         bool becomes_live) {
+  auto write = [&](uint64_t offset, std::span<const uint8_t> b) {
+    if (!f.data.write_at(offset, b.data(), b.size())) file_error(f.data.last_error(), f.path);
+  };
+  const bool one_sector = at / kDiskSector == (at + bytes.size() - 1) / kDiskSector;
+  if (one_sector || f.commit_mode == CommitMode::Deferred) return write(at, bytes);
+  auto sync = [&] {
+    if (!f.data.commit()) file_error(f.data.last_error(), f.path);
+  };
+  if (becomes_live) {
+    write(at + 1, bytes.subspan(1));
+    sync();
+    write(at, bytes.first(1));
+  } else {
+    write(at, bytes.first(1));
+    sync();
+    write(at + 1, bytes.subspan(1));
+  }
+}
+
 bool recover_interrupted_change(FileControlBlock& f, bool thorough) {
   DataFileHeader& h = f.header;
   long long size = f.data.size();

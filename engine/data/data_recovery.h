@@ -27,11 +27,32 @@
 //   - the deleted chain, the deleted count and the first and last live
 //     record numbers are made anew when they disagree with the statuses.
 // The key and memo files are not touched here (folder_repair.h).
+//
+// For the status byte to decide, a slot that changes between deleted and
+// live is written so that a torn write cannot give it the new status with
+// old bytes: ADD into a deleted slot writes the link and data first and the
+// status byte after them; DELETE writes the status byte first and the link
+// after it.  When the slot's bytes span two sectors, a sync stands between
+// the two writes (write_slot_in_order).
 #pragma once
+
+#include <span>
 
 #include "engine/data/file_control_block.h"
 
 namespace zv {
+
+// A disk writes a sector whole or not at all; a longer write may be torn at
+// the sector boundaries by a power cut.
+inline constexpr uint64_t kDiskSector = 512;
+
+// Writes the slot bytes `bytes` (the prefix first) at offset `at` of the
+// data file: whole when they lie in one sector; otherwise in two writes
+// with a sync between them, the status byte last when the slot becomes
+// live and first when it becomes deleted.  A bulk import that defers its
+// syncs (CommitMode::Deferred) writes them whole.
+void write_slot_in_order(FileControlBlock& f, uint64_t at, std::span<const uint8_t> bytes,
+                         bool becomes_live);
 
 // Looks for the marks on an open data file whose header has been read and
 // repairs them (written and committed); `thorough` adds the checks for what

@@ -325,8 +325,12 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
       if (seen) continue;
       tried.push_back(choice);
       ++states;
-      const std::string where = "cut " + std::to_string(cut) + " of " + std::to_string(ops.size()) +
-                                ", sample " + std::to_string(sample);
+      std::string where = "cut " + std::to_string(cut) + " of " + std::to_string(ops.size()) +
+                          ", sample " + std::to_string(sample);
+      if (under_way)
+        where += " (under way: " + std::string(1, under_way->op) + " of " +
+                 kFiles[under_way->file].names[0] + " record " + std::to_string(under_way->record) +
+                 ")";
       // The disk after the power cut.
       std::vector<std::vector<uint8_t>> disk = durable;
       for (size_t w = 0; w < open_writes.size(); ++w)

@@ -18,6 +18,7 @@
 #include "tools/csv_codec.h"
 #include "tools/csv_fields.h"
 #include "tools/csv_program_files.h"
+#include "tools/folder_check.h"
 
 namespace zv::tools {
 
@@ -59,6 +60,7 @@ int import_command(const std::vector<std::string>& args) {
                  args[1].c_str());
     return kExitUsage;
   }
+  if (!check_folder_before_writing(args[0], "import")) return kExitFindings;
   std::ifstream in(args[2], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "tbxutil import: cannot read %s\n", args[2].c_str());

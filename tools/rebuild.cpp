@@ -12,6 +12,7 @@
 #include "engine/data/key_rebuild.h"
 #include "tools/command.h"
 #include "tools/csv_program_files.h"
+#include "tools/folder_check.h"
 
 namespace zv::tools {
 
@@ -75,6 +76,7 @@ int rebuild_command(const std::vector<std::string>& args) {
   const std::string& dir = args[0];
   std::vector<const ProgramFile*> files;
   if (!folder_and_files("rebuild", args, files)) return kExitUsage;
+  if (!check_folder_before_writing(dir, "rebuild")) return kExitFindings;
   int status = kExitOk;
   for (const ProgramFile* f : files) {
     size_t entries = 0;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/exit_routines.h"
@@ -195,8 +196,13 @@ int create_file(FileControlBlock& f) {
     ~FolderUse() { release_folder(path); }
   } use{path};
   f.scramble_key = scramble_key_of(f.password);
+  // The data file is made under a temporary name and put in place once its
+  // key and memo files are there: cut off before that, CREATE leaves no
+  // data file (the next OPEN finds none and it is made again) rather than
+  // one without its header or key files.
+  const std::string temp = path + ".NEW";
   DosFile d;
-  if (int err = d.create(path)) return err;
+  if (int err = d.create(temp)) return err;
   DataFileHeader& h = f.header;
   h = DataFileHeader{};
   h.attributes = l.attributes;
@@ -217,19 +223,20 @@ int create_file(FileControlBlock& f) {
   auto head = encode_data_header(h, f.scramble_key);
   auto desc = file_form_descriptors(l, f.scramble_key);
   if (!d.write_at(0, head.data(), head.size()) ||
-      !d.write_at(head.size(), desc.data(), desc.size()))
-    file_error(d.last_error(), path);
+      !d.write_at(head.size(), desc.data(), desc.size()) || !d.commit())
+    file_error(d.last_error(), temp);
+  d.close();
   for (auto& k : f.keys) {
     if (k.decl.is_index()) continue;
     if (create_key_file(key_file_name(path, k.ordinal, false), k.decl) != 0)
       raise_error(kErrInvalidName, "ERROR IN CREATE");
   }
-  if (!d.commit()) file_error(d.last_error(), path);
-  d.close();
   if (l.has_memo()) {
     std::string memo = with_extension(path, ".MEM");
     if (!create_memo_file(memo)) raise_error(kErrInvalidName, memo);
   }
+  sync_folder_of(path);
+  if (std::rename(temp.c_str(), path.c_str()) != 0) file_error(kDosAccessDenied, path);
   sync_folder_of(path);
   return open_file(f);
 }

@@ -114,8 +114,9 @@ void release_folder(const std::string& data_path) {
   if (it == held().end()) return;
   if (--it->second.users > 0) return;
   // Every file of the folder is closed, each statement's change synced: the
-  // run closed cleanly.
-  write_marker(it->second.fd, "");
+  // run closed cleanly, unless the files it found left open are still to be
+  // checked.
+  if (!it->second.left_open) write_marker(it->second.fd, "");
   ::flock(it->second.fd, LOCK_UN);
   ::close(it->second.fd);
   held().erase(it);
@@ -124,6 +125,11 @@ void release_folder(const std::string& data_path) {
 bool folder_left_open(const std::string& data_path) {
   auto it = held().find(folder_of(data_path));
   return it != held().end() && it->second.left_open;
+}
+
+void folder_checked(const std::string& data_path) {
+  auto it = held().find(folder_of(data_path));
+  if (it != held().end()) it->second.left_open = false;
 }
 
 FolderState probe_folder(const std::string& folder) {

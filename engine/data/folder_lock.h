@@ -44,11 +44,18 @@ std::string folder_of(const std::string& data_path);
 // the lock of the folder that holds data_path.  Returns 0, or a DOS error:
 // 5 with extended error 32 when another program holds the folder.
 int acquire_folder(const std::string& data_path);
-// Gives up one use; the last one clears the marker, then unlocks.
+// Gives up one use; the last one clears the marker, then unlocks.  A
+// folder taken with the marker set keeps it until folder_checked: a run
+// that ends (or fails) before its start-up check has repaired the files
+// leaves them marked for the next.
 void release_folder(const std::string& data_path);
 // Whether this process holds the folder of data_path and found the marker
-// set when it took it: the previous holder ended without closing its files.
+// set when it took it (the previous holder ended without closing its
+// files), and the files have not been checked since.
 bool folder_left_open(const std::string& data_path);
+// The start-up check has repaired the folder's files (folder_repair.h):
+// from now on the folder counts as opened cleanly.
+void folder_checked(const std::string& data_path);
 
 // What a reader can tell of a folder without changing a byte.
 enum class FolderState {

@@ -93,6 +93,10 @@ std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* 
     report(RepairProgress::Step::kDone);
     reports.push_back(std::move(r));
   }
+  // Repaired: the folder's marker may go at the last close.
+  if (left_open)
+    for (FileControlBlock* f : files)
+      if (f->is_open()) folder_checked(f->path);
   return reports;
 }
 

@@ -65,7 +65,8 @@ bool start_check_needed(std::span<const int> open_errors, bool left_open);
 // those whose OPEN returned 46, which are opened again with their missing
 // key files left closed and then rebuilt.  Returns one report per file it
 // worked on.  Failures of the repairs raise as every data file access
-// does.
+// does.  Once the files are repaired the folder counts as opened cleanly
+// (folder_checked); a check that fails leaves it marked for the next run.
 std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* const> files,
                                                     std::span<const int> open_errors,
                                                     bool left_open,

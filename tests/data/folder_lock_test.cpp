@@ -94,6 +94,13 @@ TEST_F(FolderLockTest, TheNextHolderLearnsWhetherThePreviousOneClosed) {
     ASSERT_EQ(open_file(*f), 0);
     EXPECT_EQ(folder_left_open(f->path), c.left_open);
     ASSERT_EQ(close_file(*f), 0);
+    // Files found left open stay marked until they have been checked.
+    EXPECT_EQ(probe_folder(dir_), c.probed);
+    ASSERT_EQ(open_file(*f), 0);
+    EXPECT_EQ(folder_left_open(f->path), c.left_open);
+    folder_checked(f->path);
+    EXPECT_FALSE(folder_left_open(f->path));
+    ASSERT_EQ(close_file(*f), 0);
     EXPECT_EQ(probe_folder(dir_), FolderState::kClosed);
   }
 }

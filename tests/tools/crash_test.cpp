@@ -1,10 +1,12 @@
 // Crash safety: a child process adds, changes and deletes records of the
 // sales and company files while it is killed with SIGKILL, either at a
 // random moment or just before its n-th write to a file.  After each kill
-// the files must open, the check may name key files only, a rebuild must
-// make them sound, and every statement that returned before the kill must
-// be found in the files with its contents.  The rounds run on the same
-// files, so deleted chains, memo chains and deep key trees build up.
+// the files are opened and checked as the next start does it (no rebuild
+// runs); the check must then find nothing, and every statement that
+// returned before the kill must be found in the files with its contents.
+// The rounds run on the same files, so deleted chains, memo chains and deep
+// key trees build up.  The same holds for tbxutil import, killed part way
+// and run again.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,31 +21,32 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <span>
 
 #include "engine/core/bytes.h"
 #include "engine/core/run_error.h"
 #include "engine/data/data_check.h"
 #include "engine/data/file_control_block.h"
+#include "engine/data/folder_lock.h"
+#include "engine/data/folder_repair.h"
 #include "tests/tools/tools_fixture.h"
-
-namespace {
-
-// Countdown of file writes in the child: at zero the process kills itself
-// before the write, so every boundary between two writes of a statement
-// can be a crash point.
-std::atomic<long> g_writes_left{-1};
-
-}  // namespace
-
-// The data layer writes through pwrite(); this definition stands in for the
-// C library's in this test program and forwards to the system call.
-extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
-  if (g_writes_left.load() > 0 && --g_writes_left == 0) ::kill(::getpid(), SIGKILL);
-  return ::syscall(SYS_pwrite64, fd, buf, count, offset);
-}
 
 namespace zv::tools_test {
 namespace {
+
+// In the child: the process kills itself just before its n-th file write,
+// so every boundary between two writes of a statement can be a crash point.
+class KillAtWrite : public FileSystemCalls {
+ public:
+  explicit KillAtWrite(long n) : left_(n) {}
+  ssize_t pwrite(int fd, const void* buf, size_t len, off_t offset) override {
+    if (left_ > 0 && --left_ == 0) ::kill(::getpid(), SIGKILL);
+    return FileSystemCalls::pwrite(fd, buf, len, offset);
+  }
+
+ private:
+  long left_;
+};
 
 enum : uint8_t { kBegin = 1, kDone = 2 };
 enum : uint8_t { kAdd = 'A', kPut = 'P', kDelete = 'D' };
@@ -142,7 +145,8 @@ void fill(FileControlBlock& f, int file, std::mt19937& rng) {
       for (uint32_t n = 1; n <= files[i]->header.slot_count; ++n)
         if (get_record(*files[i], n) == 0) live[i].push_back(n);
     }
-    g_writes_left = kill_at_write;
+    static KillAtWrite killer(kill_at_write);
+    set_file_system_calls(&killer);
     for (int step = 0; step < 3000; ++step) {
       const int which = int(rng() % 2);
       FileControlBlock& f = *files[which];
@@ -235,41 +239,32 @@ class CrashTest : public ToolsTest {
       pending.reset();
     }
 
-    // The files open (which repairs a data file whose last change was cut
-    // off); the check may then name key files only; after a rebuild it
-    // passes.
+    // The next start: the files open and are checked and repaired; the
+    // check then finds nothing.
     const char* names[2] = {"SALES.DAT", "COMPANY.DAT"};
-    for (int i = 0; i < 2; ++i) {
-      auto decl = file_declaration_bytes(i ? company_spec(dir_) : sales_spec(dir_));
-      auto f = make_file_control_block(path(names[i]), decl);
-      int err = -1;
+    {
+      std::vector<uint8_t> decls[2] = {file_declaration_bytes(sales_spec(dir_)),
+                                       file_declaration_bytes(company_spec(dir_))};
+      std::unique_ptr<FileControlBlock> files[2];
+      FileControlBlock* blocks[2];
+      int errors[2] = {-1, -1};
       try {
-        err = open_file(*f);
+        for (int i = 0; i < 2; ++i) {
+          files[i] = make_file_control_block(path(names[i]), decls[i]);
+          blocks[i] = files[i].get();
+          errors[i] = open_file(*files[i]);
+          EXPECT_EQ(errors[i], 0) << names[i];
+        }
+        for (const FileRepairReport& r :
+             repair_files_at_start(blocks, errors, folder_left_open(files[0]->path)))
+          if (r.keys_rebuilt) ++rebuilds_;
       } catch (const RunError& e) {
-        ADD_FAILURE() << names[i] << " raises " << e.code << " " << e.text;
+        ADD_FAILURE() << "the start after the kill raises " << e.code << " " << e.text;
       }
-      EXPECT_EQ(err, 0) << names[i];
       close_all_files();
-    }
-    bool keys_damaged = false;
-    for (int i = 0; i < 2; ++i) {
-      auto decl = file_declaration_bytes(i ? company_spec(dir_) : sales_spec(dir_));
-      CheckReport r = check_data_file(path(names[i]), decl);
-      for (const std::string& problem : r.problems) {
-        bool key_file = problem.find(".K0") != std::string::npos;
-        EXPECT_TRUE(key_file) << problem;
-        keys_damaged = true;
-      }
-    }
-    if (keys_damaged) {
-      ++rebuilds_;
-      ToolRun r = run_tbxutil({"rebuild", dir_, "SALES", "COMPANY"});
-      ASSERT_EQ(r.status, 0) << r.err;
-      for (int i = 0; i < 2; ++i) {
-        auto decl = file_declaration_bytes(i ? company_spec(dir_) : sales_spec(dir_));
-        CheckReport c = check_data_file(path(names[i]), decl);
-        for (const std::string& problem : c.problems) ADD_FAILURE() << "after rebuild: " << problem;
-      }
+      for (int i = 0; i < 2; ++i)
+        for (const std::string& problem : check_data_file(path(names[i]), decls[i]).problems)
+          ADD_FAILURE() << problem;
     }
 
     // Every record of the model is there with its contents.
@@ -285,19 +280,11 @@ class CrashTest : public ToolsTest {
       for (auto& [n, bytes] : found) {
         auto it = model.find(n);
         if (it != model.end() && it->second == bytes) continue;
-        // Only the statement under way may explain a difference.
-        // A PUT rewrites the memo's blocks in place, so a cut-off PUT may
-        // leave its record with part of the new memo; the record's own bytes
-        // are one write and are either old or new.
-        const size_t data_length = f->record.size();
-        auto same_data = [&](const std::vector<uint8_t>& a) {
-          return std::equal(a.begin(), a.begin() + long(data_length), bytes.begin());
-        };
+        // Only the statement under way may explain a difference: its record
+        // is there whole with its new contents, memo included.
         bool explained =
-            uncertain_file &&
-            (pending->op == kAdd ? it == model.end() && pending->bytes == bytes
-                                 : pending->op == kPut && pending->record == n &&
-                                       (same_data(pending->bytes) || same_data(it->second)));
+            uncertain_file && pending->bytes == bytes &&
+            (pending->op == kAdd ? it == model.end() : pending->op == kPut && pending->record == n);
         EXPECT_TRUE(explained) << names[i] << " record " << n
                                << (it == model.end() ? " is not expected" : " has other contents");
         model[n] = bytes;
@@ -327,7 +314,112 @@ TEST_F(CrashTest, KilledAtEveryKindOfMomentLosesNoReturnedStatement) {
     round(unsigned(rng()), 1 + long(rng() % (i < 20 ? 40 : 400)), -1);
   // Kills at a random moment.
   for (int i = 0; i < 20 && !HasFailure(); ++i) round(unsigned(rng()), -1, int(rng() % 20000));
-  RecordProperty("rebuilds", rebuilds_);
+  RecordProperty("key_rebuilds_at_start", rebuilds_);
+}
+
+// Runs tbxutil with `args`, the kill library preloaded: killed just before
+// its write number `at_write` (0: never) or after `after_us` (negative:
+// never).  With `count_to`, the file receives the number of its writes.
+// Gives how long it ran, in microseconds.
+long run_tbxutil_killed(const std::vector<std::string>& args, long at_write, long after_us,
+                        const std::string& count_to = {}) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::setenv("LD_PRELOAD", ZV_KILL_AT_WRITE_PATH, 1);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS",
+             ((asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0").c_str(), 1);
+    ::setenv("ZV_KILL_AT_WRITE", std::to_string(at_write).c_str(), 1);
+    if (!count_to.empty()) ::setenv("ZV_COUNT_WRITES_TO", count_to.c_str(), 1);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    std::string prog = ZV_TBXUTIL_PATH;
+    argv.push_back(prog.data());
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(prog.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (after_us >= 0 &&
+        std::chrono::steady_clock::now() - start >= std::chrono::microseconds(after_us)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    ::usleep(200);
+  }
+  return long(std::chrono::duration_cast<std::chrono::microseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count());
+}
+
+// tbxutil import killed part way, then run again: the second run checks and
+// repairs the folder first, refuses the rows the first one added (their
+// names are taken) and adds the others, so that every row is there once,
+// whole, and the check finds nothing.
+TEST_F(CrashTest, ImportKilledAnywhereAndRunAgainHoldsEveryRowOnce) {
+  constexpr int kRows = 120;
+  std::map<std::string, std::pair<std::string, std::string>> want;  // name: city, notes
+  std::string csv = "NAME,ADDRESS,CITY,NOTES\r\n";
+  for (int i = 1; i <= kRows; ++i) {
+    std::string name = "Firm " + std::to_string(i);
+    std::string city = "City " + std::to_string(i % 9);
+    std::string notes(size_t(i * 37 % 400), char('a' + i % 26));
+    want[name] = {city, notes};
+    csv += name + ",Street " + std::to_string(i) + "," + city + "," + notes + "\r\n";
+  }
+  write_text("rows.csv", csv);
+  const std::string data = path("data");
+  auto import_args = std::vector<std::string>{"import", data, "COMPANY", path("rows.csv")};
+  auto fresh = [&] {
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directory(data);
+  };
+  fresh();
+  const long whole = run_tbxutil_killed(import_args, 0, -1, path("writes"));
+  long writes = 0;
+  std::ifstream(path("writes")) >> writes;
+  ASSERT_GT(writes, kRows);
+
+  const char* env = std::getenv("ZV_KILL_ROUNDS");
+  const int rounds = env && *env ? std::atoi(env) : 10;
+  std::mt19937 rng(20261223);
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
+    fresh();
+    const long at_write = round % 2 ? 0 : 1 + long(rng() % uint64_t(writes));
+    const long after = round % 2 ? long(rng() % uint64_t(whole)) : -1;
+    SCOPED_TRACE("round " + std::to_string(round) + ", killed at write " +
+                 std::to_string(at_write) + " or after " + std::to_string(after) + " us");
+    run_tbxutil_killed(import_args, at_write, after);
+    ToolRun again = run_tbxutil(import_args);
+    EXPECT_TRUE(again.status == 0 || again.status == 1) << again.err;
+    auto decl = file_declaration_bytes(company_spec(data));
+    for (const std::string& problem : check_data_file(data + "/COMPANY.DAT", decl).problems)
+      ADD_FAILURE() << problem;
+    auto f = make_file_control_block(data + "/COMPANY.DAT", decl);
+    f->read_only = true;
+    ASSERT_EQ(open_file(*f), 0);
+    std::map<std::string, std::pair<std::string, std::string>> found;
+    auto text = [](std::span<const uint8_t> b) {
+      std::string s(b.begin(), b.end());
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      return s;
+    };
+    for (uint32_t n = 1; n <= f->header.slot_count; ++n) {
+      if (get_record(*f, n) != 0) continue;
+      std::string name = text(f->record.subspan(0, 30));
+      EXPECT_FALSE(found.count(name)) << name << " is there twice";
+      found[name] = {text(f->record.subspan(60, 15)), text(f->memo)};
+    }
+    close_file(*f);
+    EXPECT_EQ(found, want);
+  }
 }
 
 }  // namespace

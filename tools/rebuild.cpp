@@ -12,6 +12,7 @@
 
 #include "engine/core/run_error.h"
 #include "engine/data/data_recovery.h"
+#include "engine/data/folder_lock.h"
 #include "engine/data/key_file.h"
 #include "engine/data/key_value.h"
 #include "tools/command.h"
@@ -45,8 +46,12 @@ std::string rebuild_file(const std::string& dir, const ProgramFile& pf, size_t& 
   auto f = file_block_in(dir, pf);
   if (!f) return pf.definition.dos_name + ": declaration is malformed";
   std::string name = pf.definition.dos_name;
+  if (acquire_folder(path) != 0) return name + ": in use by the program";
+  struct FolderUse {
+    std::string path;
+    ~FolderUse() { release_folder(path); }
+  } use{path};
   if (int err = f->data.open(path)) return name + ": cannot be opened: " + run_error_text(err, "");
-  if (f->data.lock_for_writing() != 0) return name + ": in use by another program";
   f->path = path;
   try {
     read_header(*f);

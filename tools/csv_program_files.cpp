@@ -7,12 +7,15 @@
 #include <filesystem>
 
 #include "app/files.h"
+#include "engine/core/error_state.h"
 #include "engine/core/error_table.h"
 #include "engine/data/record_statements.h"
 
 namespace zv::tools {
 
 namespace {
+
+constexpr int kSharingViolation = 32;
 
 std::string upper(std::string_view s) {
   std::string out(s);
@@ -98,15 +101,19 @@ std::string key_name(const KeyDescriptor& key) {
 }
 
 int open_for_reading(FileControlBlock& f) {
+  f.read_only = true;
   return open_file(f);
 }
 
 int open_for_writing(FileControlBlock& f) {
+  f.read_only = false;
   return open_file(f);
 }
 
 std::string open_error_text(int code) {
-  if (code == kErrLocked) return "in use by the program";
+  // The folder held by the program: a sharing violation.
+  if (code == kDosAccessDenied && last_extended_error() == kSharingViolation)
+    return "in use by the program";
   std::string text = run_error_text(code, "");
   if (code == kErrRebuildKey) text += " (run tbxutil rebuild)";
   return text;

@@ -8,6 +8,7 @@
 
 #include "engine/core/run_error.h"
 #include "engine/data/data_recovery.h"
+#include "engine/data/folder_lock.h"
 #include "engine/data/key_rebuild.h"
 #include "tools/command.h"
 #include "tools/csv_program_files.h"
@@ -24,7 +25,8 @@ void usage(FILE* out) {
                "Makes the key files of the named files of DIR (default: all six) anew\n"
                "from the data files, keeping the data and the memos.  This repairs\n"
                "error 46 KEY FILE MUST BE REBUILT and key files left inconsistent by an\n"
-               "interrupted program.  The program must not be running on DIR.\n"
+               "interrupted program.  While the program runs on DIR, rebuild refuses:\n"
+               "the folder is in use by the program.\n"
                "Exit status: 0 rebuilt, 1 a file could not be rebuilt, 2 bad usage.\n",
                kUsage);
 }
@@ -35,10 +37,16 @@ std::string rebuild_file(const std::string& dir, const ProgramFile& pf, size_t& 
   auto f = file_block_in(dir, pf);
   if (!f) return pf.definition.dos_name + ": declaration is malformed";
   std::string name = pf.definition.dos_name;
+  if (acquire_folder(path) != 0) return name + ": in use by the program";
+  struct FolderUse {
+    std::string path;
+    ~FolderUse() { release_folder(path); }
+  } use{path};
   if (int err = f->data.open(path)) return name + ": cannot be opened: " + run_error_text(err, "");
-  if (f->data.lock_for_writing() != 0) return name + ": in use by the program";
   f->path = path;
   try {
+    // Readers wait while the files change.
+    ChangeLock lock(*f);
     read_header(*f);
     if (f->header.record_length != f->layout.record_length ||
         f->header.key_count != f->layout.key_count)

@@ -68,6 +68,11 @@ struct FileControlBlock {
   DosFile data;
   DosFile memo_file;
   int open_state = 0;  // 0 closed, 1 open
+  // Set before OPEN by a reader: the files are opened read-only, without
+  // the folder's lock and without OPEN's repairs (folder_lock.h).
+  bool read_only = false;
+  bool holds_folder = false;  // this open counts as a user of the folder lock
+  int change_locks = 0;       // ChangeLocks held on the data file
 
   // Counts taken from the header and kept in step with it.
   DataFileHeader header;

@@ -18,9 +18,7 @@ ToolCommand::ToolCommand(const char* n, const char* u, const char* s, CommandFn 
   registry().push_back(this);
 }
 
-const std::vector<const ToolCommand*>& tool_commands() {
-  return registry();
-}
+const std::vector<const ToolCommand*>& tool_commands() { return registry(); }
 
 }  // namespace zv::tools
 

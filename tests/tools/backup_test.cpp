@@ -120,10 +120,10 @@ TEST_F(BackupTest, ZipPhoneAndNotesKeepTheirShape) {
   r = run_tbxutil({"import", dir_, "COMPANY", path("more.csv")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("1 record added, 4 rows refused"), std::string::npos) << r.out;
-  for (const char* line :
-       {"line 3: ZIP \"2134-0000\" is not of the form #####-####",
-        "line 4: PHONE \"617-555-0100\" is not of the form (###)###-####", "line 5: NOTES",
-        "does not fit the notes (10 lines of 40)", "line 17: NAME \"Gorse\\x01\" holds a character"})
+  for (const char* line : {"line 3: ZIP \"2134-0000\" is not of the form #####-####",
+                           "line 4: PHONE \"617-555-0100\" is not of the form (###)###-####",
+                           "line 5: NOTES", "does not fit the notes (10 lines of 40)",
+                           "line 17: NAME \"Gorse\\x01\" holds a character"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
   EXPECT_EQ(r.err.find('\x01'), std::string::npos);
   r = run_tbxutil({"export", dir_, "COMPANY"});

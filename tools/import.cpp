@@ -65,6 +65,7 @@ class StopOnSignals {
   StopOnSignals() {
     struct sigaction sa {};
     sa.sa_handler = request_stop;
+    sa.sa_flags = SA_RESTART;  // the statement under way goes on undisturbed
     sigemptyset(&sa.sa_mask);
     for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &sa, &old_[i]);
   }

@@ -34,6 +34,12 @@ enum class LastStatement : uint8_t {
   Skip = 18
 };
 
+// When a changing statement's writes reach the disk.  EveryStatement: ADD,
+// PUT and DELETE sync every file they wrote before they return, as the
+// program always has them.  Deferred: they leave that to sync_files(), which
+// a bulk import calls after each batch of rows and at its end.
+enum class CommitMode : uint8_t { EveryStatement, Deferred };
+
 inline constexpr int kSequenceNone = 0;
 inline constexpr int kSequenceRecord = 1;
 inline constexpr int kSequenceKey = 2;
@@ -82,6 +88,7 @@ struct FileControlBlock {
   int sequence_key = -1;  // index into keys in key order
   KeyPosition key_position;
   uint16_t memo_crc = 0;
+  CommitMode commit_mode = CommitMode::EveryStatement;
 
   std::vector<KeyControlBlock> keys;
 
@@ -130,7 +137,10 @@ uint32_t delete_data_record(FileControlBlock& f);
 // Rebuilds every key's saved value from the record buffer.
 void save_key_values(FileControlBlock& f);
 std::vector<uint8_t> key_value_of(FileControlBlock& f, int key);
-// Writes every file the statement changed to disk.
+// The end of a changing statement: syncs every file it changed, unless the
+// commit mode defers that.
 void commit_files(FileControlBlock& f);
+// Syncs every file of f written since its last sync, whatever the mode.
+void sync_files(FileControlBlock& f);
 
 }  // namespace zv

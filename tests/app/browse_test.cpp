@@ -428,7 +428,8 @@ TEST_F(BrowseListTest, FormsGetTheHighlightedRecord) {
 
 // A form's look-up: the list opens on the record in the buffer; Enter picks
 // the highlighted row, Esc gives up, Ctrl-Enter changes instead of picking,
-// and after the help window Enter opens the form.
+// and after the help window Enter opens the form.  A form given up leaves
+// ACTION as the list had it.
 TEST_F(BrowseListTest, LookUpPicksTheHighlightedRecord) {
   add_companies(kTwelve);
   struct Case {
@@ -444,8 +445,10 @@ TEST_F(BrowseListTest, LookUpPicksTheHighlightedRecord) {
       {"Lambda Tools", {"F2", "Enter"}, 6, app::kActionDone, "Lambda Tools", 0},
       {"Zeta Motors", {"F2", "Up", "Enter"}, 9, app::kActionDone, "Theta Glass", 0},
       {"eta", {"F2", "Esc"}, 2, app::kActionLookup, "", 0},
-      {"eta", {"F2", "Ctrl-Enter", "Esc"}, 2, app::kActionChange, "", 1},
-      {"eta", {"F2", "F1", "Enter", "Enter", "Esc"}, 2, app::kActionChange, "", 1},
+      // A change given up leaves ACTION as it was: still a look-up, or 0
+      // after the help window.
+      {"eta", {"F2", "Ctrl-Enter", "Esc"}, 2, app::kActionLookup, "", 1},
+      {"eta", {"F2", "F1", "Enter", "Enter", "Esc"}, 2, app::kActionDone, "", 1},
       // A value past the last company opens on the last page.
       {"zzz", {"F2", "Enter"}, 9, app::kActionDone, "Zeta Motors", 0},
       {"", {"F2", "Enter"}, 1, app::kActionDone, "alpha foods", 0},

@@ -80,15 +80,17 @@ std::array<ReportDecl, 5>& decls() {
   return d;
 }
 
-// The pictures a report's lines use, declared in its table.
+// The pictures a report's lines use, declared in its table.  The numbers
+// carry their sign (a return is a negative sale): a negative value shows
+// its minus sign within the column, a positive one prints as without it.
 struct Pictures {
   Operand date, n10_3, n11_2, n11_3, n12_2, n12_3, n13_2, n14_2;
 };
 
 Pictures declare_pictures(DeclBuilder& b) {
   auto pic = [&](std::string_view text) { return b.picture(compile_picture(text)); };
-  return {pic("@D1"),    pic("@N10.3"), pic("@N11.2"), pic("@N11.3"),
-          pic("@N12.2"), pic("@N12.3"), pic("@N13.2"), pic("@N14.2")};
+  return {pic("@D1"),     pic("@N-10.3"), pic("@N-11.2"), pic("@N-11.3"),
+          pic("@N-12.2"), pic("@N-12.3"), pic("@N-13.2"), pic("@N-14.2")};
 }
 
 // Ends a printed row with blanks up to the report width.

@@ -315,7 +315,8 @@ FieldMove text_area_editor(FieldVisit& v) {
       flash_field(f.row, f.col, t.rows, t.w, f.highlight);
       continue;
     }
-    store_variable_text(f.screen.module, f.el.var_operand, t.text);
+    if (!field_text_unchanged(f.screen, f.field, t.text))
+      store_variable_text(f.screen.module, f.el.var_operand, t.text);
     display_field(f.screen, f.field, f.copy);
     return FieldMove::kForward;
   }

@@ -139,6 +139,9 @@ struct PictureEdit {
 
   std::string display() const {
     if (pic.kind == PictureKind::kNumeric) return format_picture(value_text(), pic);
+    // All zero digits are day number 0 (a refused date reads back so): shown
+    // as the picture shows it, blanks between the separators.
+    if (pic.kind == PictureKind::kDate && all_zero()) return format_picture("0", pic);
     std::string out(size_t(width), ' ');
     for (int i = 0; i < width && i < int(pic.tokens.size()); ++i) {
       const PictureTokenEntry& t = pic.tokens[size_t(i)];

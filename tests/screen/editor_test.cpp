@@ -609,6 +609,27 @@ TEST_F(EditorTest, DatePictureSeparatorsMoveTheDigitsOfAGroup) {
   EXPECT_EQ(cells(kRow, kCol, 8), " 6/05/89");
 }
 
+// A refused date reads back as day number 0; the editor then shows it, as
+// the field does once left, with blanks between the separators.
+TEST_F(EditorTest, ADateOfDayZeroShowsBlanksWhileEditing) {
+  Operand var = g.long_var("WHEN");
+  open_one("@D1", var, 0);
+  set_insert_mode(false);
+  std::string during;
+  set_function_key_hook([&](uint16_t) {
+    during = cells(kRow, kCol, 8);
+    return 0;
+  });
+  push({"02/31/26", "<Enter>"});
+  accept();
+  EXPECT_EQ(long_of(var), 0);
+  EXPECT_EQ(cells(kRow, kCol, 8), "  /  /  ");
+  push({"<F2>", "<Enter>"});
+  accept();
+  EXPECT_EQ(during, "  /  /  ");
+  EXPECT_EQ(cells(kRow, kCol, 8), "  /  /  ");
+}
+
 TEST_F(EditorTest, RightToLeftPatternCompletesWhenEveryDigitIsTyped) {
   Operand var = g.string_var("PHONE", 13);
   open_one("@P(###)###-####P", var, kEntryAutoAdvance);

@@ -398,8 +398,8 @@ class Browse {
     return true;
   }
 
-  // The locator's part of the table action; false when the key is to be
-  // searched together with the keys already waiting.
+  // The locator's part of the table action; false when the typed key is to
+  // be searched together with the keys already waiting.
   bool locate(uint16_t key) {
     std::string typed = text_of(d_.locator);
     int32_t length = value_of(d_.locator_length);
@@ -434,8 +434,12 @@ class Browse {
       store_text(locator_field_, text);
     }
 
-    const uint16_t waiting = key_waiting();
-    if ((waiting >= 32 && waiting <= 254) || waiting == kKeyBackspace) return false;
+    // A typed character or Backspace with more of them waiting is searched
+    // together with them.  Any other key has cleared the text and goes on to
+    // its own action: Ins followed at once by the new record's name is an
+    // add, not a lost key.
+    auto locator_key = [](uint16_t k) { return (k >= 32 && k <= 254) || k == kKeyBackspace; };
+    if (locator_key(key) && locator_key(key_waiting())) return false;
     if (length > 0) {
       SET(key_, key_);
       if (file_eof(file_))

@@ -1,0 +1,180 @@
+// What a user's keys store and show, through the real program: each test
+// writes the records it needs into the six files, runs zelvantor with a
+// key script on the folder, and reads back what the program stored, what
+// it printed or what its last screen showed.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/procedures.h"
+#include "engine/core/clear.h"
+#include "engine/core/date.h"
+#include "engine/core/time_value.h"
+#include "tests/app/integration_fixture.h"
+#include "tests/app/printed_rows.h"
+#include "tests/app/program_runner.h"
+
+namespace zv::test {
+namespace {
+
+constexpr const char* kFiles[] = {"SAL", "COM", "CON", "LOG", "ITM", "TYP"};
+
+class ProgramUseTest : public IntegrationTest {
+ protected:
+  void SetUp() override {
+    IntegrationTest::SetUp();
+    g = DeclBuilder{DeclBuilder::kGlobalTable};
+    app::install_application(g);
+    for (const char* f : kFiles) open_or_create(op(f));
+  }
+
+  void TearDown() override {
+    for (size_t i = 0; i < 6; ++i) {
+      CLOSE(op(kFiles[i]));
+      for (const auto& p : check_program_file(i)) ADD_FAILURE() << kFiles[i] << ": " << p;
+    }
+    IntegrationTest::TearDown();
+  }
+
+  // Runs the program on the folder with `keys`; the files are closed while
+  // it runs and open again afterwards.  The keys start on the title screen
+  // and end wherever the test has seen enough: the program then ends at
+  // its next key wait.
+  void run(const KeyScript& keys) {
+    for (const char* f : kFiles) CLOSE(op(f));
+    EXPECT_EQ(run_in(dir_, path("screen.txt").string(), keys), 255) << keys.text();
+    for (const char* f : kFiles) {
+      OPEN(op(f));
+      ASSERT_EQ(error_code(), 0) << f << " " << error_text();
+    }
+  }
+  std::string screen() const { return slurp("screen.txt"); }
+
+  // Empty files again, for the next case of a table.
+  void fresh_files() {
+    for (const char* f : kFiles) CLOSE(op(f));
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      std::filesystem::remove(e.path());
+    for (const char* f : kFiles) open_or_create(op(f));
+  }
+
+  // --- records written before the run -----------------------------------
+  void add(const char* file, std::initializer_list<std::pair<const char*, std::string>> texts,
+           std::initializer_list<std::pair<const char*, double>> numbers = {}) {
+    clear_record(op(file));
+    for (const auto& [field, text] : texts) set_text(op(field), text);
+    for (const auto& [field, number] : numbers) set_real(op(field), number);
+    ADD(op(file));
+    ASSERT_EQ(error_code(), 0) << file << " " << error_text();
+  }
+  void add_company(const std::string& name, const std::string& notes = "", double sales = 0) {
+    add("COM", {{"COM:NAME", name}, {"COM:NOTES", notes}}, {{"COM:SALES", sales}});
+  }
+  void add_contact(const std::string& name, const std::string& company,
+                   const std::string& notes = "") {
+    add("CON", {{"CON:NAME", name}, {"CON:COMPANY", company}, {"CON:NOTES", notes}});
+  }
+  void add_item(const std::string& name, double quantity = 0, double amount = 0) {
+    add("ITM", {{"ITM:DESCRIPTION", name}, {"ITM:UNIT", "EA"}},
+        {{"ITM:QTRPRD", quantity},
+         {"ITM:AMTPRD", amount},
+         {"ITM:QTYTD", quantity},
+         {"ITM:AMTYTD", amount}});
+  }
+  void add_sale(const std::string& company, int32_t date, const std::string& item, double quantity,
+                double amount) {
+    add("SAL", {{"SAL:COMPANY", company}, {"SAL:ITEM", item}, {"SAL:ARP", "N"}, {"SAL:INVP", "N"}},
+        {{"SAL:DATE", date}, {"SAL:QUANTITY", quantity}, {"SAL:AMOUNT", amount}});
+  }
+
+  // --- records read after the run -----------------------------------------
+  // Reads the record of `file` whose `field` holds `value` by `key`; false
+  // when there is none.
+  bool find(const char* file, const char* key, const char* field, const std::string& value) {
+    clear_record(op(file));
+    set_text(op(field), value);
+    GET(op(file), op(key));
+    return error_code() == 0;
+  }
+  // The memo of the record found, trailing blanks dropped.
+  std::string notes(const char* file, const char* key, const char* field,
+                    const std::string& value) {
+    EXPECT_TRUE(find(file, key, field, value)) << value << "\n" << screen();
+    std::string memo = text_of(op((std::string(file) + ":NOTES").c_str()));
+    while (!memo.empty() && memo.back() == ' ') memo.pop_back();
+    return memo;
+  }
+  // Every record of `file` in the order of `key`, as the texts of `fields`.
+  std::vector<std::vector<std::string>> records(const char* file, const char* key,
+                                                std::initializer_list<const char*> fields) {
+    std::vector<std::vector<std::string>> all;
+    SET(op(key));
+    while (!file_eof(op(file))) {
+      NEXT(op(file));
+      std::vector<std::string> r;
+      for (const char* f : fields) r.push_back(trimmed(op(f)));
+      all.push_back(r);
+    }
+    return all;
+  }
+};
+
+// Every add starts from a cleared file: the new record's notes are blank,
+// not those of the record the list read last.  Ins in the company list; the
+// add offered once the last contact is deleted; Ins in the contact list
+// called as a look-up from the log form.
+TEST_F(ProgramUseTest, ANewRecordStartsWithBlankNotes) {
+  struct Case {
+    const char* name;
+    KeyScript keys;
+    const char* file;
+    const char* key;
+    const char* field;
+    const char* added;
+  };
+  const Case cases[] = {
+      {"company list, Ins",
+       KeyScript()
+           .keys({"Enter", "Down", "Down", "Enter", "Ins"})
+           .type("Beta Works")
+           .keys({"Ctrl-Enter"}),
+       "COM", "COM:NAME_KEY", "COM:NAME", "Beta Works"},
+      {"contact list, the last contact deleted",
+       KeyScript()
+           .keys({"Enter", "Down", "Enter", "Del", "Enter"})
+           .type("Bob Ray")
+           .keys({"Enter"})
+           .type("Acme Tools")
+           .keys({"Ctrl-Enter"}),
+       "CON", "CON:NAMEKEY", "CON:NAME", "Bob Ray"},
+      {"contact look-up from the log form, Ins",
+       KeyScript()
+           .keys({"Enter", "Down", "Down", "Down", "Down", "Enter", "Enter", "Enter"})
+           .type("Phone call")
+           .keys({"Enter"})
+           .type("Zed")
+           .keys({"Enter", "Ins"})
+           .type("Zed Ray")
+           .keys({"Enter"})
+           .type("Acme Tools")
+           .keys({"Ctrl-Enter", "Esc", "Ctrl-Enter"}),
+       "CON", "CON:NAMEKEY", "CON:NAME", "Zed Ray"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_files();
+    add_company("Acme Tools", "Notes of Acme");
+    add_contact("Ann Lee", "Acme Tools", "Notes of Ann");
+    add("TYP", {{"TYP:ACTIVITY", "Phone call"}});
+    run(c.keys);
+    EXPECT_EQ(notes(c.file, c.key, c.field, c.added), "") << screen();
+  }
+  // The look-up handed the contact just added back to the log form.
+  EXPECT_EQ(records("LOG", "LOG:LOGKEY", {"LOG:TYPE", "LOG:CONTACT"}),
+            (std::vector<std::vector<std::string>>{{"Phone call", "Zed Ray"}}));
+  EXPECT_EQ(notes("COM", "COM:NAME_KEY", "COM:NAME", "Acme Tools"), "Notes of Acme");
+}
+
+}  // namespace
+}  // namespace zv::test

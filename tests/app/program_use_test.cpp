@@ -176,5 +176,84 @@ TEST_F(ProgramUseTest, ANewRecordStartsWithBlankNotes) {
   EXPECT_EQ(notes("COM", "COM:NAME_KEY", "COM:NAME", "Acme Tools"), "Notes of Acme");
 }
 
+// A return is a sale of -2 for -40.00, typed "2-" and "40-" after Ins (the
+// calculator entry).  It takes its quantity and amount off the product's
+// and the company's totals; opening it and saving it unchanged leaves all
+// of them as they were; the daily report prints its minus signs.
+TEST_F(ProgramUseTest, AReturnKeepsItsMinusSign) {
+  add_company("Acme Tools", "", 1000);
+  add_item("Widget", 10, 200);
+  run(KeyScript()
+          .keys({"Enter", "Enter", "Enter"})  // Record Sales, Sales by Company: the add form
+          .type("Acme Tools")
+          .keys({"Enter", "Enter"})
+          .type("Widget")
+          .keys({"Enter", "Ins"})
+          .type("2-40-")
+          .keys({"Enter", "Ctrl-Enter", "Esc", "Esc"})  // opened and saved unchanged
+          .repeat("Down", 5)
+          .keys({"Enter", "Enter", "Enter"}));  // the day's sales by product
+  EXPECT_EQ(records("SAL", "SAL:COMSALESKEY", {"SAL:COMPANY", "SAL:QUANTITY", "SAL:AMOUNT"}),
+            (std::vector<std::vector<std::string>>{{"Acme Tools", "-2", "-40"}}))
+      << screen();
+  ASSERT_TRUE(find("ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "Widget"));
+  for (const char* total : {"ITM:QTRPRD", "ITM:QTYTD"}) EXPECT_DOUBLE_EQ(real_of(op(total)), 8);
+  for (const char* total : {"ITM:AMTPRD", "ITM:AMTYTD"}) EXPECT_DOUBLE_EQ(real_of(op(total)), 160);
+  ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "Acme Tools"));
+  EXPECT_DOUBLE_EQ(real_of(op("COM:SALES")), 960);
+
+  // The sales list and the sales form show the signs.
+  run(KeyScript().keys({"Enter", "Enter", "Enter"}));
+  EXPECT_NE(screen().find("Widget                    -40.00"), std::string::npos) << screen();
+  run(KeyScript().keys({"Enter", "Enter", "Enter", "Enter"}));
+  EXPECT_NE(screen().find("Quantity [     -2.000"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("Amount   [      -40.00"), std::string::npos) << screen();
+
+  const std::string printed = slurp("PRINTER.TXT");
+  for (const std::string& line : {
+           row({{1, "Widget"}, {24, "EA"}}),
+           row({{8, "Acme Tools"}, {57, "    -2.000"}, {69, "     -40.00"}}),
+           row({{35, "* * *  ITEM TOTALS"}, {56, "     -2.000"}, {68, "      -40.00"}}),
+           row({{31, "* * * * *  TOTAL SALES"}, {67, "       -40.00"}}),
+       })
+    EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+}
+
+// Opening a record and saving it with Ctrl-Enter, nothing typed, stores it
+// as it was: a sale of 28 February 1900 keeps its year and its amount's
+// third decimal, a log entry at 09:30:15 its seconds.
+TEST_F(ProgramUseTest, ARecordSavedUnchangedKeepsItsValues) {
+  const int32_t day = date_to_day(2, 28, 1900);
+  const int32_t time = time_to_value(9, 30, 15, 0);
+  add_company("Acme Tools", "", 100);
+  add_item("Widget", 1, 12.345);
+  add_sale("Acme Tools", day, "Widget", 1, 12.345);
+  add_contact("Ann Lee", "Acme Tools");
+  add("TYP", {{"TYP:ACTIVITY", "Phone call"}});
+  add("LOG",
+      {{"LOG:TYPE", "Phone call"}, {"LOG:CONTACT", "Ann Lee"}, {"LOG:COMPANY", "Acme Tools"}},
+      {{"LOG:DATE", day}, {"LOG:TIME", time}});
+  run(KeyScript()
+          .keys({"Enter", "Enter", "Enter", "Enter", "Ctrl-Enter", "Esc", "Esc"})
+          .repeat("Down", 4)
+          .keys({"Enter", "Enter", "Ctrl-Enter"}));
+  EXPECT_EQ(record_count(op("SAL:COMSALESKEY")), 1);
+  SET(op("SAL:COMSALESKEY"));
+  NEXT(op("SAL"));
+  ASSERT_EQ(error_code(), 0) << screen();
+  EXPECT_EQ(long_of(op("SAL:DATE")), day);
+  EXPECT_DOUBLE_EQ(real_of(op("SAL:AMOUNT")), 12.345);
+  ASSERT_TRUE(find("ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "Widget"));
+  EXPECT_DOUBLE_EQ(real_of(op("ITM:AMTPRD")), 12.345);
+  ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "Acme Tools"));
+  EXPECT_DOUBLE_EQ(real_of(op("COM:SALES")), 100);
+  SET(op("LOG:LOGKEY"));
+  NEXT(op("LOG"));
+  ASSERT_EQ(error_code(), 0);
+  EXPECT_EQ(long_of(op("LOG:DATE")), day);
+  EXPECT_EQ(long_of(op("LOG:TIME")), time);
+  EXPECT_EQ(record_count(op("LOG:LOGKEY")), 1);
+}
+
 }  // namespace
 }  // namespace zv::test

@@ -3,6 +3,7 @@
 // key script on the folder, and reads back what the program stored, what
 // it printed or what its last screen showed.
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,34 @@ class ProgramUseTest : public IntegrationTest {
     }
   }
   std::string screen() const { return slurp("screen.txt"); }
+  // The character at a 1-based row and column of the last screen (UTF-8).
+  std::string screen_cell(int row, int col) const {
+    std::istringstream lines(screen());
+    std::string line;
+    for (int r = 0; r < row; ++r) std::getline(lines, line);
+    size_t at = 0;
+    auto next = [&] {
+      size_t n = 1;
+      while (at + n < line.size() && (uint8_t(line[at + n]) & 0xC0) == 0x80) ++n;
+      return n;
+    };
+    for (int c = 1; c < col && at < line.size(); ++c) at += next();
+    return at < line.size() ? line.substr(at, next()) : "";
+  }
+  // The 1-based row and column of `text` on the last screen (0, 0: none).
+  std::pair<int, int> screen_find(const std::string& text) const {
+    std::istringstream lines(screen());
+    std::string line;
+    for (int r = 1; std::getline(lines, line); ++r) {
+      const size_t at = line.find(text);
+      if (at == std::string::npos) continue;
+      int col = 1;
+      for (size_t i = 0; i < at; ++i)
+        if ((uint8_t(line[i]) & 0xC0) != 0x80) ++col;
+      return {r, col};
+    }
+    return {0, 0};
+  }
 
   // Empty files again, for the next case of a table.
   void fresh_files() {
@@ -253,6 +282,140 @@ TEST_F(ProgramUseTest, ARecordSavedUnchangedKeepsItsValues) {
   EXPECT_EQ(long_of(op("LOG:DATE")), day);
   EXPECT_EQ(long_of(op("LOG:TIME")), time);
   EXPECT_EQ(record_count(op("LOG:LOGKEY")), 1);
+}
+
+// The first activity type, added from the log form's look-up on the empty
+// TYPEACT file, comes back into the log form's type field when the list is
+// left with Esc, and the log entry is saved with it.
+TEST_F(ProgramUseTest, TheFirstActivityTypeReachesTheLogForm) {
+  add_company("Acme Tools");
+  add_contact("Ann Lee", "Acme Tools");
+  run(KeyScript()
+          .keys({"Enter"})
+          .repeat("Down", 4)
+          .keys({"Enter", "Enter", "Enter"})  // Log Activities: the add form
+          .type("Phone call")
+          .keys({"Enter"})  // no such type: the empty list offers the add form
+          .type("Phone call")
+          .keys({"Enter", "Esc"})
+          .type("Ann Lee")
+          .keys({"Enter", "Ctrl-Enter"}));
+  EXPECT_EQ(records("TYP", "TYP:TYPEKEY", {"TYP:ACTIVITY"}),
+            (std::vector<std::vector<std::string>>{{"Phone call"}}));
+  EXPECT_EQ(records("LOG", "LOG:LOGKEY", {"LOG:TYPE", "LOG:CONTACT", "LOG:COMPANY"}),
+            (std::vector<std::vector<std::string>>{{"Phone call", "Ann Lee", "Acme Tools"}}))
+      << screen();
+}
+
+// A delete given up in a list (Del, then Esc in the form) leaves nothing
+// behind: the next report prompt prints, the next reset answered "Y" resets.
+TEST_F(ProgramUseTest, ACancelledDeleteChangesNoOtherScreen) {
+  const KeyScript cancelled_delete =
+      KeyScript().keys({"Enter", "Down", "Down", "Enter", "Del", "Esc", "Esc"});
+  {
+    SCOPED_TRACE("the day's sales by product");
+    add_company("Acme Tools", "", 500);
+    run(KeyScript(cancelled_delete).repeat("Down", 5).keys({"Enter", "Enter", "Enter"}));
+    EXPECT_NE(slurp("PRINTER.TXT").find("PRODUCT SALES FOR"), std::string::npos) << screen();
+  }
+  {
+    SCOPED_TRACE("the company sales reset");
+    run(KeyScript(cancelled_delete)
+            .repeat("Down", 7)
+            .keys({"Enter", "Down", "Down", "Enter", "Right", "Enter"}));
+    ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "Acme Tools"));
+    EXPECT_DOUBLE_EQ(real_of(op("COM:SALES")), 0) << screen();
+  }
+}
+
+// Typing on past the end of the 400-character notes beeps and drops the
+// keys: the notes keep their first 400 characters.
+TEST_F(ProgramUseTest, NotesTakeTheirFirst400Characters) {
+  std::string pasted;
+  for (int i = 0; i < 410; ++i) pasted.push_back(char('a' + i % 26));
+  run(KeyScript()
+          .keys({"Enter", "Down", "Down", "Enter"})  // Company File: the add form
+          .type("Acme Tools")
+          .repeat("Enter", 7)
+          .type(pasted)
+          .keys({"Ctrl-Enter"}));
+  EXPECT_EQ(notes("COM", "COM:NAME_KEY", "COM:NAME", "Acme Tools"), pasted.substr(0, 400));
+}
+
+// Sales of one company stored as "acme tools" and "ACME TOOLS" are one
+// group with one subtotal in the period report by accounts.
+TEST_F(ProgramUseTest, ACompanyInTwoCasesIsOneGroup) {
+  add_item("Widget");
+  const int32_t day = date_to_day(3, 9, 2026);
+  add_sale("acme tools", day, "Widget", 1, 10);
+  add_sale("ACME TOOLS", day, "Widget", 2, 20);
+  add_sale("Beta Works", day, "Widget", 1, 5);
+  run(KeyScript().keys({"Enter"}).repeat("Down", 5).keys({"Enter", "Down", "Down", "Enter"}));
+  const std::string printed = slurp("PRINTER.TXT");
+  const std::string total = "* * *  ITEM TOTAL";
+  size_t groups = 0;
+  for (size_t at = printed.find(total); at != std::string::npos; at = printed.find(total, at + 1))
+    ++groups;
+  EXPECT_EQ(groups, 2u) << printed;
+  EXPECT_NE(printed.find(row({{23, total}, {68, "       30.00"}})), std::string::npos) << printed;
+}
+
+// A refused date (there is no 31 February) shows blanks between its
+// separators, on the report prompt and in the sales form.
+TEST_F(ProgramUseTest, ARefusedDateShowsBlanks) {
+  add_company("Acme Tools");
+  struct Case {
+    const char* name;
+    KeyScript keys;
+    const char* shown;
+  } cases[] = {
+      {"report prompt",
+       KeyScript()
+           .keys({"Enter"})
+           .repeat("Down", 5)
+           .keys({"Enter", "Enter"})
+           .type("02/31/26")
+           .keys({"Enter"}),
+       "Date:    /  /  "},
+      {"sales form",
+       KeyScript()
+           .keys({"Enter", "Enter", "Enter"})
+           .type("Acme Tools")
+           .keys({"Enter"})
+           .type("02/31/26")
+           .keys({"Enter"}),
+       "Date     [   /  /  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c.keys);
+    EXPECT_NE(screen().find(c.shown), std::string::npos) << screen();
+  }
+}
+
+// A look-up list over the log form leaves the two corner cells of its
+// shadow showing what lies beneath, as the menus do.
+TEST_F(ProgramUseTest, ALookUpListLeavesItsShadowCornersUnpainted) {
+  add("TYP", {{"TYP:ACTIVITY", "Meeting"}});
+  const KeyScript to_type_field = KeyScript()
+                                      .keys({"Enter"})
+                                      .repeat("Down", 4)
+                                      .keys({"Enter", "Enter", "Enter"})
+                                      .type("Phone call");
+  run(KeyScript(to_type_field).keys({"Enter"}));  // no such type: the list
+  const auto [title_row, title_col] = screen_find("Types of Sales Activity");
+  ASSERT_NE(title_row, 0) << screen();
+  // The list is 15 x 29, its title at row 2, column 4.
+  const int top = title_row - 1, left = title_col - 3, right = left + 28, bottom = top + 14;
+  const std::pair<int, int> corners[] = {
+      {top, right}, {top + 1, right}, {bottom, left}, {bottom, left + 1}};
+  std::vector<std::string> shown;
+  for (auto [r, c] : corners) shown.push_back(screen_cell(r, c));
+  run(to_type_field);  // the same screen without the list
+  std::vector<std::string> beneath;
+  for (auto [r, c] : corners) beneath.push_back(screen_cell(r, c));
+  EXPECT_EQ(shown, beneath) << screen();
+  EXPECT_NE(beneath, std::vector<std::string>(4, " ")) << "nothing to tell the corners by";
 }
 
 }  // namespace

@@ -86,11 +86,12 @@ void run_screen_loop(ScreenLoop& loop) {
     int last = first;
     if (last_key() == kKeyCtrlEnter) {
       switch (loop.kind) {
-        case ScreenKind::kMenu:
         case ScreenKind::kBrowse:
         case ScreenKind::kLookup:
-          // A browse list's table takes Ctrl-Enter as one of its keys.
-          if (loop.kind != ScreenKind::kMenu && first == loop.home_field) break;
+          // On the table Ctrl-Enter is one of the table's keys.
+          if (first == loop.home_field) break;
+          [[fallthrough]];
+        case ScreenKind::kMenu:
           update_fields();
           select_field_number(loop.home_field);
           last = loop.home_field - 1;

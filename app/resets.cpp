@@ -175,8 +175,9 @@ FieldAction confirmation_action(ConfirmationIndex which, int field) {
       select_field(o.answer_field);
       return FieldAction::kStopPass;
     case kGoField:
-      // A delete the user gave up in a browse list leaves ACTION at 3:
-      // then nothing is reset, whatever the answer.
+      // A delete request still pending (ACTION 3) resets nothing, whatever
+      // the answer.  (The browse lists put ACTION back when a delete is
+      // given up, so none is left pending by them.)
       if (action_is(kActionDelete)) {
         assign_constant(kActionDone, action);
         return FieldAction::kReturn;

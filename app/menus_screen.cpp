@@ -71,6 +71,8 @@ void open_procedure_screen(Operand screen) {
 void run_screen_loop(ScreenLoop& loop) {
   for (;;) {
     if (loop.before_accept && !loop.before_accept()) return;
+    // From here on the pass knows the kind of screen in front of the user
+    // (loop.kind), until the next before_accept.
     alert_key();
     alert_key(kKeyCtrlEsc);
     alert_key(kKeyCtrlEnter);

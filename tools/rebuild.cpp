@@ -26,7 +26,8 @@ void usage(FILE* out) {
                "Makes the key files of the named files of DIR (default: all six) anew\n"
                "from the data files, keeping the data and the memos.  This repairs\n"
                "error 46 KEY FILE MUST BE REBUILT and key files left inconsistent by an\n"
-               "interrupted program.  The program must not be running on DIR.\n"
+               "interrupted program.  While the program runs on DIR, rebuild refuses:\n"
+               "the folder is in use by the program.\n"
                "Exit status: 0 rebuilt, 1 a file could not be rebuilt, 2 bad usage.\n",
                kUsage);
 }
@@ -45,6 +46,8 @@ std::string rebuild_file(const std::string& dir, const ProgramFile& pf, size_t& 
   if (int err = f->data.open(path)) return name + ": cannot be opened: " + run_error_text(err, "");
   f->path = path;
   try {
+    // Readers wait while the files change.
+    ChangeLock lock(*f);
     read_header(*f);
     if (f->header.record_length != f->layout.record_length ||
         f->header.key_count != f->layout.key_count)

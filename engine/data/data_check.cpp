@@ -1,10 +1,12 @@
 #include "engine/data/data_check.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/data/data_file_header.h"
@@ -39,6 +41,15 @@ class Source {
   }
   bool is_open() const { return fd_ >= 0; }
   uint64_t size() const { return size_; }
+  // Shares the file with the program's changes (folder_lock.h): waits for
+  // the statement changing it, then keeps changes out until closed.  The
+  // size is taken again under the lock.
+  void lock_shared() {
+    struct stat st;
+    while (::flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    if (::fstat(fd_, &st) == 0) size_ = uint64_t(st.st_size);
+  }
   // True when all len bytes at offset were read.
   bool read(uint64_t offset, void* buf, size_t len) const {
     size_t done = 0;
@@ -416,6 +427,8 @@ CheckReport check_data_file(const std::string& data_path, std::span<const uint8_
     c.problem(name + ": missing");
     return report;
   }
+  // The data file's shared lock covers its key and memo files too.
+  data.lock_shared();
   const uint16_t key = scramble_key_of(password);
   uint8_t head[kDataHeaderSize];
   const size_t got = size_t(std::min<uint64_t>(data.size(), sizeof head));

@@ -84,7 +84,6 @@ std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* 
     }
     if (rebuild) {
       report(RepairProgress::Step::kRebuilding, 0, f.header.slot_count);
-      ChangeLock lock(f);
       rebuild_key_files(f, [&](uint32_t done, uint32_t total) {
         report(RepairProgress::Step::kRebuilding, done, total);
       });

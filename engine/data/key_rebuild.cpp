@@ -8,6 +8,7 @@
 
 #include "engine/core/error_state.h"
 #include "engine/core/run_error.h"
+#include "engine/data/folder_lock.h"
 #include "engine/data/key_value.h"
 #include "engine/data/open_files.h"
 #include "engine/data/record_statements.h"
@@ -172,6 +173,8 @@ std::vector<uint8_t> build_key_file(const KeyControlBlock& k, const KeyEntries& 
 
 void rebuild_key_files(FileControlBlock& f,
                        const std::function<void(uint32_t done, uint32_t total)>& progress) {
+  // Readers wait until every key file is whole again.
+  ChangeLock lock(f);
   std::vector<KeyEntries> entries = collect_entries(f, progress);
   const bool registered = is_open_path(f.path);
   for (size_t i = 0; i < f.keys.size(); ++i) {

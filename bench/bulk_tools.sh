@@ -20,12 +20,7 @@ tbx="$here/build/release/tools/tbxutil"
 
 mkdir -p "$dir"
 csv="$dir/companies.csv"
-awk -v n="$count" 'BEGIN {
-  print "NAME,ADDRESS,CITY,STATE,ZIP,PHONE,SALES,NOTES"
-  for (i = 1; i <= n; ++i)
-    printf "Company %07d,%d Main Street,Springfield,MA,%05d-%04d,(617)555-%04d,%d.25,\"Customer since %d\nCalls on Mondays\"\n",
-           (i * 7919) % 10000019, i, i % 100000, i % 10000, i % 10000, i % 5000, 1990 + i % 30
-}' >"$csv"
+"$here/bench/companies_csv.sh" "$count" >"$csv"
 
 seconds() {  # the wall time of a command, in seconds
   local start end

@@ -43,12 +43,7 @@ printf '%10s %12s %14s %12s %14s\n' records "clean start" "after a crash" "check
 for count in "${counts[@]}"; do
   data="$dir/$count"
   rm -rf "$data" && mkdir -p "$data"
-  awk -v n="$count" 'BEGIN {
-    print "NAME,ADDRESS,CITY,STATE,ZIP,PHONE,SALES,NOTES"
-    for (i = 1; i <= n; ++i)
-      printf "Company %07d,%d Main Street,Springfield,MA,%05d-%04d,(617)555-%04d,%d.25,\"Customer since %d\nCalls on Mondays\"\n",
-             (i * 7919) % 10000019, i, i % 100000, i % 10000, i % 10000, i % 5000, 1990 + i % 30
-  }' >"$dir/companies.csv"
+  "$here/bench/companies_csv.sh" "$count" >"$dir/companies.csv"
   awk -v n="$count" 'BEGIN {
     print "COMPANY,DATE,ITEM,QUANTITY,AMOUNT,ARP,INVP"
     for (i = 1; i <= n; ++i)

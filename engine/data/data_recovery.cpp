@@ -22,28 +22,17 @@ struct SlotScan {
 };
 
 SlotScan scan_slots(FileControlBlock& f) {
-  const DataFileHeader& h = f.header;
   SlotScan s;
-  const uint32_t per_read = 256;
-  std::vector<uint8_t> buf(size_t(per_read) * h.record_length);
-  for (uint32_t n = 1; n <= h.slot_count; n += per_read) {
-    uint32_t count = std::min(per_read, h.slot_count - n + 1);
-    size_t want = size_t(count) * h.record_length;
-    long got = f.data.read_at(slot_offset(f, n), buf.data(), want);
-    if (got < 0) file_error(f.data.last_error(), f.path);
-    if (size_t(got) < want) raise_error(36, f.path);
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint8_t* p = &buf[size_t(i) * h.record_length];
-      if (p[0] == 0) s.unwritten.push_back(n + i);
-      if (p[0] == 0 || (p[0] & kStatusDeleted)) {
-        s.deleted.push_back(n + i);
-        s.links.push_back(load_u32(p + 1));
-      } else {
-        if (!s.first) s.first = n + i;
-        s.last = n + i;
-      }
+  for_each_slot(f, [&](uint32_t n, const uint8_t* p) {
+    if (p[0] == 0) s.unwritten.push_back(n);
+    if (p[0] == 0 || (p[0] & kStatusDeleted)) {
+      s.deleted.push_back(n);
+      s.links.push_back(load_u32(p + 1));
+    } else {
+      if (!s.first) s.first = n;
+      s.last = n;
     }
-  }
+  });
   return s;
 }
 
@@ -70,16 +59,15 @@ bool bookkeeping_agrees(const FileControlBlock& f, const SlotScan& s) {
 // in ascending slot order, so new records fill the lowest free slots first.
 void rebuild_bookkeeping(FileControlBlock& f, const SlotScan& s) {
   DataFileHeader& h = f.header;
+  auto write = [&](uint64_t at, const uint8_t* bytes, size_t len) {
+    if (!f.data.write_at(at, bytes, len)) file_error(f.data.last_error(), f.path);
+  };
   for (size_t i = 0; i < s.deleted.size(); ++i) {
-    uint8_t prefix[kRecordPrefixSize];
-    const uint64_t at = slot_offset(f, s.deleted[i]);
-    long got = f.data.read_at(at, prefix, 1);
-    if (got < 0) file_error(f.data.last_error(), f.path);
-    if (got < 1) raise_error(36, f.path);
-    if (prefix[0] == 0) prefix[0] = kStatusDeleted;
-    store_u32(prefix + 1, i + 1 < s.deleted.size() ? s.deleted[i + 1] : 0);
-    if (!f.data.write_at(at, prefix, sizeof prefix)) file_error(f.data.last_error(), f.path);
+    uint8_t link[4];
+    store_u32(link, i + 1 < s.deleted.size() ? s.deleted[i + 1] : 0);
+    write(slot_offset(f, s.deleted[i]) + 1, link, sizeof link);
   }
+  for (uint32_t n : s.unwritten) write(slot_offset(f, n), &kStatusDeleted, 1);
   h.first_deleted = s.deleted.empty() ? 0 : s.deleted[0];
   h.deleted_count = uint32_t(s.deleted.size());
   h.first_live = s.first;
@@ -87,6 +75,21 @@ void rebuild_bookkeeping(FileControlBlock& f, const SlotScan& s) {
 }
 
 }  // namespace
+
+void for_each_slot(FileControlBlock& f,
+                   const std::function<void(uint32_t n, const uint8_t* slot)>& fn) {
+  const DataFileHeader& h = f.header;
+  const uint32_t per_read = 256;
+  std::vector<uint8_t> buf(size_t(per_read) * h.record_length);
+  for (uint32_t n = 1; n <= h.slot_count; n += per_read) {
+    const uint32_t count = std::min(per_read, h.slot_count - n + 1);
+    const size_t want = size_t(count) * h.record_length;
+    long got = f.data.read_at(slot_offset(f, n), buf.data(), want);
+    if (got < 0) file_error(f.data.last_error(), f.path);
+    if (size_t(got) < want) raise_error(36, f.path);
+    for (uint32_t i = 0; i < count; ++i) fn(n + i, &buf[size_t(i) * h.record_length]);
+  }
+}
 
 void write_slot_in_order(FileControlBlock& f, uint64_t at, std::span<const uint8_t> bytes,
                          bool becomes_live) {

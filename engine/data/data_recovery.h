@@ -36,6 +36,7 @@
 // the two writes (write_slot_in_order).
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include "engine/data/file_control_block.h"
@@ -53,6 +54,12 @@ inline constexpr uint64_t kDiskSector = 512;
 // syncs (CommitMode::Deferred) writes them whole.
 void write_slot_in_order(FileControlBlock& f, uint64_t at, std::span<const uint8_t> bytes,
                          bool becomes_live);
+
+// Calls fn(n, slot) with the bytes of every slot n from 1 to the slot
+// count (prefix, then data), read in runs of slots.  A slot that cannot be
+// read whole raises 36.
+void for_each_slot(FileControlBlock& f,
+                   const std::function<void(uint32_t n, const uint8_t* slot)>& fn);
 
 // Looks for the marks on an open data file whose header has been read and
 // repairs them (written and committed); `thorough` adds the checks for what

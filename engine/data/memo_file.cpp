@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/run_error.h"
+#include "engine/data/data_recovery.h"
 
 namespace zv {
 
@@ -246,26 +247,14 @@ MemoReclaim reclaim_memo_blocks(FileControlBlock& f) {
   std::vector<uint8_t> state(size_t(blocks) + 1, 0);
   const size_t per_memo = (f.memo.size() + kMemoTextPerBlock - 1) / kMemoTextPerBlock;
   // The live records' chains, as far as they are sound.
-  const DataFileHeader& h = f.header;
-  const uint32_t per_read = 256;
-  std::vector<uint8_t> slots(size_t(per_read) * h.record_length);
-  for (uint32_t first = 1; first <= h.slot_count; first += per_read) {
-    uint32_t count = std::min(per_read, h.slot_count - first + 1);
-    size_t want = size_t(count) * h.record_length;
-    long got = f.data.read_at(uint64_t(first - 1) * h.record_length + h.first_record_offset,
-                              slots.data(), want);
-    if (got < 0) file_error(f.data.last_error(), f.path);
-    if (size_t(got) < want) raise_error(36, f.path);
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint8_t* p = &slots[size_t(i) * h.record_length];
-      if (p[0] & kStatusDeleted) continue;
-      uint32_t n = load_u32(p + 1);
-      for (size_t steps = 0; n != 0 && n <= blocks && !state[n] && steps < per_memo; ++steps) {
-        state[n] = kHeld;
-        n = m.link_of(n);
-      }
+  for_each_slot(f, [&](uint32_t, const uint8_t* slot) {
+    if (slot[0] & kStatusDeleted) return;
+    uint32_t n = load_u32(slot + 1);
+    for (size_t steps = 0; n != 0 && n <= blocks && !state[n] && steps < per_memo; ++steps) {
+      state[n] = kHeld;
+      n = m.link_of(n);
     }
-  }
+  });
   // The free chain, up to where it leaves the file or loops.
   bool sound = true;
   for (uint32_t n = m.free_head(); n != 0; n = m.link_of(n)) {

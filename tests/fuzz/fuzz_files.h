@@ -169,4 +169,20 @@ inline void open_and_exercise(size_t index) {
   check_data_file(declared(index).spec.dos_name, declared(index).declaration);
 }
 
+// One input of the data, key and memo targets: the sound files of file
+// `index` (made once, with `records` records), `name` among them replaced by
+// the fuzzer's bytes, opened and exercised; with `also_left_open` a second
+// time as after a run that left the folder open.
+inline void fuzz_one_file(size_t index, int records, const std::string& name, const uint8_t* data,
+                          size_t size, bool also_left_open) {
+  static const std::map<std::string, std::vector<uint8_t>> sound = sound_files(index, records);
+  for (bool left_open : {false, also_left_open}) {
+    for (const auto& [file, bytes] : sound) write_file(file, bytes);
+    write_file(name, data, size);
+    if (left_open) mark_left_open();
+    open_and_exercise(index);
+    if (!also_left_open) break;
+  }
+}
+
 }  // namespace zv::fuzz

@@ -29,7 +29,10 @@
 //                         test can see what the program showed last;
 //   ZV_PLATFORM=terminal  the terminal backend;
 //   unset / anything else the terminal backend when standard input and
-//                         output are terminals, else the headless one.
+//                         output are terminals.  Otherwise a program
+//                         refuses to start (backend_refusal) rather than
+//                         run headless unseen; select_platform itself
+//                         then falls back to the headless backend.
 //
 // Time: every backend keeps a monotonic millisecond clock (now_ms) that the
 // key wait uses for the screen blanker and the Esc timeout.  The headless
@@ -178,6 +181,11 @@ Platform& platform();
 // current.  The terminal backend installs its signal handlers and its
 // atexit restore here.
 Platform& select_platform();
+
+// Why a program should not start: no backend is in use yet, ZV_PLATFORM
+// names none and standard input or output is not a terminal (the text says
+// which, for a one-line message); empty when a backend can be chosen.
+std::string backend_refusal();
 
 // --- process: pending events noted by signal handlers ----------------------
 // Ctrl-Break: Ctrl-C on the terminal, SIGINT, or a scripted "Ctrl-Break".

@@ -17,16 +17,12 @@ namespace {
 
 constexpr const char* kUsage = "export DIR FILE [--csv|--json] [--key NAME]";
 
-void usage(FILE* out) {
-  std::fprintf(out,
-               "usage: tbxutil %s\n"
-               "Writes the live records of FILE (SALES, COMPANY, CONTACTS, LOG, SALEITEM\n"
-               "or TYPEACT) in DIR to standard output in key order (default: the first\n"
-               "key), as CSV with a header row (the default) or as a JSON array.  Dates\n"
-               "are ISO dates, times hh:mm:ss, strings right-trimmed, the memo as text.\n"
-               "Exit status: 0 written, 1 the file could not be read, 2 bad usage.\n",
-               kUsage);
-}
+constexpr const char* kHelp =
+    "Writes the live records of FILE (SALES, COMPANY, CONTACTS, LOG, SALEITEM\n"
+    "or TYPEACT) in DIR to standard output in key order (default: the first\n"
+    "key), as CSV with a header row (the default) or as a JSON array.  Dates\n"
+    "are ISO dates, times hh:mm:ss, strings right-trimmed, the memo as text.\n"
+    "Exit status: 0 written, 1 the file could not be read, 2 bad usage.\n";
 
 int export_command(const std::vector<std::string>& args) {
   std::vector<std::string> plain;
@@ -34,30 +30,20 @@ int export_command(const std::vector<std::string>& args) {
   std::string key;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return kExitOk;
-    } else if (a == "--csv") {
+    if (a == "--csv") {
       json = false;
     } else if (a == "--json") {
       json = true;
     } else if (a == "--key") {
-      if (i + 1 >= args.size()) {
-        usage(stderr);
-        return kExitUsage;
-      }
+      if (i + 1 >= args.size()) return usage_error("export", "--key needs a key name");
       key = args[++i];
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tbxutil export: unknown option %s\n", a.c_str());
-      return kExitUsage;
+      return usage_error("export", "unknown option " + a);
     } else {
       plain.push_back(a);
     }
   }
-  if (plain.size() != 2) {
-    usage(stderr);
-    return kExitUsage;
-  }
+  if (plain.size() != 2) return usage_error("export", "takes a folder and a file");
   const ProgramFile* pf = find_program_file(plain[1]);
   if (!pf) {
     std::fprintf(stderr, "tbxutil export: %s is not a file of the sales program\n",
@@ -127,7 +113,7 @@ int export_command(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 ? kExitOk : kExitFindings;
 }
 
-const ToolCommand kExport("export", kUsage, "write a file's records as CSV or JSON",
+const ToolCommand kExport("export", kUsage, "write a file's records as CSV or JSON", kHelp,
                           export_command);
 
 }  // namespace

@@ -109,8 +109,9 @@ int help_pack(const std::vector<std::string>& args) {
   bool packed = true;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--format" && i + 1 < args.size()) {
-      if (args[i + 1] != "1" && args[i + 1] != "2") return kExitUsage;
+    if (args[i] == "--format") {
+      if (i + 1 >= args.size() || (args[i + 1] != "1" && args[i + 1] != "2"))
+        return usage_error("help-pack", "--format takes 1 or 2");
       format = args[++i][0] - '0';
     } else if (args[i] == "--plain") {
       packed = false;
@@ -118,11 +119,7 @@ int help_pack(const std::vector<std::string>& args) {
       files.push_back(args[i]);
     }
   }
-  if (files.size() != 2) {
-    std::fprintf(stderr,
-                 "usage: tbxutil help-pack [--format 1|2] [--plain] DESCRIPTION HELPFILE\n");
-    return kExitUsage;
-  }
+  if (files.size() != 2) return usage_error("help-pack", "takes a description and a help file");
   std::ifstream in(files[0]);
   if (!in) {
     std::fprintf(stderr, "help-pack: cannot read %s\n", files[0].c_str());
@@ -247,8 +244,17 @@ int help_pack(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+constexpr const char* kHelp =
+    "Writes the help file HELPFILE from the text description DESC: topics with\n"
+    "their window, text rows and links (the format is described at the top of\n"
+    "tools/help_pack.cpp).  Format 2 with packed blocks unless --format 1, or\n"
+    "--plain for format 2 without packing.  Every topic is read back before the\n"
+    "file is replaced.\n"
+    "Exit status: 0 written, 1 the description is wrong or a file cannot be\n"
+    "read or written, 2 bad usage.\n";
+
 const ToolCommand kHelpPack("help-pack", "help-pack [--format 1|2] [--plain] DESC HELPFILE",
-                            "write a help file from a text description", help_pack);
+                            "write a help file from a text description", kHelp, help_pack);
 
 }  // namespace
 }  // namespace zv::tools

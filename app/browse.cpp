@@ -20,6 +20,7 @@
 #include "app/browse_members.h"
 #include "app/files.h"
 #include "app/globals.h"
+#include "app/menus_screen.h"
 #include "app/procedures.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
@@ -192,6 +193,13 @@ class Browse {
       // last key to the table again and again: once the last record has
       // been deleted, the list asks for a new first record or ends.
       if (!offer_first_record()) return;
+      // A look-up in which F1 or an add has set ACTION to 0 goes on as an
+      // ordinary list.
+      const bool lookup = value_of(action_) == kActionLookup;
+      if (m_.locator_field)
+        set_screen_kind(lookup ? ScreenKind::kLookupFind : ScreenKind::kBrowseFind);
+      else
+        set_screen_kind(lookup ? ScreenKind::kLookup : ScreenKind::kBrowse);
       alert_key();
       alert_key(kKeyCtrlEsc);
       alert_key(kKeyCtrlEnter);
@@ -607,6 +615,7 @@ void declare_SHOWHELP(DeclBuilder& local) {
 void SHOWHELP() {
   open_screen(help_decl().screen);
   set_cursor();
+  set_screen_kind(ScreenKind::kListHelp);
   display_fields();
   for (;;) {
     alert_key();

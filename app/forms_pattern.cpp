@@ -54,6 +54,7 @@ class FormRun {
   void run() {
     open_screen(ops_.screen);
     set_cursor();
+    set_screen_kind(action_is(kActionDelete) ? ScreenKind::kDeleteForm : ScreenKind::kForm);
     if (hooks_.start) hooks_.start();
     display_fields();
     if (action_is(kActionAdd)) {

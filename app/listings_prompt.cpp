@@ -93,6 +93,7 @@ void declare_LABLPRMT(DeclBuilder& local) {
 void LABLPRMT() {
   open_screen(prompt().screen);
   set_cursor();
+  set_screen_kind(ScreenKind::kLabelsPrompt);
   display_fields();
   screen_accept_loop(
       [](int field) { return field_action(field) ? FieldAction::kReturn : FieldAction::kGoOn; });

@@ -252,6 +252,8 @@ void call_from_menu(std::string_view procedure, const MenuOperands& ops) {
 void run_menu(const MenuDef& m, const MenuOperands& ops, bool title_first) {
   open_screen(ops.screen);
   set_cursor();
+  // Esc on the main menu ends the program.
+  set_screen_kind(&m == &kMainMenu ? ScreenKind::kMainMenu : ScreenKind::kMenu);
   if (title_first) call_from_menu("TITLE", ops);
   menu_accept_loop(ops.menu_field, [&](int field) {
     if (field == 1) return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;

@@ -1,9 +1,11 @@
 #include "app/menus_screen.h"
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/screen/accept.h"
+#include "engine/screen/key_bar.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/screen.h"
@@ -58,7 +60,94 @@ void accept_loop(std::optional<Operand> menu_field, const FieldActions& action) 
   }
 }
 
+// The keys each kind of screen's loop acts on, in the order the key bar
+// names them.
+constexpr std::string_view kSaveKey = "Ctrl-Enter/Ctrl-J";
+constexpr KeyBarItem kMainMenuKeys[] = {{"Esc", "Quit"}};
+constexpr KeyBarItem kMenuKeys[] = {{"Esc", "Back"}};
+constexpr KeyBarItem kTitleKeys[] = {{"Enter", "Continue", KeyWeight::kMajor}};
+constexpr KeyBarItem kBrowseKeys[] = {
+    {"Ins", "Add"},
+    {"Enter", "Change"},
+    {"Del", "Delete"},
+    {"Esc", "Back"},
+    {"F1", "Help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kBrowseFindKeys[] = {
+    {"Ins", "Add"},      {"Enter", "Change"}, {"Del", "Delete"},
+    {"Typing", "Finds"}, {"Esc", "Back"},     {"F1", "Help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kLookupKeys[] = {
+    {"Enter", "Pick", KeyWeight::kMajor},    {"Ins", "Add"},  {"Del", "Delete"},
+    {kSaveKey, "Change", KeyWeight::kMinor}, {"Esc", "Back"}, {"F1", "Help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kLookupFindKeys[] = {
+    {"Enter", "Pick", KeyWeight::kMajor},
+    {"Ins", "Add"},
+    {"Del", "Delete"},
+    {"Typing", "Finds"},
+    {kSaveKey, "Change", KeyWeight::kMinor},
+    {"Esc", "Back"},
+    {"F1", "Help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kListHelpKeys[] = {
+    {"Enter", "Back to the list", KeyWeight::kMajor},
+    {"F1", "More help"},
+};
+constexpr KeyBarItem kFormKeys[] = {
+    {kSaveKey, "Save", KeyWeight::kMajor},
+    {"Esc", "Back", KeyWeight::kMinor},
+    {"Ctrl-]", "Cancel", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kDeleteFormKeys[] = {
+    {"Enter", "Delete", KeyWeight::kMajor},
+    {"Esc", "Cancel", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kReportPromptKeys[] = {{"Enter", "Print", KeyWeight::kMajor}, {"Esc", "Back"}};
+constexpr KeyBarItem kLabelsPromptKeys[] = {
+    {"Enter", "Print labels", KeyWeight::kMajor},
+    {"Esc", "Back"},
+};
+constexpr KeyBarItem kResetPromptKeys[] = {{"Enter", "Confirm", KeyWeight::kMajor},
+                                           {"Esc", "Back"}};
+
+std::span<const KeyBarItem> keys_of(ScreenKind kind) {
+  switch (kind) {
+    case ScreenKind::kMainMenu:
+      return kMainMenuKeys;
+    case ScreenKind::kMenu:
+      return kMenuKeys;
+    case ScreenKind::kTitle:
+      return kTitleKeys;
+    case ScreenKind::kBrowse:
+      return kBrowseKeys;
+    case ScreenKind::kBrowseFind:
+      return kBrowseFindKeys;
+    case ScreenKind::kLookup:
+      return kLookupKeys;
+    case ScreenKind::kLookupFind:
+      return kLookupFindKeys;
+    case ScreenKind::kListHelp:
+      return kListHelpKeys;
+    case ScreenKind::kForm:
+      return kFormKeys;
+    case ScreenKind::kDeleteForm:
+      return kDeleteFormKeys;
+    case ScreenKind::kReportPrompt:
+      return kReportPromptKeys;
+    case ScreenKind::kLabelsPrompt:
+      return kLabelsPromptKeys;
+    case ScreenKind::kResetPrompt:
+      return kResetPromptKeys;
+  }
+  return {};
+}
+
 }  // namespace
+
+void set_screen_kind(ScreenKind kind) {
+  set_screen_keys(keys_of(kind));
+}
 
 void add_frame(ScreenBuilder& s, const FrameSpec& frame) {
   const FrameChars& c = frame.line == FrameLine::kSingle ? kSingleChars : kDoubleChars;

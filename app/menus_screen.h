@@ -34,6 +34,27 @@ void add_frame(ScreenBuilder& s, const FrameSpec& frame);
 // show it unchanged.  Needs a screen opened with kScrSnapshot.
 void add_shadow(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t colour);
 
+// The kinds of screen of the program, for the key bar (engine/screen/
+// key_bar.h): each gives the keys its procedure's loop acts on.  Lists with
+// a locator (typing finds a record) have a kind of their own.
+enum class ScreenKind : uint8_t {
+  kMainMenu,
+  kMenu,
+  kTitle,
+  kBrowse,
+  kBrowseFind,
+  kLookup,
+  kLookupFind,
+  kListHelp,
+  kForm,
+  kDeleteForm,
+  kReportPrompt,
+  kLabelsPrompt,
+  kResetPrompt,
+};
+// Names the keys of `kind` for the innermost open screen.
+void set_screen_kind(ScreenKind kind);
+
 // The result of a field's action in the accept loop: go on with the next
 // field, end this pass (the field was refused and selected again), or end
 // the loop.

@@ -21,6 +21,7 @@
 
 #include "app/files.h"
 #include "app/globals.h"
+#include "app/menus_screen.h"
 #include "app/procedures.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/compare.h"
@@ -174,6 +175,7 @@ void run_confirmation(ConfirmationIndex which) {
   const Operand action = global_var("ACTION");
   open_screen(o.screen);
   set_cursor();
+  set_screen_kind(ScreenKind::kResetPrompt);
   display_fields();
   for (;;) {
     alert_key();

@@ -95,6 +95,7 @@ FieldAction field_action(const DatePrompt& p, int field) {
 void run_prompt(const DatePrompt& p) {
   open_screen(p.screen);
   set_cursor();
+  set_screen_kind(ScreenKind::kReportPrompt);
   display_fields();
   // A rejected date stops the pass, so that Ctrl-Enter prints nothing for
   // it.

@@ -91,7 +91,7 @@ std::vector<std::string> HeadlessPlatform::push_script(std::string_view names) {
 void HeadlessPlatform::restore() {
   if (screen_out_.empty()) return;
   std::ofstream out(screen_out_, std::ios::trunc);
-  out << screen_text() << '\n';
+  out << screen_text() << '\n' << cp437_string_to_utf8(key_bar_) << '\n';
 }
 
 size_t HeadlessPlatform::keys_left() const {

@@ -25,8 +25,9 @@
 //                         pass); when the script is used up the program
 //                         ends as on SIGHUP at its next key wait.  With
 //                         ZV_SCREEN_OUT set, restore() writes the screen
-//                         as text (UTF-8, 25 lines) to that file, so a
-//                         test can see what the program showed last;
+//                         as text (UTF-8, 25 lines) and the key bar (a
+//                         26th line) to that file, so a test can see what
+//                         the program showed last;
 //   ZV_PLATFORM=terminal  the terminal backend;
 //   unset / anything else the terminal backend when standard input and
 //                         output are terminals.  Otherwise a program
@@ -245,7 +246,8 @@ class HeadlessPlatform : public Platform {
   // Appends the blank-separated key names of a ZV_KEYS text; returns the
   // names it did not know (they are skipped).
   std::vector<std::string> push_script(std::string_view names);
-  // File that restore() writes the screen text to; empty: none.
+  // File that restore() writes the screen text and the key bar to; empty:
+  // none.
   void set_screen_out(std::string path) { screen_out_ = std::move(path); }
 
   // --- read back ---------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "engine/screen/colour_map.h"
 #include "engine/screen/field_value.h"
 #include "engine/screen/help_file.h"
+#include "engine/screen/key_bar.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/menu_links.h"
@@ -73,10 +74,27 @@ std::optional<std::vector<uint8_t>> read_file(const std::string& path) {
   return data;
 }
 
+// The key bar while help is shown: on a topic with links, and on one
+// without links or a message.
+constexpr KeyBarItem kLinkKeys[] = {
+    {"Tab", "Next link"},
+    {"Enter", "Follow link"},
+    {"PgUp", "Back"},
+    {"F1", "First topic"},
+    {"Esc", "Close help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kTopicKeys[] = {
+    {"PgUp", "Back"},
+    {"F1", "First topic"},
+    {"Esc", "Close help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kMessageKeys[] = {{"Esc", "Close help", KeyWeight::kMajor}};
+
 // Shows one of the help messages until a key that ends help is pressed;
 // returns that key when it is a function key for the function-key hook
 // (`fkey_hook`: one is installed; it rests while help is shown).
 std::optional<uint16_t> show_help_message(std::string_view text, bool fkey_hook) {
+  platform::platform().set_key_bar(fit_key_bar(kMessageKeys));
   SavedCells under = open_engine_box(9, 20, 3, 40, {});
   put_text(10, centred_col(20, 40, int(text.size())), text, error_colour());
   beep();
@@ -190,6 +208,8 @@ std::optional<uint16_t> HelpSession::run(std::string topic) {
       return v;
     }();
     draw_help_window(*t, top, left, screen_);
+    platform::platform().set_key_bar(t->links.empty() ? fit_key_bar(kTopicKeys)
+                                                      : fit_key_bar(kLinkKeys));
 
     std::vector<MenuItemBox> boxes;
     for (const auto& l : t->links) boxes.push_back({top + l.row - 1, left + l.col - 1, l.width});
@@ -354,21 +374,24 @@ std::optional<uint16_t> run_help(const std::string& topic, const FunctionKeyHook
   set_function_key_hook(nullptr);
   CursorArea area = cursor_area();
   platform::VideoMemory saved = platform::platform().video();
+  std::string saved_bar = platform::platform().key_bar();
   struct Restore {
     HelpState& st;
     bool poll;
     const FunctionKeyHook& fkey;
     CursorArea area;
     platform::VideoMemory& saved;
+    std::string& saved_bar;
     ~Restore() {
       platform::platform().video() = saved;
+      platform::platform().set_key_bar(std::move(saved_bar));
       st.history.clear();
       set_function_key_hook(fkey);
       set_break_poll_enabled(poll);
       cursor_area() = area;
       st.active = false;
     }
-  } restore{st, poll_was, fkey, area, saved};
+  } restore{st, poll_was, fkey, area, saved, saved_bar};
 
   std::optional<std::string> path = find_help_file();
   std::optional<std::vector<uint8_t>> data;

@@ -586,10 +586,13 @@ void SALESITEM() {
   run_browse(kSalesItem);
 }
 
+// The lists name no help topics, so that F1 reaches them and opens this
+// window; F1 here shows the help file's topic on lists.
 void declare_SHOWHELP(DeclBuilder& local) {
   const Operand prompt = local.string_const("! Press Enter to return from Help ", "HELP_PROMPT");
+  const Operand help = local.string_const("SHOWHELP");
   constexpr uint8_t kText = 0x07, kMark = 0x0E;
-  ScreenBuilder s(local, {.height = 13, .width = 42, .colour = kText});
+  ScreenBuilder s(local, {.height = 13, .width = 42, .colour = kText, .help = help});
   frame(s, 13, 42, kMark, 0);
   s.text(1, 14, "[", kMark);
   s.text(1, 16, "On-line help", kMark);

@@ -78,7 +78,8 @@ TitleOperands& title_operands() {
 
 void declare_TITLE(DeclBuilder& local) {
   const Operand one_char = local.picture(compile_picture("@S1"), "PAUSE_PICTURE");
-  ScreenBuilder s(local, {.height = kHeight, .width = kWidth, .colour = kColour});
+  const Operand help = local.string_const("TITLE");
+  ScreenBuilder s(local, {.height = kHeight, .width = kWidth, .colour = kColour, .help = help});
   add_frame(s, {.line = FrameLine::kDouble,
                 .colour = 0x10,
                 .width = kWidth,

@@ -94,6 +94,15 @@ Platform& select_platform() {
   return *current();
 }
 
+std::string program_folder() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, size_t(n));
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 HeadlessPlatform& use_headless() {
   if (current()) current()->restore();
   auto hp = std::make_unique<HeadlessPlatform>();

@@ -24,10 +24,12 @@
 //                         key_names.h; "Wait:N" lets N ms of idle time
 //                         pass); when the script is used up the program
 //                         ends as on SIGHUP at its next key wait.  With
-//                         ZV_SCREEN_OUT set, restore() writes the screen
-//                         as text (UTF-8, 25 lines) and the key bar (a
-//                         26th line) to that file, so a test can see what
-//                         the program showed last;
+//                         ZV_SCREEN_OUT set, the screen as text (UTF-8, 25
+//                         lines) and the key bar (a 26th line) are written
+//                         to that file when the program waits for a key
+//                         after the script is used up (or, when it never
+//                         does, at restore()), so a test can see what the
+//                         program showed last;
 //   ZV_PLATFORM=terminal  the terminal backend;
 //   unset / anything else the terminal backend when standard input and
 //                         output are terminals.  Otherwise a program
@@ -200,6 +202,10 @@ int terminate_requested();
 void request_terminate(int signal_number);
 void clear_terminate();
 
+// The folder the running program was started from (/proc/self/exe), where
+// the files installed with it lie; empty when it cannot be told.
+std::string program_folder();
+
 // --- headless backend ------------------------------------------------------
 // Keys are scripted by name ("A", "Enter", "Ctrl-Enter", "Shift-F1",
 // "Alt-X", "KP-Enter", "Ctrl-Break", ... see key_names.h), as text, or as
@@ -246,8 +252,8 @@ class HeadlessPlatform : public Platform {
   // Appends the blank-separated key names of a ZV_KEYS text; returns the
   // names it did not know (they are skipped).
   std::vector<std::string> push_script(std::string_view names);
-  // File that restore() writes the screen text and the key bar to; empty:
-  // none.
+  // File that receives the screen text and the key bar once the script is
+  // used up (see ZV_SCREEN_OUT above); empty: none.
   void set_screen_out(std::string path) { screen_out_ = std::move(path); }
 
   // --- read back ---------------------------------------------------------------
@@ -279,7 +285,8 @@ class HeadlessPlatform : public Platform {
     bool brk = false;  // Ctrl-Break: notes a break, leaves the BIOS marker 0
     BiosKey key;
   };
-  void settle();  // acts on leading waits that have elapsed and breaks
+  void settle();            // acts on leading waits that have elapsed and breaks
+  void write_screen_out();  // once per run
   std::vector<Step> script_;
   size_t next_ = 0;
   uint64_t wait_until_ = 0;
@@ -295,6 +302,7 @@ class HeadlessPlatform : public Platform {
   uint64_t now_ = 0;
   std::vector<Tone> tones_;
   std::string screen_out_;
+  bool screen_written_ = false;
 };
 
 // Replaces the current backend by a fresh headless one (clears the pending

@@ -326,6 +326,10 @@ std::optional<std::string> find_help_file() {
   if (name.empty()) return std::nullopt;
   if (readable(name)) return name;
   if (name.find('/') != std::string::npos) return std::nullopt;
+  const std::string program = platform::program_folder();
+  if (!program.empty())
+    for (const std::string& dir : {program, program + "/../share/zelvantor"})
+      if (readable(dir + "/" + name)) return dir + "/" + name;
   const char* path = std::getenv("PATH");
   if (!path) return std::nullopt;
   std::string_view p(path);

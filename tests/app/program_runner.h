@@ -17,12 +17,15 @@
 
 namespace zv::test {
 
-// Runs zelvantor in `dir` with the headless backend and no keys (the first
-// key wait ends the program as a hang-up would), its standard streams on
+// Runs zelvantor in `dir` with the headless backend and the key names of
+// `keys` (none by default: the first key wait ends the program as a hang-up
+// would; so does the first one after the keys), its standard streams on
 // /dev/null and the printer at its default; `screen_out`, when given,
-// receives the last screen as text.  Gives the exit status, -1 when it did
-// not exit normally (a signal, or killed after a minute).
-inline int run_in(const std::filesystem::path& dir, const std::string& screen_out = {}) {
+// receives the last screen as text with the key bar as a 26th line.  Gives
+// the exit status, -1 when it did not exit normally (a signal, or killed
+// after a minute).
+inline int run_in(const std::filesystem::path& dir, const std::string& screen_out = {},
+                  const std::string& keys = {}) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -33,7 +36,10 @@ inline int run_in(const std::filesystem::path& dir, const std::string& screen_ou
     dup2(null, 1);
     dup2(null, 2);
     setenv("ZV_PLATFORM", "headless", 1);
-    unsetenv("ZV_KEYS");
+    if (keys.empty())
+      unsetenv("ZV_KEYS");
+    else
+      setenv("ZV_KEYS", keys.c_str(), 1);
     unsetenv("ZV_PRINTER");
     if (screen_out.empty())
       unsetenv("ZV_SCREEN_OUT");

@@ -21,11 +21,12 @@ namespace zv::test {
 // `keys` (none by default: the first key wait ends the program as a hang-up
 // would; so does the first one after the keys), its standard streams on
 // /dev/null and the printer at its default; `screen_out`, when given,
-// receives the last screen as text with the key bar as a 26th line.  Gives
-// the exit status, -1 when it did not exit normally (a signal, or killed
-// after a minute).
+// receives the last screen as text with the key bar as a 26th line;
+// `program` is the executable (the one built by default).  Gives the exit
+// status, -1 when it did not exit normally (a signal, or killed after a
+// minute).
 inline int run_in(const std::filesystem::path& dir, const std::string& screen_out = {},
-                  const std::string& keys = {}) {
+                  const std::string& keys = {}, const std::string& program = ZV_ZELVANTOR_PATH) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -45,7 +46,7 @@ inline int run_in(const std::filesystem::path& dir, const std::string& screen_ou
       unsetenv("ZV_SCREEN_OUT");
     else
       setenv("ZV_SCREEN_OUT", screen_out.c_str(), 1);
-    execl(ZV_ZELVANTOR_PATH, ZV_ZELVANTOR_PATH, static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(122);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);

@@ -94,7 +94,7 @@ constexpr KeyBarItem kMessageKeys[] = {{"Esc", "Close help", KeyWeight::kMajor}}
 // returns that key when it is a function key for the function-key hook
 // (`fkey_hook`: one is installed; it rests while help is shown).
 std::optional<uint16_t> show_help_message(std::string_view text, bool fkey_hook) {
-  platform::platform().set_key_bar(fit_key_bar(kMessageKeys));
+  BoxKeyBar bar(kMessageKeys);
   SavedCells under = open_engine_box(9, 20, 3, 40, {});
   put_text(10, centred_col(20, 40, int(text.size())), text, error_colour());
   beep();
@@ -185,6 +185,7 @@ class HelpSession {
   int format_;
   std::vector<Cell> screen_;
   bool fkey_hook_;  // a function-key hook is installed (it rests meanwhile)
+  BoxKeyBar bar_{kTopicKeys};
 };
 
 std::optional<uint16_t> HelpSession::run(std::string topic) {
@@ -378,24 +379,21 @@ std::optional<uint16_t> run_help(const std::string& topic, const FunctionKeyHook
   set_function_key_hook(nullptr);
   CursorArea area = cursor_area();
   platform::VideoMemory saved = platform::platform().video();
-  std::string saved_bar = platform::platform().key_bar();
   struct Restore {
     HelpState& st;
     bool poll;
     const FunctionKeyHook& fkey;
     CursorArea area;
     platform::VideoMemory& saved;
-    std::string& saved_bar;
     ~Restore() {
       platform::platform().video() = saved;
-      platform::platform().set_key_bar(std::move(saved_bar));
       st.history.clear();
       set_function_key_hook(fkey);
       set_break_poll_enabled(poll);
       cursor_area() = area;
       st.active = false;
     }
-  } restore{st, poll_was, fkey, area, saved, saved_bar};
+  } restore{st, poll_was, fkey, area, saved};
 
   std::optional<std::string> path = find_help_file();
   std::optional<std::vector<uint8_t>> data;

@@ -144,6 +144,18 @@ void show_field_keys(const ScreenContext& s, const FieldRecord& f) {
   platform::platform().set_key_bar(key_bar_text(s, f));
 }
 
+BoxKeyBar::BoxKeyBar(std::span<const KeyBarItem> keys) : saved_(platform::platform().key_bar()) {
+  show(keys);
+}
+
+BoxKeyBar::~BoxKeyBar() {
+  platform::platform().set_key_bar(std::move(saved_));
+}
+
+void BoxKeyBar::show(std::span<const KeyBarItem> keys) {
+  platform::platform().set_key_bar(fit_key_bar(keys));
+}
+
 void set_print_notice(std::string text) {
   notice() = std::move(text);
 }

@@ -59,6 +59,22 @@ void show_field_keys(const ScreenContext& s, const FieldRecord& f);
 // above).
 std::string fit_key_bar(std::span<const KeyBarItem> items);
 
+// The key bar of one of the engine's own boxes (help, Program Stop, the
+// message window, the printer and disk prompt) while it is shown; the line
+// before it comes back when the box goes.
+class BoxKeyBar {
+ public:
+  explicit BoxKeyBar(std::span<const KeyBarItem> keys);
+  ~BoxKeyBar();
+  BoxKeyBar(const BoxKeyBar&) = delete;
+  BoxKeyBar& operator=(const BoxKeyBar&) = delete;
+  // Shows other keys while the box stays.
+  void show(std::span<const KeyBarItem> keys);
+
+ private:
+  std::string saved_;
+};
+
 // Where the last printed output went ("Printed to PRINTER.TXT"); empty
 // before anything was printed.
 void set_print_notice(std::string notice);

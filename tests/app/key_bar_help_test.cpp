@@ -108,6 +108,9 @@ TEST_F(KeyBarHelpTest, EveryKindOfScreenNamesItsKeys) {
       {"reset prompt", kResetSales + " Enter", "←→ Move  Enter Confirm  Esc Back  F1 Help"},
       {"help window", "Enter F1",
        "Tab Next link  Enter Follow link  PgUp Back  F1 First topic  Esc Close help"},
+      {"Program Stop prompt", "Enter Ctrl-Break", "Esc End the program  Enter Go on"},
+      {"back from the Program Stop prompt", "Enter Ctrl-Break Enter",
+       "↑↓ Move  Enter Choose  Esc Quit  F1 Help"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);

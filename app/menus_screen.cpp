@@ -1,6 +1,5 @@
 #include "app/menus_screen.h"
 
-#include <optional>
 #include <span>
 #include <string>
 
@@ -10,6 +9,8 @@
 #include "engine/screen/keyboard.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_element.h"
+#include "engine/screen/screen_statements.h"
+#include "platform/platform.h"
 
 namespace zv::app {
 
@@ -34,34 +35,7 @@ std::string frame_row(char left, char inner, char right, uint8_t width) {
   return row;
 }
 
-void accept_loop(std::optional<Operand> menu_field, const FieldActions& action) {
-  for (;;) {
-    alert_key();
-    alert_key(kKeyCtrlEsc);
-    alert_key(kKeyCtrlEnter);
-    accept();
-    if (last_key() == kKeyCtrlEsc) return;
-    const int first = current_field();
-    int last = first;
-    if (last_key() == kKeyCtrlEnter) {
-      update_fields();
-      if (menu_field) {
-        last = 1;
-        select_field(*menu_field);
-      } else {
-        last = field_count();
-      }
-    }
-    for (int f = first; f <= last; ++f) {
-      const FieldAction a = action(f);
-      if (a == FieldAction::kReturn) return;
-      if (a == FieldAction::kStopPass) break;
-    }
-  }
-}
-
-// The keys each kind of screen's loop acts on, in the order the key bar
-// names them.
+// The keys of each kind of loop, in the order the key bar names them.
 constexpr std::string_view kSaveKey = "Ctrl-Enter/Ctrl-J";
 constexpr KeyBarItem kMainMenuKeys[] = {{"Esc", "Quit"}};
 constexpr KeyBarItem kMenuKeys[] = {{"Esc", "Back"}};
@@ -111,43 +85,39 @@ constexpr KeyBarItem kLabelsPromptKeys[] = {
 constexpr KeyBarItem kResetPromptKeys[] = {{"Enter", "Confirm", KeyWeight::kMajor},
                                            {"Esc", "Back"}};
 
-std::span<const KeyBarItem> keys_of(ScreenKind kind) {
-  switch (kind) {
-    case ScreenKind::kMainMenu:
+std::span<const KeyBarItem> items_of(ScreenKeys keys) {
+  switch (keys) {
+    case ScreenKeys::kMainMenu:
       return kMainMenuKeys;
-    case ScreenKind::kMenu:
+    case ScreenKeys::kMenu:
       return kMenuKeys;
-    case ScreenKind::kTitle:
+    case ScreenKeys::kTitle:
       return kTitleKeys;
-    case ScreenKind::kBrowse:
+    case ScreenKeys::kBrowse:
       return kBrowseKeys;
-    case ScreenKind::kBrowseFind:
+    case ScreenKeys::kBrowseFind:
       return kBrowseFindKeys;
-    case ScreenKind::kLookup:
+    case ScreenKeys::kLookup:
       return kLookupKeys;
-    case ScreenKind::kLookupFind:
+    case ScreenKeys::kLookupFind:
       return kLookupFindKeys;
-    case ScreenKind::kListHelp:
+    case ScreenKeys::kListHelp:
       return kListHelpKeys;
-    case ScreenKind::kForm:
+    case ScreenKeys::kForm:
       return kFormKeys;
-    case ScreenKind::kDeleteForm:
+    case ScreenKeys::kDeleteForm:
       return kDeleteFormKeys;
-    case ScreenKind::kReportPrompt:
+    case ScreenKeys::kReportPrompt:
       return kReportPromptKeys;
-    case ScreenKind::kLabelsPrompt:
+    case ScreenKeys::kLabelsPrompt:
       return kLabelsPromptKeys;
-    case ScreenKind::kResetPrompt:
+    case ScreenKeys::kResetPrompt:
       return kResetPromptKeys;
   }
   return {};
 }
 
 }  // namespace
-
-void set_screen_kind(ScreenKind kind) {
-  set_screen_keys(keys_of(kind));
-}
 
 void add_frame(ScreenBuilder& s, const FrameSpec& frame) {
   const FrameChars& c = frame.line == FrameLine::kSingle ? kSingleChars : kDoubleChars;
@@ -176,12 +146,56 @@ void add_shadow(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t colour)
   s.paint(height, 1, 1, 2, colour, unchanged);
 }
 
-void menu_accept_loop(Operand menu_field, const FieldActions& action) {
-  accept_loop(menu_field, action);
+void open_procedure_screen(Operand screen) {
+  open_screen(screen);
+  set_cursor();
+  platform::platform().flush();
 }
 
-void screen_accept_loop(const FieldActions& action) {
-  accept_loop(std::nullopt, action);
+void run_screen_loop(ScreenLoop& loop) {
+  for (;;) {
+    if (loop.before_accept && !loop.before_accept()) return;
+    // From here on the pass knows the kind of screen in front of the user
+    // (loop.kind), until the next before_accept.
+    if (loop.keys) set_screen_keys(items_of(*loop.keys));
+    alert_key();
+    alert_key(kKeyCtrlEsc);
+    alert_key(kKeyCtrlEnter);
+    for (uint16_t key : loop.alerts) alert_key(key);
+    accept();
+    if (last_key() == kKeyCtrlEsc) return;
+    if (loop.after_accept) {
+      const FieldAction a = loop.after_accept();
+      if (a == FieldAction::kReturn) return;
+      if (a == FieldAction::kStopPass) continue;
+    }
+    const int first = current_field();
+    int last = first;
+    if (last_key() == kKeyCtrlEnter) {
+      switch (loop.kind) {
+        case ScreenKind::kBrowse:
+        case ScreenKind::kLookup:
+          // On the table Ctrl-Enter is one of the table's keys.
+          if (first == loop.home_field) break;
+          [[fallthrough]];
+        case ScreenKind::kMenu:
+          update_fields();
+          select_field_number(loop.home_field);
+          last = loop.home_field - 1;
+          break;
+        case ScreenKind::kForm:
+        case ScreenKind::kPrompt:
+          update_fields();
+          last = field_count();
+          break;
+      }
+    }
+    for (int f = first; f <= last; ++f) {
+      const FieldAction a = loop.action(f);
+      if (a == FieldAction::kReturn) return;
+      if (a == FieldAction::kStopPass) break;
+    }
+  }
 }
 
 }  // namespace zv::app

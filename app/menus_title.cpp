@@ -111,20 +111,20 @@ void declare_TITLE(DeclBuilder& local) {
 }
 
 void TITLE() {
-  open_screen(title_operands().screen);
-  set_cursor();
-  set_screen_kind(ScreenKind::kTitle);
+  open_procedure_screen(title_operands().screen);
   today();
   assign(kLongTop, global_var("SALE_DATE"));
   display_fields();
-  screen_accept_loop([](int field) {
-    if (field == 1) return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
-    if (field == 3) {
-      assign_constant(kActionDone, global_var("ACTION"));
-      return FieldAction::kReturn;
-    }
-    return FieldAction::kGoOn;
-  });
+  ScreenLoop loop{.keys = ScreenKeys::kTitle, .action = [](int field) {
+                    if (field == 1)
+                      return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
+                    if (field == 3) {
+                      assign_constant(kActionDone, global_var("ACTION"));
+                      return FieldAction::kReturn;
+                    }
+                    return FieldAction::kGoOn;
+                  }};
+  run_screen_loop(loop);
   RETURN();
 }
 

@@ -52,7 +52,8 @@ class KeyBarHelpTest : public ::testing::Test {
     fs::create_directories(data);
     const fs::path out = dir_ / "screen.txt";
     fs::remove(out);
-    EXPECT_EQ(run_in(data, {.keys = keys, .screen_out = out.string(), .program = program}), 255)
+    EXPECT_EQ(
+        run_in(data, RunOptions{.keys = keys, .screen_out = out.string(), .program = program}), 255)
         << keys;
     std::vector<std::string> lines;
     std::ifstream in(out);

@@ -1,5 +1,5 @@
 // Running the real zelvantor in a folder, for the tests that check what the
-// program does to its files.
+// program does to its files and shows on its screen.
 #pragma once
 
 #include <fcntl.h>
@@ -13,15 +13,49 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace zv::test {
 
-// How the program is run: the key names to type (none by default: the
-// first key wait ends the program as a hang-up would; so does the first one
-// after the keys), the file that receives the last screen as text with the
-// key bar as a 26th line, the file that receives standard error, and the
-// executable.
+// A key script for the headless backend (ZV_KEYS): key names, and texts
+// typed character by character.
+class KeyScript {
+ public:
+  KeyScript& keys(std::initializer_list<std::string_view> names) {
+    for (std::string_view n : names) add(n);
+    return *this;
+  }
+  KeyScript& type(std::string_view text) {
+    for (char c : text) {
+      if (c == ' ')
+        add("Space");
+      else if (c == '-')
+        add("Minus");
+      else
+        add(std::string_view(&c, 1));
+    }
+    return *this;
+  }
+  // The key pressed n times.
+  KeyScript& repeat(std::string_view name, int n) {
+    for (int i = 0; i < n; ++i) add(name);
+    return *this;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  void add(std::string_view name) {
+    if (!text_.empty()) text_ += ' ';
+    text_ += name;
+  }
+  std::string text_;
+};
+
+// How the program is run: the key names to type (none by default: when
+// they are used up, the next key wait ends the program as a hang-up would),
+// the file that receives the last screen as text with the key bar as a 26th
+// line, the file that receives standard error, and the executable.
 struct RunOptions {
   std::string keys = {};
   std::string screen_out = {};
@@ -31,8 +65,8 @@ struct RunOptions {
 
 // Runs zelvantor in `dir` with the headless backend, its standard streams
 // on /dev/null (standard error as the options say) and the printer at its
-// default.  Gives the exit status, -1 when it did not exit normally (a
-// signal, or killed after a minute).
+// default (PRINTER.TXT in `dir`).  Gives the exit status, -1 when it did not
+// exit normally (a signal, or killed after a minute).
 inline int run_in(const std::filesystem::path& dir, const RunOptions& o) {
   pid_t pid = fork();
   if (pid < 0) return -1;
@@ -71,9 +105,11 @@ inline int run_in(const std::filesystem::path& dir, const RunOptions& o) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The same without keys; `screen_out`, when given, receives the last screen.
-inline int run_in(const std::filesystem::path& dir, const std::string& screen_out = {}) {
-  return run_in(dir, RunOptions{.screen_out = screen_out});
+// The same with the keys of a script; `screen_out`, when given, receives
+// the last screen.
+inline int run_in(const std::filesystem::path& dir, const std::string& screen_out = {},
+                  const KeyScript& keys = {}) {
+  return run_in(dir, RunOptions{.keys = keys.text(), .screen_out = screen_out});
 }
 
 // The whole content of a file ("" when it cannot be read).

@@ -202,7 +202,7 @@ int terminate_requested();
 void request_terminate(int signal_number);
 void clear_terminate();
 
-// The folder the running program was started from (/proc/self/exe), where
+// The folder that holds the running program (/proc/self/exe), beside which
 // the files installed with it lie; empty when it cannot be told.
 std::string program_folder();
 

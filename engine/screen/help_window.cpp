@@ -209,8 +209,10 @@ std::optional<uint16_t> HelpSession::run(std::string topic) {
       return v;
     }();
     draw_help_window(*t, top, left, screen_);
-    platform::platform().set_key_bar(t->links.empty() ? fit_key_bar(kTopicKeys)
-                                                      : fit_key_bar(kLinkKeys));
+    if (t->links.empty())
+      bar_.show(kTopicKeys);
+    else
+      bar_.show(kLinkKeys);
 
     std::vector<MenuItemBox> boxes;
     for (const auto& l : t->links) boxes.push_back({top + l.row - 1, left + l.col - 1, l.width});

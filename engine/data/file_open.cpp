@@ -35,6 +35,7 @@ void close_everything(FileControlBlock& f) {
   f.memo_file.close();
   if (f.data.is_open()) unregister_open_file(f.path);
   f.data.close();
+  drop_caches(f);
   f.open_state = 0;
   f.sequence_mode = kSequenceNone;
   auto& blocks = open_blocks();

@@ -30,9 +30,11 @@ SearchResult search(KeyControlBlock& k, const std::vector<uint8_t>& value, uint3
   uint32_t n = k.header.root;
   unsigned level = 1;
   uint32_t steps = 0;
-  std::vector<uint32_t> path;
+  // The nodes passed on the way down: a child met again is a loop.
+  std::array<uint32_t, kMaxDepth + 1> path;
+  size_t depth = 0;
   get_node(k, n, r.node);
-  path.push_back(n);
+  path[depth++] = n;
   for (;;) {
     const bool leaf = level >= k.header.depth;
     bool moved = false;
@@ -41,12 +43,13 @@ SearchResult search(KeyControlBlock& k, const std::vector<uint8_t>& value, uint3
       uint32_t num = k.number(r.node, i);
       if (!leaf) {
         if (c >= 0) {
-          for (uint32_t seen : path)
-            if (seen == num) damaged(k);
+          for (size_t j = 0; j < depth; ++j)
+            if (path[j] == num) damaged(k);
+          if (depth == path.size()) damaged(k);
           n = num;
           ++level;
           get_node(k, n, r.node);
-          path.push_back(n);
+          path[depth++] = n;
           moved = true;
           break;
         }
@@ -89,7 +92,7 @@ SearchResult search(KeyControlBlock& k, const std::vector<uint8_t>& value, uint3
     if (++steps > k.header.nodes) damaged(k);
     n = next;
     get_node(k, n, r.node);
-    path.back() = n;
+    path[depth - 1] = n;
   }
 }
 
@@ -203,7 +206,11 @@ int open_key_file(KeyControlBlock& k) {
     damaged(k);
   }
   k.root_copy = root;
+  k.node_cache.clear();
+  k.changed_nodes.clear();
+  k.header_changed = false;
   k.saved_value.assign(k.key_length(), ' ');
+  k.saved_value_stale = false;
   k.position_entry.assign(k.entry_length(), 0);
   return 0;
 }
@@ -212,6 +219,11 @@ void close_key_file(KeyControlBlock& k) {
   k.file.close();
   k.open = false;
   k.watch = KeyWatch{};
+  // Statements write their changes before they return, also when they
+  // fail (StatementWrites); what is left here is of no file.
+  k.changed_nodes.clear();
+  k.header_changed = false;
+  k.node_cache.clear();
 }
 
 void get_node(KeyControlBlock& k, uint32_t n, KeyNode& out) {
@@ -220,15 +232,24 @@ void get_node(KeyControlBlock& k, uint32_t n, KeyNode& out) {
     out = k.root_copy;
     return;
   }
+  if (auto it = k.changed_nodes.find(n); it != k.changed_nodes.end()) {
+    out = it->second;
+    return;
+  }
+  size_t valid = 0;
+  if (const uint8_t* cached = k.node_cache.find(n, valid)) {
+    std::memcpy(out.b.data(), cached, kKeyBlockSize);
+    return;
+  }
   long got = k.file.read_at(uint64_t(n) * kKeyBlockSize, out.b.data(), kKeyBlockSize);
   if (got < 0) file_error(k.file.last_error(), k.path);
   if (size_t(got) < kKeyBlockSize || out.count() > k.capacity()) damaged(k);
+  k.node_cache.insert(n, out.b.data(), kKeyBlockSize);
 }
 
 void put_node(KeyControlBlock& k, uint32_t n, const KeyNode& node) {
   if (n == 0 || n > k.header.nodes) damaged(k);
-  if (!k.file.write_at(uint64_t(n) * kKeyBlockSize, node.b.data(), kKeyBlockSize))
-    file_error(k.file.last_error(), k.path);
+  k.changed_nodes[n] = node;
   if (n == k.header.root) k.root_copy = node;
   KeyPosition* pos = k.watch.position;
   if (pos && pos->node_no == n) {
@@ -245,7 +266,15 @@ void put_node(KeyControlBlock& k, uint32_t n, const KeyNode& node) {
   }
 }
 
-void write_key_header(KeyControlBlock& k) {
+void write_key_changes(KeyControlBlock& k) {
+  for (auto& [n, node] : k.changed_nodes) {
+    if (!k.file.write_at(uint64_t(n) * kKeyBlockSize, node.b.data(), kKeyBlockSize))
+      file_error(k.file.last_error(), k.path);
+    if (n != k.header.root) k.node_cache.insert(n, node.b.data(), kKeyBlockSize);
+  }
+  k.changed_nodes.clear();
+  if (!k.header_changed) return;
+  k.header_changed = false;
   KeyFileHeader& h = k.header;
   h.attributes = k.decl.attributes;
   h.capacity = uint8_t(k.capacity());
@@ -253,6 +282,11 @@ void write_key_header(KeyControlBlock& k) {
   h.entry_length = uint16_t(k.entry_length());
   auto b = encode_key_header(h);
   if (!k.file.write_at(0, b.data(), b.size())) file_error(k.file.last_error(), k.path);
+}
+
+void write_key_header(KeyControlBlock& k) {
+  k.header_changed = true;
+  write_key_changes(k);
 }
 
 SearchResult key_search(KeyControlBlock& k, const std::vector<uint8_t>& value) {

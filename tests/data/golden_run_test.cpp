@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/data/block_cache.h"
 #include "platform/clock.h"
 #include "tests/data/data_fixture.h"
 
@@ -34,13 +35,17 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
   return h;
 }
 
-class GoldenRunTest : public DataTest {
+// Run with the cache budget of the parameter: the default, a few nodes
+// (blocks go and come back all the time), none.
+class GoldenRunTest : public DataTest, public ::testing::WithParamInterface<size_t> {
  public:
   void SetUp() override {
     DataTest::SetUp();
     set_clock(&clock_);
+    set_cache_limit(GetParam());
   }
   void TearDown() override {
+    set_cache_limit(SIZE_MAX);
     set_clock(nullptr);
     DataTest::TearDown();
   }
@@ -126,7 +131,7 @@ class GoldenRunTest : public DataTest {
   std::mt19937 rng_{20261220};
 };
 
-TEST_F(GoldenRunTest, MixedStatementsLeaveTheRecordedBytes) {
+TEST_P(GoldenRunTest, MixedStatementsLeaveTheRecordedBytes) {
   auto sales = created(sales_spec());
   auto company = created(company_spec());
   auto contacts = created(contacts_spec());
@@ -187,6 +192,9 @@ TEST_F(GoldenRunTest, MixedStatementsLeaveTheRecordedBytes) {
     EXPECT_EQ(fnv1a(bytes), g.hash) << g.file << " hash " << hash;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CacheBudgets, GoldenRunTest,
+                         ::testing::Values(SIZE_MAX, size_t(3 * kKeyBlockSize), size_t(0)));
 
 }  // namespace
 }  // namespace zv::test

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <utility>
 
 namespace zv {
 
@@ -55,7 +55,7 @@ bool make_room(size_t size) {
   while (used() + size > l) {
     BlockCache* largest = nullptr;
     for (BlockCache* c : caches())
-      if (!c->blocks_.empty() && (!largest || c->bytes() > largest->bytes())) largest = c;
+      if (c->held_ && (!largest || c->bytes() > largest->bytes())) largest = c;
     if (!largest) return false;
     largest->evict_one();
   }
@@ -66,23 +66,23 @@ BlockCache::BlockCache(size_t block_size) : block_size_(block_size) {
   caches().push_back(this);
 }
 
-BlockCache::BlockCache(BlockCache&& other) noexcept
-    : block_size_(other.block_size_),
-      blocks_(std::move(other.blocks_)),
-      index_(std::move(other.index_)) {
-  other.blocks_.clear();
-  other.index_.clear();
+BlockCache::BlockCache(BlockCache&& other) noexcept : block_size_(other.block_size_) {
   caches().push_back(this);
+  *this = std::move(other);
 }
 
 BlockCache& BlockCache::operator=(BlockCache&& other) noexcept {
   if (this != &other) {
     clear();
     block_size_ = other.block_size_;
-    blocks_ = std::move(other.blocks_);
-    index_ = std::move(other.index_);
-    other.blocks_.clear();
-    other.index_.clear();
+    slots_ = std::move(other.slots_);
+    where_ = std::move(other.where_);
+    free_ = std::move(other.free_);
+    held_ = std::exchange(other.held_, 0);
+    hand_ = std::exchange(other.hand_, 0);
+    other.slots_.clear();
+    other.where_.clear();
+    other.free_.clear();
   }
   return *this;
 }
@@ -92,62 +92,95 @@ BlockCache::~BlockCache() {
   forget(this);
 }
 
+BlockCache::Slot* BlockCache::slot_of(uint64_t b) {
+  if (b >= where_.size() || where_[b] == 0) return nullptr;
+  return &slots_[where_[b] - 1];
+}
+
 const uint8_t* BlockCache::find(uint64_t b, size_t& valid) {
-  auto it = index_.find(b);
-  if (it == index_.end()) return nullptr;
-  blocks_.splice(blocks_.begin(), blocks_, it->second);
-  valid = it->second->valid;
-  return it->second->bytes.get();
+  Slot* s = slot_of(b);
+  if (!s) return nullptr;
+  s->recent = true;
+  valid = s->valid;
+  return s->bytes.get();
 }
 
 void BlockCache::insert(uint64_t b, const uint8_t* bytes, size_t valid) {
   valid = std::min(valid, block_size_);
-  auto it = index_.find(b);
-  if (it == index_.end()) {
+  Slot* s = slot_of(b);
+  if (!s) {
     if (!make_room(block_size_)) return;
-    blocks_.push_front(Block{b, 0, std::make_unique<uint8_t[]>(block_size_)});
-    it = index_.emplace(b, blocks_.begin()).first;
+    size_t i;
+    if (!free_.empty()) {
+      i = free_.back();
+      free_.pop_back();
+    } else {
+      i = slots_.size();
+      slots_.emplace_back();
+      slots_.back().bytes = std::make_unique<uint8_t[]>(block_size_);
+    }
+    if (b >= where_.size()) where_.resize(size_t(b) + 1 + size_t(b) / 4, 0);
+    where_[b] = uint32_t(i + 1);
+    s = &slots_[i];
+    s->number = b;
+    s->used = true;
+    s->recent = false;
+    ++held_;
     used() += block_size_;
-  } else {
-    blocks_.splice(blocks_.begin(), blocks_, it->second);
   }
-  Block& block = *it->second;
-  block.valid = valid;
-  std::memcpy(block.bytes.get(), bytes, valid);
+  s->valid = valid;
+  std::memcpy(s->bytes.get(), bytes, valid);
 }
 
 void BlockCache::update(uint64_t offset, const uint8_t* bytes, size_t len) {
-  if (index_.empty() || len == 0) return;
+  if (held_ == 0 || len == 0) return;
   const uint64_t end = offset + len;
   for (uint64_t b = offset / block_size_; b * block_size_ < end; ++b) {
-    auto it = index_.find(b);
-    if (it == index_.end()) continue;
-    Block& block = *it->second;
+    Slot* s = slot_of(b);
+    if (!s) continue;
     const uint64_t start = b * block_size_;
     const size_t from = size_t(std::max(offset, start) - start);
     const size_t to = size_t(std::min(end, start + block_size_) - start);
-    if (from > block.valid) {
+    if (from > s->valid) {
       // A write past the cached end leaves a hole the cache did not see.
-      used() -= block_size_;
-      blocks_.erase(it->second);
-      index_.erase(it);
+      release(size_t(s - slots_.data()));
       continue;
     }
-    std::memcpy(block.bytes.get() + from, bytes + (start + from - offset), to - from);
-    block.valid = std::max(block.valid, to);
+    std::memcpy(s->bytes.get() + from, bytes + (start + from - offset), to - from);
+    s->valid = std::max(s->valid, to);
   }
 }
 
 void BlockCache::clear() {
   used() -= bytes();
-  blocks_.clear();
-  index_.clear();
+  slots_.clear();
+  where_.clear();
+  free_.clear();
+  held_ = 0;
+  hand_ = 0;
+}
+
+void BlockCache::release(size_t i) {
+  Slot& s = slots_[i];
+  where_[s.number] = 0;
+  s.used = false;
+  free_.push_back(uint32_t(i));
+  --held_;
+  used() -= block_size_;
 }
 
 void BlockCache::evict_one() {
-  index_.erase(blocks_.back().number);
-  blocks_.pop_back();
-  used() -= block_size_;
+  for (;;) {
+    if (hand_ >= slots_.size()) hand_ = 0;
+    Slot& s = slots_[hand_++];
+    if (!s.used) continue;
+    if (s.recent) {
+      s.recent = false;
+      continue;
+    }
+    release(size_t(&s - slots_.data()));
+    return;
+  }
 }
 
 }  // namespace zv

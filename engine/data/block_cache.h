@@ -8,20 +8,24 @@
 // out.  Every write the statements make goes through to the cached copy.
 //
 // All caches of the process share one memory budget: ZV_CACHE_KB kilobytes
-// (read once, at the first use; default kDefaultCacheKb, 0 turns caching
-// off).  A cache that needs room when the budget is spent takes it from the
-// cache that holds the most, dropping that one's least recently used block.
+// of blocks (read once, at the first use; default kDefaultCacheKb, 0 turns
+// caching off).  A cache that needs room when the budget is spent takes it
+// from the cache that holds the most, which gives up a block it has not
+// used since its clock hand last passed (the clock approximation of least
+// recently used).
+//
+// Blocks are found by number through a table indexed by block number: the
+// files are read in blocks from their start, so the numbers are dense.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 namespace zv {
 
-inline constexpr size_t kDefaultCacheKb = 16384;
+inline constexpr size_t kDefaultCacheKb = 32768;
 
 class BlockCache {
  public:
@@ -35,6 +39,7 @@ class BlockCache {
   size_t block_size() const { return block_size_; }
   // The cached bytes of block b (its first `valid` bytes hold the file's
   // bytes; fewer than the block size at the end of the file), or nullptr.
+  // The bytes stay in place until the next insert or clear.
   const uint8_t* find(uint64_t b, size_t& valid);
   // Keeps the first `valid` bytes of block b, unless the budget has no room
   // for a block at all.
@@ -43,20 +48,27 @@ class BlockCache {
   // offset `offset`.
   void update(uint64_t offset, const uint8_t* bytes, size_t len);
   void clear();
-  size_t bytes() const { return blocks_.size() * block_size_; }
+  size_t bytes() const { return held_ * block_size_; }
 
  private:
-  struct Block {
-    uint64_t number;
-    size_t valid;
+  struct Slot {
+    uint64_t number = 0;
+    size_t valid = 0;
+    bool used = false;    // holds a block
+    bool recent = false;  // found since the hand last passed
     std::unique_ptr<uint8_t[]> bytes;
   };
+  Slot* slot_of(uint64_t b);
   void evict_one();
+  void release(size_t i);
   friend bool make_room(size_t);
 
   size_t block_size_;
-  std::list<Block> blocks_;  // most recently used first
-  std::unordered_map<uint64_t, std::list<Block>::iterator> index_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> where_;  // block number -> slot index + 1, 0: not cached
+  std::vector<uint32_t> free_;   // slots without a block
+  size_t held_ = 0;
+  size_t hand_ = 0;
 };
 
 // The budget in bytes; tests set it (SIZE_MAX: read ZV_CACHE_KB again).

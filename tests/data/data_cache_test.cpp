@@ -20,13 +20,13 @@ class BlockCacheTest : public ::testing::Test {
   }
 };
 
-TEST_F(BlockCacheTest, FullBudgetTakesTheLeastRecentlyUsedBlockOfTheLargestCache) {
+TEST_F(BlockCacheTest, FullBudgetTakesABlockNotUsedLatelyFromTheLargestCache) {
   set_cache_limit(3 * 16);
   BlockCache a(16), b(16);
   a.insert(1, block(1).data(), 16);
   a.insert(2, block(2).data(), 16);
   b.insert(7, block(7).data(), 16);
-  EXPECT_TRUE(holds(a, 1));  // block 2 is now a's least recently used
+  EXPECT_TRUE(holds(a, 1));  // block 2 has not been used since
   b.insert(8, block(8).data(), 16);
   EXPECT_TRUE(holds(a, 1));
   EXPECT_FALSE(holds(a, 2));
@@ -192,8 +192,8 @@ TEST_F(StatementIoTest, AFileOpenedAnewIsReadAnew) {
   warm();
   ASSERT_EQ(get_record(*f_, 3), 0);
   ASSERT_EQ(get_string(*f_, 30, 30), "");
-  const uint64_t address = f_->header.first_record_offset + 2ull * f_->header.record_length +
-                           kRecordPrefixSize + 30;
+  const uint64_t address =
+      f_->header.first_record_offset + 2ull * f_->header.record_length + kRecordPrefixSize + 30;
   close_file(*f_);
   // Another program changes record 3 while the file is closed.
   corrupt_bytes("COMPANY.DAT", (long long)address, {'Z', 'Z'});

@@ -132,15 +132,18 @@ void BlockCache::insert(uint64_t b, const uint8_t* bytes, size_t valid) {
   std::memcpy(s->bytes.get(), bytes, valid);
 }
 
-void BlockCache::update(uint64_t offset, const uint8_t* bytes, size_t len) {
-  if (held_ == 0 || len == 0) return;
+void BlockCache::update(uint64_t offset, const uint8_t* bytes, size_t len, bool extends_file) {
+  if (len == 0) return;
   const uint64_t end = offset + len;
   for (uint64_t b = offset / block_size_; b * block_size_ < end; ++b) {
-    Slot* s = slot_of(b);
-    if (!s) continue;
     const uint64_t start = b * block_size_;
     const size_t from = size_t(std::max(offset, start) - start);
     const size_t to = size_t(std::min(end, start + block_size_) - start);
+    Slot* s = slot_of(b);
+    if (!s) {
+      if (extends_file && from == 0) insert(b, bytes + (start - offset), to);
+      continue;
+    }
     if (from > s->valid) {
       // A write past the cached end leaves a hole the cache did not see.
       release(size_t(s - slots_.data()));

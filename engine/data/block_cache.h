@@ -45,8 +45,9 @@ class BlockCache {
   // for a block at all.
   void insert(uint64_t b, const uint8_t* bytes, size_t valid);
   // Brings the cached blocks in step with `len` bytes written at file
-  // offset `offset`.
-  void update(uint64_t offset, const uint8_t* bytes, size_t len);
+  // offset `offset`.  A write that extends the file also begins the blocks
+  // it starts.
+  void update(uint64_t offset, const uint8_t* bytes, size_t len, bool extends_file = false);
   void clear();
   size_t bytes() const { return held_ * block_size_; }
 

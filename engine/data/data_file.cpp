@@ -52,9 +52,10 @@ size_t read_data(FileControlBlock& f, uint64_t offset, uint8_t* out, size_t len)
   return done;
 }
 
-void write_data(FileControlBlock& f, uint64_t offset, const uint8_t* bytes, size_t len) {
+void write_data(FileControlBlock& f, uint64_t offset, const uint8_t* bytes, size_t len,
+                bool extends_file = false) {
   if (!f.data.write_at(offset, bytes, len)) file_error(f.data.last_error(), f.path);
-  f.slot_cache.update(offset, bytes, len);
+  f.slot_cache.update(offset, bytes, len, extends_file);
 }
 
 }  // namespace
@@ -203,11 +204,13 @@ uint32_t take_deleted_record(FileControlBlock& f) {
 
 uint32_t write_record(FileControlBlock& f, uint32_t n) {
   uint8_t status;
+  bool appended = false;
   if (n == 0) {
     n = take_deleted_record(f);
     if (n == 0) {
       if (f.header.slot_count == UINT32_MAX) damaged(f);
       n = ++f.header.slot_count;
+      appended = true;
     }
     status = kStatusAdded;
   } else {
@@ -221,7 +224,7 @@ uint32_t write_record(FileControlBlock& f, uint32_t n) {
   std::memcpy(slot.data() + kRecordPrefixSize, f.record.data(), std::min(len, f.record.size()));
   if (f.layout.attributes & kFileAttrScrambleData)
     scramble(slot.data() + kRecordPrefixSize, len, f.scramble_key);
-  write_data(f, slot_offset(f, n), slot.data(), slot.size());
+  write_data(f, slot_offset(f, n), slot.data(), slot.size(), appended);
   return n;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/data/key_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/run_error.h"
@@ -209,6 +210,7 @@ int open_key_file(KeyControlBlock& k) {
   k.node_cache.clear();
   k.changed_nodes.clear();
   k.header_changed = false;
+  k.nodes_written = h.nodes;
   k.saved_value.assign(k.key_length(), ' ');
   k.saved_value_stale = false;
   k.position_entry.assign(k.entry_length(), 0);
@@ -236,15 +238,23 @@ void get_node(KeyControlBlock& k, uint32_t n, KeyNode& out) {
     out = it->second;
     return;
   }
+  // The cache block that holds the node, read whole when it is missing.
+  const uint64_t offset = uint64_t(n) * kKeyBlockSize;
+  const uint64_t block = offset / kKeyCacheBlock;
+  const size_t in = size_t(offset % kKeyCacheBlock);
   size_t valid = 0;
-  if (const uint8_t* cached = k.node_cache.find(n, valid)) {
-    std::memcpy(out.b.data(), cached, kKeyBlockSize);
-    return;
+  const uint8_t* bytes = k.node_cache.find(block, valid);
+  std::array<uint8_t, kKeyCacheBlock> read;
+  if (!bytes) {
+    long got = k.file.read_at(block * kKeyCacheBlock, read.data(), read.size());
+    if (got < 0) file_error(k.file.last_error(), k.path);
+    valid = size_t(got);
+    k.node_cache.insert(block, read.data(), valid);
+    bytes = read.data();
   }
-  long got = k.file.read_at(uint64_t(n) * kKeyBlockSize, out.b.data(), kKeyBlockSize);
-  if (got < 0) file_error(k.file.last_error(), k.path);
-  if (size_t(got) < kKeyBlockSize || out.count() > k.capacity()) damaged(k);
-  k.node_cache.insert(n, out.b.data(), kKeyBlockSize);
+  if (valid < in + kKeyBlockSize) damaged(k);
+  std::memcpy(out.b.data(), bytes + in, kKeyBlockSize);
+  if (out.count() > k.capacity()) damaged(k);
 }
 
 void put_node(KeyControlBlock& k, uint32_t n, const KeyNode& node) {
@@ -270,9 +280,11 @@ void write_key_changes(KeyControlBlock& k) {
   for (auto& [n, node] : k.changed_nodes) {
     if (!k.file.write_at(uint64_t(n) * kKeyBlockSize, node.b.data(), kKeyBlockSize))
       file_error(k.file.last_error(), k.path);
-    if (n != k.header.root) k.node_cache.insert(n, node.b.data(), kKeyBlockSize);
+    k.node_cache.update(uint64_t(n) * kKeyBlockSize, node.b.data(), kKeyBlockSize,
+                        n > k.nodes_written);
   }
   k.changed_nodes.clear();
+  k.nodes_written = std::max(k.nodes_written, k.header.nodes);
   if (!k.header_changed) return;
   k.header_changed = false;
   KeyFileHeader& h = k.header;
@@ -282,6 +294,7 @@ void write_key_changes(KeyControlBlock& k) {
   h.entry_length = uint16_t(k.entry_length());
   auto b = encode_key_header(h);
   if (!k.file.write_at(0, b.data(), b.size())) file_error(k.file.last_error(), k.path);
+  k.node_cache.update(0, b.data(), b.size());
 }
 
 void write_key_header(KeyControlBlock& k) {

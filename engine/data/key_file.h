@@ -48,6 +48,8 @@ namespace zv {
 
 inline constexpr size_t kKeyBlockSize = 512;
 inline constexpr size_t kKeyNodeHeadSize = 13;
+inline constexpr size_t kNodesPerCacheBlock = 8;
+inline constexpr size_t kKeyCacheBlock = kNodesPerCacheBlock * kKeyBlockSize;
 
 struct KeyFileHeader {
   uint32_t root = 1;
@@ -118,11 +120,14 @@ struct KeyControlBlock {
   bool open = false;
   KeyFileHeader header;
   KeyNode root_copy;
-  BlockCache node_cache{kKeyBlockSize};  // other nodes as last read or written
+  // The file's bytes as last read or written, kNodesPerCacheBlock nodes to
+  // a block: a node missing from the cache brings in its neighbours too.
+  BlockCache node_cache{kKeyCacheBlock};
   // The nodes a statement changed and whether it changed the header: kept
   // until the statement writes them, each once (write_key_changes).
   std::map<uint32_t, KeyNode> changed_nodes;
   bool header_changed = false;
+  uint32_t nodes_written = 0;  // the number of nodes the file held after the last write
   // Value of the record last read or written; built from the record as read
   // only when it is asked for (saved_key_value) while stale.
   std::vector<uint8_t> saved_value;

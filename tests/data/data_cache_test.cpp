@@ -70,6 +70,13 @@ TEST_F(BlockCacheTest, WritesReachTheCachedBlocksTheyCover) {
   c.update(31, bytes.data(), 1);
   EXPECT_FALSE(holds(c, 1));
   EXPECT_TRUE(holds(c, 3));
+  // A block not cached is left alone, unless the write extends the file
+  // from the block's start.
+  c.update(64, bytes.data(), 4);
+  EXPECT_FALSE(holds(c, 4));
+  c.update(80, bytes.data(), 4, true);
+  ASSERT_NE(c.find(5, valid), nullptr);
+  EXPECT_EQ(valid, 4u);
 }
 
 // Company files of a few hundred records: key trees of three levels.
@@ -96,10 +103,16 @@ class StatementIoTest : public DataTest {
     std::memset(f_->memo.data(), ' ', f_->memo.size());
     return add_record(*f_);
   }
-  // Reads every record and every node once.
+  // Reads every record and every node once: the scan reads the leaves,
+  // a GET of each record the nodes above them.
   void warm() {
+    std::vector<std::string> names;
     set_key(*f_, 0);
-    while (next_record(*f_) == 0) {
+    while (next_record(*f_) == 0) names.push_back(get_string(*f_, 0, 30));
+    for (const std::string& n : names) {
+      clear_record(*f_);
+      put_string(*f_, 0, 30, n);
+      ASSERT_EQ(get_by_key(*f_, 0), 0) << n;
     }
   }
   // The 512-byte blocks of the key file other than its header that differ.

@@ -9,9 +9,11 @@ namespace zv {
 
 namespace {
 
+// Never destroyed: control blocks in static storage outlive any static
+// made after them.
 std::vector<BlockCache*>& caches() {
-  static std::vector<BlockCache*> all;
-  return all;
+  static auto* all = new std::vector<BlockCache*>;
+  return *all;
 }
 
 size_t& used() {

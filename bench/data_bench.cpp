@@ -23,6 +23,7 @@
 #include "bench/workload.h"
 #include "engine/core/bytes.h"
 #include "engine/data/block_cache.h"
+#include "engine/data/data_file_header.h"
 #include "engine/data/dos_file.h"
 #include "engine/data/file_control_block.h"
 #include "engine/data/record_statements.h"
@@ -194,28 +195,32 @@ void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
     record_cell(w, n, kOwnSyncs, double(g_sync_ns - sync_ns_before) / 1e3 / double(statements));
 }
 
-// The floor of a durable ADD: what any ADD must make durable, one write to
-// each of the four files and its fdatasync, back to back.  The data file
-// grows by a slot (as an ADD appends one), each key file has a block
-// rewritten in place (as an ADD changes at least its leaf).
+// The floor of a durable ADD: the writes that the files' format asks of an
+// ADD that splits no node, then the four fdatasyncs, back to back.  The
+// data file gets a slot appended and its header, each key file a node
+// rewritten in place and its header.
 void run_floor(benchmark::State& state, size_t n) {
   std::string dir = fresh_copy(our_base_dir(n), kSalesFiles);
   int fds[4];
   for (int i = 0; i < 4; ++i) fds[i] = ::open((dir + "/" + kSalesFiles[size_t(i)]).c_str(), O_RDWR);
   off_t end = ::lseek(fds[0], 0, SEEK_END);
-  const size_t slot = kSaleLength + 5;
-  std::vector<uint8_t> bytes(512, 'x');
+  const size_t slot = kSaleLength + kRecordPrefixSize;
+  std::vector<uint8_t> bytes(kKeyBlockSize, 'x');
   std::mt19937 rng(7);
   double total = 0;
   long rounds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    bool ok = ::pwrite(fds[0], bytes.data(), slot, end) == ssize_t(slot);
+    bool ok = ::pwrite(fds[0], bytes.data(), slot, end) == ssize_t(slot) &&
+              ::pwrite(fds[0], bytes.data(), kDataHeaderSize, 0) == ssize_t(kDataHeaderSize);
     end += off_t(slot);
     for (int i = 1; i < 4; ++i) {
-      off_t size = ::lseek(fds[i], 0, SEEK_END);
-      off_t block = 512 * (1 + off_t(rng() % uint64_t(size / 512 - 1)));
-      ok = ok && ::pwrite(fds[i], bytes.data(), 512, block) == 512;
+      const off_t nodes = ::lseek(fds[i], 0, SEEK_END) / off_t(kKeyBlockSize) - 1;
+      const off_t node = 1 + off_t(rng() % uint64_t(nodes));
+      ok = ok &&
+           ::pwrite(fds[i], bytes.data(), kKeyBlockSize, node * off_t(kKeyBlockSize)) ==
+               ssize_t(kKeyBlockSize) &&
+           ::pwrite(fds[i], bytes.data(), kKeyBlockSize, 0) == ssize_t(kKeyBlockSize);
     }
     for (int fd : fds) ok = ok && ::fdatasync(fd) == 0;
     const double us = micros_since(t0);
@@ -294,7 +299,8 @@ void print_goals(const std::vector<size_t>& sizes) {
       {"NEXT scan ITEMKEY vs SQLite OFF WAL", Work::Scan3, kOursNoCommit, "sqlite OFF WAL", 1.0},
       {"ADD, no commit, vs LMDB no sync", Work::Add, kOursNoCommit, "lmdb no sync", 1.0},
       {"ADD, commit, vs its own four fdatasyncs", Work::Add, kOursCommit, kOwnSyncs, 1.1},
-      {"ADD, commit, vs four fdatasyncs after one write each", Work::Add, kOursCommit, kFloor, 1.1},
+      {"ADD, commit, vs the floor (an ADD's least writes, four fdatasyncs)", Work::Add, kOursCommit,
+       kFloor, 1.1},
   };
   std::printf("\nGoals: ratios of medians of %d runs\n\n", kRepetitions);
   std::printf("| measure | records | ours, us | peer, us | ratio | goal |\n");
@@ -310,7 +316,7 @@ void print_goals(const std::vector<size_t>& sizes) {
   const double floor = median_of(Work::Add, sizes.back(), kFloor);
   if (floor > 0)
     std::printf(
-        "\nOne fdatasync after a small write: about %.0f us (a quarter of the floor at %zu)\n",
+        "\nOne fdatasync after two small writes: about %.0f us (a quarter of the floor at %zu)\n",
         floor / 4, sizes.back());
 }
 

@@ -2,8 +2,9 @@
 // 1,000, 10,000 and 100,000 records, beside the same workload on SQLite and
 // LMDB, with the commit on and off, and the floor of a durable ADD: four
 // back-to-back fdatasyncs of four files.  Google Benchmark times each case
-// three times; at the end two tables show the medians: every statement
-// beside its peers, and the goals as ratios.
+// three times, the runs of all cases in a random order; at the end two
+// tables show the medians: every statement beside its peers, and the goals
+// as ratios.
 //
 //   zv_bench [--sizes=1000,10000] [google benchmark flags]
 //
@@ -81,9 +82,7 @@ std::string our_base_dir(size_t n) {
 // SALES.DAT with n records added in random key order, made once per size.
 void make_our_base(size_t n) {
   std::string dir = our_base_dir(n);
-  if (fs::exists(dir + "/SALES.K03")) return;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  if (!start_base(dir, "SALES.K03")) return;
   g_commit_to_disk = false;
   auto f = sales_block(dir);
   if (create_file(*f) != 0) std::abort();
@@ -186,12 +185,8 @@ void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
   const double syncs = double(g_syncs - syncs_before);
   close_file(*f);
   g_commit_to_disk = true;
-  if (statements == 0) return;
-  state.counters["us_per_stmt"] = total / double(statements);
-  state.counters["syncs_per_stmt"] = syncs / double(statements);
-  record_cell(w, n, commit ? kOursCommit : kOursNoCommit, total / double(statements),
-              syncs / double(statements));
-  if (commit)
+  finish_case(state, w, n, commit ? kOursCommit : kOursNoCommit, total, statements, syncs);
+  if (commit && statements)
     record_cell(w, n, kOwnSyncs, double(g_sync_ns - sync_ns_before) / 1e3 / double(statements));
 }
 
@@ -328,7 +323,13 @@ int main(int argc, char** argv) {
   using namespace zv::bench;
   std::vector<size_t> sizes = {1000, 10000, 100000};
   std::vector<char*> rest;
+  // The runs of all cases in a random order: a machine whose load drifts
+  // during the run shifts every engine's medians alike.
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  bool interleave_given = false;
   for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0)
+      interleave_given = true;
     if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
       sizes.clear();
       for (const char* p = argv[i] + 8; *p;) {
@@ -368,6 +369,7 @@ int main(int argc, char** argv) {
       register_lmdb(w, n);
     }
   }
+  if (!interleave_given) rest.push_back(interleave);
   int rest_argc = int(rest.size());
   benchmark::Initialize(&rest_argc, rest.data());
   benchmark::RunSpecifiedBenchmarks();

@@ -11,15 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "bench/workload.h"
 
 namespace zv::bench {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct LmdbMode {
   const char* name;
@@ -240,18 +237,14 @@ void run_lmdb(benchmark::State& state, Work w, size_t n, const LmdbMode& mode) {
     total += us;
   }
   mdb_txn_abort(reader);
-  if (statements == 0) return;
-  state.counters["us_per_stmt"] = total / double(statements);
-  record_cell(w, n, mode.name, total / double(statements));
+  finish_case(state, w, n, mode.name, total, statements);
 }
 
 }  // namespace
 
 void make_lmdb_base(size_t n) {
   std::string dir = base_dir(n);
-  if (fs::exists(dir + "/data.mdb")) return;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  if (!start_base(dir, "data.mdb")) return;
   Store s(dir, MDB_NOSYNC);
   MDB_txn* t = nullptr;
   check(mdb_txn_begin(s.env, nullptr, 0, &t), "begin");

@@ -5,15 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "bench/workload.h"
 
 namespace zv::bench {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct SqliteMode {
   const char* name;
@@ -157,18 +154,14 @@ void run_sqlite(benchmark::State& state, Work w, size_t n, const SqliteMode& mod
   }
   for (sqlite3_stmt* s : {ins, get, put, put_key, first, del}) sqlite3_finalize(s);
   sqlite3_close(db);
-  if (statements == 0) return;
-  state.counters["us_per_stmt"] = total / double(statements);
-  record_cell(w, n, mode.name, total / double(statements));
+  finish_case(state, w, n, mode.name, total, statements);
 }
 
 }  // namespace
 
 void make_sqlite_base(size_t n) {
   std::string dir = base_dir(n);
-  if (fs::exists(dir + "/sales.db")) return;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  if (!start_base(dir, "sales.db")) return;
   sqlite3* db = nullptr;
   sqlite3_open((dir + "/sales.db").c_str(), &db);
   exec(db,

@@ -85,6 +85,21 @@ std::string fresh_copy(const std::string& base, const std::vector<std::string>& 
   return dir;
 }
 
+bool start_base(const std::string& dir, const std::string& last) {
+  if (fs::exists(dir + "/" + last)) return false;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return true;
+}
+
+void finish_case(benchmark::State& state, Work w, size_t n, const std::string& column,
+                 double total_us, long statements, double syncs) {
+  if (statements == 0) return;
+  state.counters["us_per_stmt"] = total_us / double(statements);
+  if (syncs > 0) state.counters["syncs_per_stmt"] = syncs / double(statements);
+  record_cell(w, n, column, total_us / double(statements), syncs / double(statements));
+}
+
 void record_cell(Work w, size_t n, const std::string& column, double us, double syncs) {
   Cell& c = g_table[{int(w), n}][column];
   c.us.push_back(us);

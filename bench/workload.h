@@ -69,6 +69,14 @@ void record_cell(Work w, size_t n, const std::string& column, double us, double 
 double median_of(Work w, size_t n, const std::string& column);
 double syncs_of(Work w, size_t n, const std::string& column);
 
+// Makes `dir` anew for the base files of an engine, unless `last` (the file
+// a finished base has) is there already: false then.
+bool start_base(const std::string& dir, const std::string& last);
+// Reports a case's time per statement: a counter of the case and a sample
+// for the tables.
+void finish_case(benchmark::State& state, Work w, size_t n, const std::string& column,
+                 double total_us, long statements, double syncs = 0);
+
 // Registers a case timed by hand: the body sets each iteration's time.
 void register_case(const std::string& name, Work w, size_t n, bool durable,
                    std::function<void(benchmark::State&)> body);

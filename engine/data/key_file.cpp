@@ -38,45 +38,50 @@ SearchResult search(KeyControlBlock& k, const std::vector<uint8_t>& value, uint3
   path[depth++] = n;
   for (;;) {
     const bool leaf = level >= k.header.depth;
-    bool moved = false;
-    for (unsigned i = 0; i < r.node.count(); ++i) {
+    // Whether entry i comes before the place searched for.  Entries ascend
+    // (by value, then record number), so the place is found by halving.
+    auto before = [&](unsigned i) {
       int c = compare_key_values(k.value(r.node, i), value.data(), len);
-      uint32_t num = k.number(r.node, i);
-      if (!leaf) {
-        if (c >= 0) {
-          for (size_t j = 0; j < depth; ++j)
-            if (path[j] == num) damaged(k);
-          if (depth == path.size()) damaged(k);
-          n = num;
-          ++level;
-          get_node(k, n, r.node);
-          path[depth++] = n;
-          moved = true;
-          break;
-        }
-        continue;
-      }
-      bool smaller = false;
+      if (c != 0 || !leaf) return c < 0;
       switch (mode) {
         case Mode::Value:
-          smaller = c < 0;
-          break;
+          return false;
         case Mode::Entry:
-          smaller = c < 0 || (c == 0 && num < record);
-          break;
+          return k.number(r.node, i) < record;
         case Mode::Insert:
-          smaller = c < 0 || (c == 0 && num <= record);
-          break;
+          return k.number(r.node, i) <= record;
       }
-      if (smaller) continue;
-      r.outcome = (c == 0 && (mode != Mode::Entry || num == record)) ? kFoundEqual : kFoundGreater;
-      if (mode == Mode::Insert) r.outcome = kFoundGreater;
+      return false;
+    };
+    unsigned lo = 0, hi = r.node.count();
+    while (lo < hi) {
+      unsigned mid = (lo + hi) / 2;
+      if (before(mid))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo < r.node.count()) {
+      const uint32_t num = k.number(r.node, lo);
+      if (!leaf) {
+        for (size_t j = 0; j < depth; ++j)
+          if (path[j] == num) damaged(k);
+        if (depth == path.size()) damaged(k);
+        n = num;
+        ++level;
+        get_node(k, n, r.node);
+        path[depth++] = n;
+        continue;
+      }
+      const bool same = compare_key_values(k.value(r.node, lo), value.data(), len) == 0;
+      r.outcome = same && mode != Mode::Insert && (mode != Mode::Entry || num == record)
+                      ? kFoundEqual
+                      : kFoundGreater;
       r.record = num;
       r.node_no = n;
-      r.index = int(i);
+      r.index = int(lo);
       return r;
     }
-    if (moved) continue;
     // Every entry of the node is smaller: go on along the level.
     uint32_t next = r.node.next();
     if (next == 0) {

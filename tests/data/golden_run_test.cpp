@@ -13,22 +13,6 @@
 namespace zv::test {
 namespace {
 
-FileSpec contacts_spec() {
-  FileSpec s;
-  s.dos_name = "CONTACTS.DAT";
-  s.prefix = "CON";
-  s.attributes = kFileAttrCreate | kFileAttrReuse | kFileAttrMemo;
-  s.data_length = 72;
-  s.memo_name = "NOTES";
-  s.memo_length = 400;
-  s.fields = {{"CON:NAME", kFieldString, 0, 30},
-              {"CON:COMPANY", kFieldString, 30, 30},
-              {"CON:WORK_PHONE", kFieldDecimal, 60, 6, 11, 0},
-              {"CON:OTHER_PHONE", kFieldDecimal, 66, 6, 11, 0}};
-  s.keys = {{"CON:NAMEKEY", kKeyAttrDuplicates | kKeyAttrUpperCase, {1}}};
-  return s;
-}
-
 uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
   uint64_t h = 0xcbf29ce484222325ull;
   for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;

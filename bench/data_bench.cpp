@@ -342,16 +342,6 @@ int main(int argc, char** argv) {
   }
   const char* env = std::getenv("ZV_BENCH_DIR");
   set_bench_root(fs::absolute(env && *env ? env : "zv_bench_data").string());
-  fs::create_directories(bench_root());
-  // The files of every size are made first and flushed, so that their
-  // write-back does not fall into the timed statements.
-  for (size_t n : sizes) {
-    make_our_base(n);
-    make_sqlite_base(n);
-    make_lmdb_base(n);
-  }
-  ::sync();
-  ::sleep(1);
 
   for (int wi = 0; wi < kWorkCount; ++wi) {
     const Work w = Work(wi);
@@ -372,6 +362,16 @@ int main(int argc, char** argv) {
   if (!interleave_given) rest.push_back(interleave);
   int rest_argc = int(rest.size());
   benchmark::Initialize(&rest_argc, rest.data());
+  // The files of every size are made first and flushed, so that their
+  // write-back does not fall into the timed statements.
+  fs::create_directories(bench_root());
+  for (size_t n : sizes) {
+    make_our_base(n);
+    make_sqlite_base(n);
+    make_lmdb_base(n);
+  }
+  ::sync();
+  ::sleep(1);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   print_statements(sizes);

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/data/block_cache.h"
+#include "engine/data/key_rebuild.h"
 #include "tests/data/data_fixture.h"
 
 namespace zv::test {
@@ -213,6 +214,35 @@ TEST_F(StatementIoTest, AFileOpenedAnewIsReadAnew) {
   ASSERT_EQ(open_file(*f_), 0);
   ASSERT_EQ(get_record(*f_, 3), 0);
   EXPECT_EQ(get_string(*f_, 30, 30), "ZZ");
+}
+
+using StatementWritesTest = DataTest;
+
+// A PUT that changes all three keys and fails on the second, whose entry
+// is missing: the first key's change is in its file all the same, beside
+// the record that the PUT wrote first.
+TEST_F(StatementWritesTest, AStatementCutOffByAnErrorStillWritesItsEarlierKeyChanges) {
+  auto f = created(sales_spec());
+  for (int i = 0; i < 30; ++i) {
+    clear_record(*f);
+    put_string(*f, 0, 30, "Company " + std::to_string(i % 7));
+    put_long(*f, 30, 70000 + i);
+    ASSERT_EQ(add_record(*f), 0);
+  }
+  ASSERT_EQ(get_record(*f, 5), 0);
+  key_delete(f->keys[1], 5, saved_key_value(*f, 1));
+  write_key_changes(f->keys[1]);
+  put_long(*f, 30, 80000);
+  EXPECT_EQ(raised_code([&] { put_record(*f); }), 46);
+  ASSERT_EQ(close_file(*f), 0);
+
+  ASSERT_EQ(open_file(*f), 0);
+  ASSERT_EQ(get_record(*f, 5), 0);
+  ASSERT_EQ(get_long(*f, 30), 80000);
+  EXPECT_EQ(key_search_entry(f->keys[0], 5, key_value_of(*f, 0)).outcome, kFoundEqual);
+  rebuild_key_files(*f);
+  ASSERT_EQ(close_file(*f), 0);
+  expect_sound(sales_spec());
 }
 
 }  // namespace

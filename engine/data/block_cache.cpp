@@ -111,7 +111,9 @@ void BlockCache::insert(uint64_t b, const uint8_t* bytes, size_t valid) {
   valid = std::min(valid, block_size_);
   Slot* s = slot_of(b);
   if (!s) {
-    if (!make_room(block_size_)) return;
+    // Nothing past the end of the file, and nothing beyond the blocks the
+    // table reaches (a damaged count could name any number).
+    if (valid == 0 || b >= kMaxCachedBlock || !make_room(block_size_)) return;
     size_t i;
     if (!free_.empty()) {
       i = free_.back();

@@ -26,6 +26,9 @@
 namespace zv {
 
 inline constexpr size_t kDefaultCacheKb = 32768;
+// Blocks from this number on are not cached (16 GB into a file of 4 KB
+// blocks): the table by block number stays within 16 MB.
+inline constexpr uint64_t kMaxCachedBlock = uint64_t(1) << 22;
 
 class BlockCache {
  public:
@@ -42,7 +45,7 @@ class BlockCache {
   // The bytes stay in place until the next insert or clear.
   const uint8_t* find(uint64_t b, size_t& valid);
   // Keeps the first `valid` bytes of block b, unless the budget has no room
-  // for a block at all.
+  // for a block at all, `valid` is 0 or b is beyond kMaxCachedBlock.
   void insert(uint64_t b, const uint8_t* bytes, size_t valid);
   // Brings the cached blocks in step with `len` bytes written at file
   // offset `offset`.  A write that extends the file also begins the blocks

@@ -38,11 +38,15 @@ TEST_F(BlockCacheTest, FullBudgetTakesABlockNotUsedLatelyFromTheLargestCache) {
   EXPECT_FALSE(holds(b, 7));
 }
 
-TEST_F(BlockCacheTest, NoBudgetCachesNothing) {
-  set_cache_limit(0);
+TEST_F(BlockCacheTest, NothingIsCachedWithoutBudgetBytesOrAReachableNumber) {
   BlockCache a(16);
-  a.insert(1, block(1).data(), 16);
+  a.insert(1, block(1).data(), 0);
+  a.insert(kMaxCachedBlock, block(2).data(), 16);
   EXPECT_FALSE(holds(a, 1));
+  EXPECT_FALSE(holds(a, kMaxCachedBlock));
+  set_cache_limit(0);
+  a.insert(3, block(3).data(), 16);
+  EXPECT_FALSE(holds(a, 3));
 }
 
 TEST_F(BlockCacheTest, WritesReachTheCachedBlocksTheyCover) {

@@ -48,6 +48,8 @@ constexpr std::string_view kUsage =
     "               |COMMAND, each report piped to COMMAND (ZV_PRINTER='|lp');\n"
     "               anything else, a file or device to append to\n"
     "  TBXVID       Y...: no video retrace wait\n"
+    "  ZV_CACHE_KB  memory for the caches of the open files in kilobytes (default\n"
+    "               32768; 0: no caching)\n"
     "  ZV_PLATFORM  terminal, or headless for runs without a terminal (tests);\n"
     "               unset: standard input and output must be a terminal\n"
     "  ZV_KEYS, ZV_SCREEN_OUT\n"

@@ -563,7 +563,8 @@ std::optional<BiosKey> TerminalPlatform::read_key(int timeout_ms) {
 std::string too_small_message(int cols, int rows) {
   return "The terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
          "; the program needs at least 80 x 25 (80 x 26 shows the key bar). Make the "
-         "window larger, or run resize -s 26 80 before starting the program.";
+         "window larger: drag its corner, start the terminal with -geometry 80x26, or run "
+         "resize -s 26 80 before starting the program.";
 }
 
 std::unique_ptr<Platform> make_terminal_platform() {

@@ -49,6 +49,7 @@ constexpr Modes kXtermModes = {
         "\x1b="        // keypad application mode
         "\x1b[>4;2m"   // modifyOtherKeys level 2
         "\x1b[?1036h"  // Alt sends Esc
+        "\x1b[?7h"     // wrap after the last column
         "\x1b(B",      // G0 is ASCII
     .restore =
         "\x1b[>4;0m"
@@ -65,6 +66,7 @@ constexpr Modes kXtermModes = {
 constexpr Modes kConsoleModes = {
     .setup =
         "\x1b="
+        "\x1b[?7h"
         "\x1b(B",
     .restore =
         "\x1b>"

@@ -97,6 +97,7 @@ void TerminalRenderer::set_style(TerminalStyle style) {
     g = Glyph{};
     if (style.charset == Charset::kUtf8) {
       g.bytes = cp437_to_utf8(uint8_t(ch));
+      g.blank = g.bytes == " ";
       continue;
     }
     if (ch == 0xDB) {  // full block: a blank in reverse video
@@ -113,6 +114,7 @@ void TerminalRenderer::set_style(TerminalStyle style) {
     }
     const char a = cp437_to_ascii(uint8_t(ch));
     g.bytes = std::string(1, a);
+    g.blank = a == ' ';
     // 0x5F-0x7E are the characters the DEC set replaces.
     if (style.charset == Charset::kDec && uint8_t(a) >= 0x5F) g.set = Set::kAscii;
   }
@@ -124,6 +126,7 @@ void TerminalRenderer::set_size(int cols, int rows) {
   rows_ = std::max(rows, kRows);
   frame_.assign(size_t(cols_ * rows_), Cell{});
   shown_ = frame_;
+  loose_.assign(frame_.size(), false);
   invalidate();
 }
 
@@ -151,16 +154,27 @@ void TerminalRenderer::compose(const VideoMemory& cells, std::string_view key_ba
   }
 }
 
-void TerminalRenderer::append_sgr(std::string& out, Pen& pen, const Pen& want) const {
+bool TerminalRenderer::same_look(Cell a, Cell b) const {
+  if (glyphs_[a.ch].blank && glyphs_[b.ch].blank) return (a.attr & 0x70) == (b.attr & 0x70);
+  return a == b;
+}
+
+void TerminalRenderer::append_sgr(std::string& out, Pen& pen, Pen want, bool blank) const {
   SgrParams p;
   if (pen.blink < 0 || pen.reverse < 0 || pen.bold < 0) {
     p.add(0);  // the colours are now the terminal's defaults: not a PC colour
     pen = Pen{.fg = -1, .bg = -1, .blink = 0, .reverse = 0, .bold = 0};
   }
+  if (blank) {
+    want.fg = pen.fg;
+    want.blink = pen.blink;
+    want.bold = pen.bold;
+  }
   const bool vga = style_.palette == Palette::kVga && !style_.linux_console;
   if (style_.linux_console) {
     if (want.bold != pen.bold) p.add(want.bold ? 1 : 22);
-    if (pen.fg < 0 || (pen.fg & 7) != (want.fg & 7)) p.add(30 + ansi(want.fg & 7));
+    if (want.fg != pen.fg && (pen.fg < 0 || (pen.fg & 7) != (want.fg & 7)))
+      p.add(30 + ansi(want.fg & 7));
   } else if (want.fg != pen.fg) {
     if (vga)
       p.add_rgb(38, vga_colour(want.fg));
@@ -179,7 +193,7 @@ void TerminalRenderer::append_sgr(std::string& out, Pen& pen, const Pen& want) c
   p.append_to(out);
 }
 
-void TerminalRenderer::put(std::string& out, State& st, Cell cell) const {
+bool TerminalRenderer::put(std::string& out, State& st, Cell cell, bool exact) const {
   const Glyph& g = glyphs_[cell.ch];
   const int fg = cell.attr & 0x0F;
   const Pen want{.fg = fg,
@@ -187,46 +201,102 @@ void TerminalRenderer::put(std::string& out, State& st, Cell cell) const {
                  .blink = (cell.attr >> 7) & 1,
                  .reverse = g.reverse ? 1 : 0,
                  .bold = style_.linux_console && fg >= 8 ? 1 : 0};
-  append_sgr(out, st.pen, want);
+  const bool loose = g.blank && !exact;
+  append_sgr(out, st.pen, want, loose);
   if (g.set != Set::kAny && g.set != st.set) {
     out += g.set == Set::kDec ? "\x1b(0" : "\x1b(B";
     st.set = g.set;
   }
   out += g.bytes;
-  // After the last column the cursor waits to wrap: its place is not a cell.
-  if (++st.col >= cols_) st.row = -1;
+  if (st.col == cols_) {  // the terminal wraps to the next row first
+    ++st.row;
+    st.col = 0;
+  }
+  ++st.col;  // after the last column: waiting to wrap
+  return loose && !(st.pen.fg == want.fg && st.pen.blink == want.blink && st.pen.bold == want.bold);
 }
 
-void TerminalRenderer::move(std::string& out, int row, int col) {
-  if (st_.row == row && st_.col == col) return;
-  if (st_.row == row && col > st_.col) {
-    const int gap = col - st_.col;
-    if (gap <= kMaxBridge) {
-      // The cells in between are unchanged: writing them again may be
-      // shorter than the move (ESC [ C, ESC [ n C).
-      const size_t step = gap == 1 ? 3 : 4;
-      const size_t mark = out.size();
-      const State before = st_;
-      for (int c = st_.col; c < col; ++c) put(out, st_, frame_[size_t(row * cols_ + c)]);
-      if (out.size() - mark < step) return;
-      out.resize(mark);
-      st_ = before;
+// Extends a move on its row from m.st.col to col: backspaces or CUB to the
+// left; to the right CUF, or the cells in between written again (they are
+// up to date, or about to be written anyway) when that is shorter.
+void TerminalRenderer::along(Move& m, int col) const {
+  const int from = m.st.col;
+  if (col < from) {
+    const int n = from - col;
+    if (n <= 4) {
+      m.bytes.append(size_t(n), '\b');
+    } else {
+      m.bytes += "\x1b[";
+      append_number(m.bytes, n);
+      m.bytes += 'D';
     }
-    out += "\x1b[";
-    if (gap > 1) append_number(out, gap);
-    out += 'C';
-    st_.col = col;
-    return;
+  } else if (col > from) {
+    const int n = col - from;
+    std::string step = "\x1b[";
+    if (n > 1) append_number(step, n);
+    step += 'C';
+    std::string bridge;
+    State s = m.st;
+    if (n <= kMaxBridge)
+      for (int c = from; c < col; ++c) put(bridge, s, frame_[size_t(m.st.row * cols_ + c)], true);
+    if (n <= kMaxBridge && bridge.size() < step.size()) {
+      m.bytes += bridge;
+      m.st.pen = s.pen;
+      m.st.set = s.set;
+      m.row = m.st.row;
+      m.from = from;
+      m.to = col;
+    } else {
+      m.bytes += step;
+    }
   }
-  out += "\x1b[";
-  if (row > 0 || col > 0) append_number(out, row + 1);
+  m.st.col = col;
+}
+
+TerminalRenderer::Move TerminalRenderer::plan(int row, int col) const {
+  if ((st_.row == row && st_.col == col) ||
+      (st_.row >= 0 && st_.col == cols_ && row == st_.row + 1 && col == 0))  // the wrap
+    return Move{.bytes = "", .st = State{.pen = st_.pen, .set = st_.set, .row = row, .col = col}};
+
+  Move best{.bytes = "\x1b[", .st = st_};
+  if (row > 0 || col > 0) append_number(best.bytes, row + 1);
   if (col > 0) {
-    out += ';';
-    append_number(out, col + 1);
+    best.bytes += ';';
+    append_number(best.bytes, col + 1);
   }
-  out += 'H';
-  st_.row = row;
-  st_.col = col;
+  best.bytes += 'H';
+  best.st.row = row;
+  best.st.col = col;
+
+  if (st_.row >= 0) {
+    // From the cursor, or from the start of its row; up or down, then along.
+    for (const bool from_start : {false, true}) {
+      if (!from_start && st_.col == cols_) continue;  // backspace would stop short
+      Move m{.bytes = from_start ? "\r" : "", .st = st_};
+      if (from_start) m.st.col = 0;
+      if (row < st_.row) {
+        m.bytes += "\x1b[";
+        if (st_.row - row > 1) append_number(m.bytes, st_.row - row);
+        m.bytes += 'A';
+      } else if (row - st_.row <= 4) {
+        m.bytes.append(size_t(row - st_.row), '\n');
+      } else {
+        m.bytes += "\x1b[";
+        append_number(m.bytes, row - st_.row);
+        m.bytes += 'B';
+      }
+      m.st.row = row;
+      along(m, col);
+      if (m.bytes.size() < best.bytes.size()) best = std::move(m);
+    }
+  }
+  return best;
+}
+
+void TerminalRenderer::apply(std::string& out, const Move& m) {
+  out += m.bytes;
+  st_ = m.st;
+  for (int c = m.from; c < m.to; ++c) loose_[size_t(m.row * cols_ + c)] = false;
 }
 
 std::string TerminalRenderer::render(const VideoMemory& cells, std::string_view key_bar,
@@ -236,9 +306,12 @@ std::string TerminalRenderer::render(const VideoMemory& cells, std::string_view 
   for (int r = 0; r < rows_; ++r) {
     for (int c = 0; c < cols_; ++c) {
       const size_t i = size_t(r * cols_ + c);
-      if (!full_ && frame_[i] == shown_[i]) continue;
-      move(out, r, c);
-      put(out, st_, frame_[i]);
+      if (!full_ && same_look(frame_[i], shown_[i])) {
+        if (!(frame_[i] == shown_[i])) loose_[i] = true;
+        continue;
+      }
+      apply(out, plan(r, c));
+      loose_[i] = put(out, st_, frame_[i], false);
     }
   }
   shown_.swap(frame_);
@@ -246,7 +319,14 @@ std::string TerminalRenderer::render(const VideoMemory& cells, std::string_view 
 
   const bool visible = display_on && !cursor.shape.hidden();
   if (visible) {
-    move(out, cursor.row1 - 1, cursor.col1 - 1);
+    const int row = cursor.row1 - 1, col = cursor.col1 - 1;
+    const size_t at = size_t(row * cols_ + col);
+    if (loose_[at]) {  // the cursor takes the cell's foreground
+      apply(out, plan(row, col));
+      put(out, st_, shown_[at], true);
+      loose_[at] = false;
+    }
+    apply(out, plan(row, col));
     const int style = cursor_style_for_shape(cursor.shape);
     if (style != cursor_style_) {
       out += style_.linux_console ? "\x1b[?" + std::to_string(console_cursor(style)) + 'c'

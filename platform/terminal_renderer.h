@@ -7,12 +7,17 @@
 // 0x07, so the screen stands on black.  The renderer remembers the frame
 // and the terminal state it left (cursor, colours, character set) and
 // sends only what differs: per changed cell its character, with a colour
-// change only for the parts of the colour that change, a cursor move only
-// where the next changed cell is not where the cursor already is (a short
-// gap of unchanged cells is written again when that is cheaper than the
-// move), and the cursor shown or hidden only when that changes.  Cells are
-// always painted with their character and colour; the erase sequences are
-// never used (terminals disagree about the colour of erased cells).
+// change only for the parts of the colour that change (a blank shows only
+// its background: its foreground and blink stay as they are, except under
+// the cursor, which terminals draw in the cell's foreground), a cursor move
+// only where the next changed cell is not where the cursor already is, and
+// the cursor shown or hidden only when that changes.  A move is the
+// shortest of: the absolute move, line feeds and backspaces or the relative
+// moves, a carriage return first, a short gap of unchanged cells written
+// again, and after a row's last column the terminal's own wrap to the next
+// row.  Cells are always
+// painted with their character and colour; the erase sequences are never used (terminals disagree
+// about the colour of erased cells).
 //
 // Characters: code page 437 as UTF-8, or for a terminal that does not
 // decode UTF-8 through the DEC special graphics set (ESC ( 0 ... ESC ( B)
@@ -105,29 +110,47 @@ class TerminalRenderer {
     std::string bytes;
     Set set = Set::kAny;
     bool reverse = false;
+    bool blank = false;  // shows only its background
   };
   // The SGR state of the terminal; -1: not known.
   struct Pen {
     int fg = -1, bg = -1;
     int blink = -1, reverse = -1, bold = -1;
   };
-  // What the terminal holds after our last write.
+  // What the terminal holds after our last write.  The cursor's place is
+  // known when row >= 0; col == cols_ when it waits to wrap after the
+  // row's last column.
   struct State {
     Pen pen;
     Set set = Set::kAny;  // kAny: not known
     int row = -1, col = -1;
   };
+  // A way to move the cursor: its bytes, the state after them, and the
+  // cells of a row written again on the way (none when to <= from).
+  struct Move {
+    std::string bytes;
+    State st;
+    int row = -1, from = 0, to = 0;
+  };
 
   void compose(const VideoMemory& cells, std::string_view key_bar, bool display_on);
-  void put(std::string& out, State& st, Cell cell) const;
-  void move(std::string& out, int row, int col);
-  void append_sgr(std::string& out, Pen& pen, const Pen& want) const;
+  bool same_look(Cell a, Cell b) const;
+  // Writes a cell where the cursor is; a blank that is not `exact` keeps
+  // the pen's foreground and blink.  Returns whether it was written so.
+  bool put(std::string& out, State& st, Cell cell, bool exact) const;
+  // The shortest way from the cursor to row, col, and taking it.
+  Move plan(int row, int col) const;
+  void apply(std::string& out, const Move& m);
+  void along(Move& m, int col) const;
+  void append_sgr(std::string& out, Pen& pen, Pen want, bool blank) const;
 
   TerminalStyle style_;
   Glyph glyphs_[256];
   int cols_ = kCols, rows_ = kRows;
   std::vector<Cell> frame_, shown_;  // cols_ x rows_, row by row
-  bool full_ = true;                 // shown_ is not what the terminal shows
+  // Blanks shown with another foreground or blink than their attribute's.
+  std::vector<bool> loose_;
+  bool full_ = true;  // shown_ is not what the terminal shows
   State st_;
   int visible_ = -1;  // cursor shown: 1, hidden: 0, not known: -1
   int cursor_style_ = -1;

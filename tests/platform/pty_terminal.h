@@ -57,6 +57,7 @@ class PtyTerminal {
       close(master_);
       close(status_pipe[0]);
       close(command_pipe[1]);
+      if (!setup_.dir.empty() && chdir(setup_.dir.c_str()) < 0) _exit(127);
       run_shell(slave.c_str(), argv.data(), env.data(), status_pipe[1], command_pipe[0]);
     }
     close(status_pipe[1]);

@@ -45,10 +45,13 @@ class TerminalModel {
   struct Look {
     char32_t ch;
     int fg, bg;
-    bool blink;
+    bool blink, reverse;
   };
 
   explicit TerminalModel(Options o = {}) : o_(o) { resize(o.cols, o.rows); }
+
+  // The PC colour index of an ANSI palette index (the same swap both ways).
+  static int pc(int ansi) { return (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
 
   void resize(int cols, int rows) {
     o_.cols = cols;
@@ -71,7 +74,7 @@ class TerminalModel {
     const Cell& c = cell(row, col);
     int fg = c.fg;
     if (o_.linux_console && c.bold && fg >= 0 && fg < 8) fg += 8;
-    Look l{c.ch, fg, c.bg, c.blink};
+    Look l{c.ch, fg, c.bg, c.blink, c.reverse};
     if (c.reverse) std::swap(l.fg, l.bg);
     return l;
   }
@@ -119,8 +122,6 @@ class TerminalModel {
   bool answer_queries = true;
 
  private:
-  static int pc(int ansi) { return (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
-
   void byte(uint8_t b) {
     if (!seq_.empty()) return sequence_byte(b);
     if (b == 0x1B) {
@@ -164,7 +165,13 @@ class TerminalModel {
         wrap_pending_ = false;
         return;
       case '\n':
+        if (wrap_pending_) note("line feed after the last column");  // terminals differ
         line_feed();
+        return;
+      case '\b':
+        if (wrap_pending_) note("backspace after the last column");
+        if (col_ > 0) --col_;
+        wrap_pending_ = false;
         return;
       case '\a':
         return;
@@ -288,7 +295,7 @@ class TerminalModel {
         else if (params == "1049") {
           if (on) grid_.assign(grid_.size(), Cell{});
           alternate = on;
-        } else if (params != "1036")
+        } else if (params != "1036" && params != "7")
           note(whole());
       } else if (final == 'c' && o_.linux_console) {
         cursor_style = at(n, 0, 0);
@@ -320,6 +327,18 @@ class TerminalModel {
         return;
       case 'C':
         col_ = std::min(col_ + at(n, 0, 1), o_.cols - 1);
+        wrap_pending_ = false;
+        return;
+      case 'D':
+        col_ = std::max(col_ - at(n, 0, 1), 0);
+        wrap_pending_ = false;
+        return;
+      case 'A':
+        row_ = std::max(row_ - at(n, 0, 1), 0);
+        wrap_pending_ = false;
+        return;
+      case 'B':
+        row_ = std::min(row_ + at(n, 0, 1), o_.rows - 1);
         wrap_pending_ = false;
         return;
       case 'm':

@@ -27,11 +27,19 @@ TerminalModel model_for(const TerminalStyle& style, int cols = kCols, int rows =
                         .linux_console = style.linux_console});
 }
 
-// How a PC cell must look with UTF-8 and the terminal's 16 colours.
+// A look that shows only its background: a blank.
+bool blank(const TerminalModel::Look& l) {
+  return l.ch == U' ' && !l.reverse;
+}
+
+// How a PC cell must look with UTF-8 and the terminal's 16 colours (a blank:
+// its background).
 ::testing::AssertionResult shows(const TerminalModel& t, int row, int col, Cell want) {
   const TerminalModel::Look l = t.look(row, col);
-  if (l.ch == cp437_to_unicode(want.ch) && t.pc_attr(row, col) == want.attr)
-    return ::testing::AssertionSuccess();
+  const bool same = blank(l) && (want.ch == ' ' || want.ch == 0)
+                        ? l.bg >= 0 && l.bg < 8 && TerminalModel::pc(l.bg) == (want.attr >> 4 & 7)
+                        : t.pc_attr(row, col) == want.attr;
+  if (l.ch == cp437_to_unicode(want.ch) && same) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "row " << row << " col " << col << ": U+" << std::hex << int(l.ch) << " in "
          << t.pc_attr(row, col) << ", not U+" << int(cp437_to_unicode(want.ch)) << " in "
@@ -50,8 +58,10 @@ void expect_same_looks(const TerminalModel& a, const TerminalModel& b, const std
   for (int r = 0; r < a.rows(); ++r)
     for (int c = 0; c < a.cols(); ++c) {
       const auto x = a.look(r, c), y = b.look(r, c);
-      ASSERT_TRUE(x.ch == y.ch && x.fg == y.fg && x.bg == y.bg && x.blink == y.blink)
-          << what << ": row " << r << " col " << c;
+      const bool same = blank(x) && blank(y)
+                            ? x.bg == y.bg
+                            : x.ch == y.ch && x.fg == y.fg && x.bg == y.bg && x.blink == y.blink;
+      ASSERT_TRUE(same) << what << ": row " << r << " col " << c;
     }
 }
 
@@ -164,6 +174,11 @@ TEST(TerminalRenderer, IncrementalFramesShowWhatAFullRepaintShows) {
       if (t.cursor_visible) {
         ASSERT_EQ(t.row(), cursor.row1 - 1) << what;
         ASSERT_EQ(t.col(), cursor.col1 - 1) << what;
+        // Terminals draw the cursor in its cell's foreground: never a loose one.
+        const Cell under = v[cell_index(t.row(), t.col())];
+        if (style.palette == Palette::kTerminal && under.ch != 0xDB) {
+          ASSERT_EQ(t.pc_attr(t.row(), t.col()), under.attr) << what << " step " << step;
+        }
       }
       if (style == TerminalStyle{} && display) expect_screen(t, v);
       ASSERT_TRUE(t.unexpected.empty()) << what << ": " << t.unexpected.front();
@@ -187,7 +202,7 @@ TEST(TerminalRenderer, ColourChangesSendOnlyWhatChanges) {
   for (const auto& c : cases) {
     TerminalRenderer r;
     VideoMemory v;
-    v.fill(Cell{' ', c.from});
+    v.fill(Cell{'-', c.from});
     r.render(v, "", true, kHiddenCursor);
     v[cell_index(5, 5)] = Cell{'x', c.to};
     const auto found = sgrs(r.render(v, "", true, kHiddenCursor));

@@ -2,8 +2,8 @@
 // (the test's terminal model plays the terminal) with a company list of 200
 // names, and measures what the terminal receives:
 //   - Down in the company list, while the bar moves and while the list
-//     scrolls: bytes per changed cell (a cell whose character or colour
-//     differs afterwards);
+//     scrolls: bytes per changed cell (a cell that looks different
+//     afterwards: a blank's foreground does not show);
 //   - a full repaint (after SIGWINCH) of the title screen, the menu and the
 //     list: bytes against the UTF-8 text of the terminal's cells;
 // for the terminal's 16 colours, the VGA palette in 24-bit colour and a

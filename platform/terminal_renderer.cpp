@@ -303,6 +303,7 @@ std::string TerminalRenderer::render(const VideoMemory& cells, std::string_view 
                                      bool display_on, const CursorState& cursor) {
   compose(cells, key_bar, display_on);
   std::string out;
+  const State start = st_;
   for (int r = 0; r < rows_; ++r) {
     for (int c = 0; c < cols_; ++c) {
       const size_t i = size_t(r * cols_ + c);
@@ -326,7 +327,24 @@ std::string TerminalRenderer::render(const VideoMemory& cells, std::string_view 
       put(out, st_, shown_[at], true);
       loose_[at] = false;
     }
-    apply(out, plan(row, col));
+    const Move back = plan(row, col);
+    const bool same_pen = start.pen.fg == st_.pen.fg && start.pen.bg == st_.pen.bg &&
+                          start.pen.blink == st_.pen.blink &&
+                          start.pen.reverse == st_.pen.reverse && start.pen.bold == st_.pen.bold &&
+                          start.set == st_.set;
+    if (back.bytes.size() > 4 && start.row == row && start.col == col && same_pen) {
+      // Back where it was: the cursor saved before the changes and restored
+      // after them is shorter (ESC 7 keeps the colours and character set too).
+      out.insert(0,
+                 "\x1b"
+                 "7");
+      out +=
+          "\x1b"
+          "8";
+      st_ = start;
+    } else {
+      apply(out, back);
+    }
     const int style = cursor_style_for_shape(cursor.shape);
     if (style != cursor_style_) {
       out += style_.linux_console ? "\x1b[?" + std::to_string(console_cursor(style)) + 'c'

@@ -224,6 +224,16 @@ class TerminalModel {
         case '(':
         case ')':
           return;
+        case '7':  // save the cursor with its colours and character set
+          saved_ = Saved{row_, col_, wrap_pending_, dec_graphics, pen_};
+          break;
+        case '8':
+          row_ = saved_.row;
+          col_ = saved_.col;
+          wrap_pending_ = saved_.wrap_pending;
+          dec_graphics = saved_.dec_graphics;
+          pen_ = saved_.pen;
+          break;
         case '=':
           keypad = true;
           break;
@@ -401,9 +411,16 @@ class TerminalModel {
 
   void note(const std::string& what) { unexpected.push_back(what); }
 
+  struct Saved {
+    int row = 0, col = 0;
+    bool wrap_pending = false, dec_graphics = false;
+    Cell pen;
+  };
+
   Options o_;
   std::vector<Cell> grid_;
   Cell pen_;
+  Saved saved_;
   int row_ = 0, col_ = 0;
   bool wrap_pending_ = false;
   std::string seq_;

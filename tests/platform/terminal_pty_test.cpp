@@ -95,6 +95,20 @@ TEST_F(TerminalPty, Utf8TerminalGetsUtf8WhateverTheLocale) {
   EXPECT_EQ(pty.wait_exit(), kTerminated);
 }
 
+// Over a slow link the answer comes after the start gave up waiting: the
+// screen is drawn again as the answer says.
+TEST_F(TerminalPty, LateProbeAnswerStillCounts) {
+  PtyTerminal pty(zelvantor({"TERM=xterm", "LANG=C"}, {.utf8 = true}));
+  pty.model().answer_queries = false;
+  ASSERT_TRUE(pty.wait_for_text("Press ENTER to continue")) << pty.model().screen_text();
+  pty.settle();
+  expect_title_frame(pty.model(), "┌──────", "│      ");
+  pty.send("\x1b[2;2R\x1b[?62;22c");
+  EXPECT_TRUE(pty.wait_for_text(" ╔══════")) << pty.model().screen_text();
+  kill(pty.pid(), SIGTERM);
+  EXPECT_EQ(pty.wait_exit(), kTerminated);
+}
+
 TEST_F(TerminalPty, CharsetSettingSkipsTheProbe) {
   TerminalModelOptions utf8_terminal{.utf8 = true};
   PtyTerminal pty(keys({"TERM=xterm", "ZV_CHARSET=ascii"}, utf8_terminal));

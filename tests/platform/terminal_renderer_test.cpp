@@ -150,6 +150,7 @@ TEST(TerminalRenderer, IncrementalFramesShowWhatAFullRepaintShows) {
     VideoMemory v;
     v.fill(Cell{' ', 0x07});
     std::string bar = "F1 Help";
+    CursorState cursor;
     for (int step = 0; step < 40; ++step) {
       // A few runs of changed cells, some one cell apart.
       for (int run = int(rng() % 6); run >= 0; --run) {
@@ -161,8 +162,10 @@ TEST(TerminalRenderer, IncrementalFramesShowWhatAFullRepaintShows) {
       }
       if (step % 7 == 0) bar = step % 2 ? "" : "Enter choose  Esc back " + std::to_string(step);
       const bool display = step % 11 != 10;
-      const CursorState cursor{1 + int(rng() % kRows), 1 + int(rng() % kCols),
-                               rng() % 3 ? CursorShape{6, 7} : CursorShape{0x20, 0}};
+      // The cursor stays put on most steps, as in a list.
+      if (step % 3 == 0)
+        cursor = CursorState{1 + int(rng() % kRows), 1 + int(rng() % kCols),
+                             rng() % 3 ? CursorShape{6, 7} : CursorShape{0x20, 0}};
       t.feed(r.render(v, bar, display, cursor));
 
       TerminalRenderer fresh(style);
@@ -238,6 +241,35 @@ TEST(TerminalRenderer, ShortGapsAreWrittenThroughInsteadOfStepped) {
     EXPECT_EQ(printed(out), c.printed);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\x1b'), c.escapes) << c.printed;
   }
+}
+
+// A list scrolls under a cursor that stays: the cursor is saved before the
+// changes and restored after them, and what follows builds on the colours
+// restored with it.
+TEST(TerminalRenderer, CursorThatStaysIsSavedAndRestored) {
+  TerminalRenderer r;
+  TerminalModel t;
+  VideoMemory v;
+  v.fill(Cell{'-', 0x17});
+  const CursorState cursor{5, 10, {6, 7}};
+  t.feed(r.render(v, "", true, cursor));
+  for (int col = 40; col < 46; ++col) v[cell_index(19, col)] = Cell{'x', 0x17};
+  const std::string out = r.render(v, "", true, cursor);
+  t.feed(out);
+  EXPECT_EQ(out.substr(0, 2),
+            "\x1b"
+            "7");
+  EXPECT_EQ(out.substr(out.size() - 2),
+            "\x1b"
+            "8");
+  EXPECT_EQ(t.row(), 4);
+  EXPECT_EQ(t.col(), 9);
+  v[cell_index(4, 9)] = Cell{'y', 0x4E};
+  v[cell_index(4, 10)] = Cell{'z', 0x17};
+  t.feed(r.render(v, "", true, cursor));
+  expect_screen(t, v);
+  EXPECT_EQ(t.row(), 4);
+  EXPECT_EQ(t.col(), 9);
 }
 
 TEST(TerminalRenderer, NeverUsesEraseSequences) {

@@ -183,9 +183,10 @@ int run_print_command(const std::string& command, const std::vector<uint8_t>& in
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return errno;
   }
-  if (write_error != 0) return write_error;
+  // A command that failed may have quit before it read the job: its failure
+  // is the error, not the broken pipe that it left behind.
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return EIO;
-  return 0;
+  return write_error;
 }
 
 // ---- choosing the sink ------------------------------------------------------

@@ -43,4 +43,8 @@ std::string csv_record(const std::vector<std::string>& fields);
 // characters escaped.
 std::string json_string(std::string_view utf8);
 
+// Text from a file made fit for a message: control bytes shown escaped
+// (\n, \r, \t, \xNN for the others), everything else unchanged.
+std::string shown(std::string_view text);
+
 }  // namespace zv::tools

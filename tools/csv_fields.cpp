@@ -90,11 +90,115 @@ int32_t parse_time(std::string_view s) {
   return time_to_value(h, m, sec, cc);
 }
 
+// UTF-8 text in code page 437, or the reason it cannot be stored.
+std::string to_cp437(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size();) {
+    platform::Utf8Step s = platform::decode_utf8(text.substr(i));
+    if (s.length == 0 || s.cp == U'\uFFFD') return "is not valid UTF-8";
+    auto c = platform::unicode_to_cp437(s.cp);
+    if (!c) return "holds a character the files cannot store";
+    out += char(*c);
+    i += s.length;
+  }
+  return {};
+}
+
+std::string cp437_text(const uint8_t* p, size_t len) {
+  return platform::cp437_string_to_utf8(
+      trim_right(std::string_view(reinterpret_cast<const char*>(p), len)));
+}
+
+// A whole number laid into the pattern's digit positions, zero-padded; a
+// number the pattern cannot show stays plain.
+std::string pattern_text(double v, const std::string& pattern) {
+  if (v == 0) return {};
+  const long long n = std::llround(v);
+  std::string digits = std::to_string(n);
+  const size_t slots = size_t(std::count(pattern.begin(), pattern.end(), '#'));
+  if (n < 0 || digits.size() > slots) return digits;
+  digits.insert(0, slots - digits.size(), '0');
+  std::string out;
+  size_t d = 0;
+  for (char c : pattern) out += c == '#' ? digits[d++] : c;
+  return out;
+}
+
+// The digits of a text in the pattern's form or of plain digits; false for
+// anything else.
+bool pattern_digits(std::string_view t, const std::string& pattern, std::string& digits) {
+  digits.clear();
+  const bool all_digits =
+      !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (all_digits) {
+    digits = t;
+    return true;
+  }
+  if (t.size() != pattern.size()) return false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (pattern[i] != '#') {
+      if (t[i] != pattern[i]) return false;
+    } else if (t[i] < '0' || t[i] > '9') {
+      return false;
+    } else {
+      digits += t[i];
+    }
+  }
+  return true;
+}
+
+// The memo as the lines of its notes area, each right-trimmed, empty lines
+// at the end dropped, joined by line breaks.
+std::string notes_text(const uint8_t* p, size_t len, size_t width) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < len; at += width)
+    lines.push_back(cp437_text(p + at, std::min(width, len - at)));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+  return out;
+}
+
+// Lays each line of the text (LF, CRLF or CR between lines) on its own
+// line of the notes area; a line longer than the area wraps at the last
+// blank that lets its first part fit (or is cut at the width when it has
+// none).  Returns the reason when the text does not fit.
+std::string store_notes(std::string_view text, uint8_t* p, size_t len, size_t width) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line;
+    if (std::string why = to_cp437(text.substr(start, end - start), line); !why.empty()) return why;
+    line = trim_right(line);
+    while (line.size() > width) {
+      size_t cut = line.rfind(' ', width);
+      size_t rest = cut;
+      if (cut == std::string::npos || cut == 0) cut = rest = width;
+      rows.push_back(trim_right(line.substr(0, cut)));
+      rest = line.find_first_not_of(' ', rest);
+      line = rest == std::string::npos ? std::string() : line.substr(rest);
+    }
+    rows.push_back(line);
+    if (end == text.size()) break;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  const size_t lines = (len + width - 1) / width;
+  if (rows.size() > lines ||
+      (!rows.empty() && rows.back().size() > len - (rows.size() - 1) * width))
+    return "does not fit the notes (" + std::to_string(lines) + " lines of " +
+           std::to_string(width) + ")";
+  std::memset(p, ' ', len);
+  for (size_t r = 0; r < rows.size(); ++r)
+    std::memcpy(p + r * width, rows[r].data(), rows[r].size());
+  return {};
+}
+
 }  // namespace
 
-std::vector<ToolField> tool_fields(const FileLayout& layout,
-                                   const std::vector<std::string>& date_fields,
-                                   const std::vector<std::string>& time_fields) {
+std::vector<ToolField> tool_fields(const FileLayout& layout, const FieldForms& forms) {
   std::vector<ToolField> out;
   for (const FieldDescriptor& d : layout.fields) {
     ToolField f;
@@ -110,9 +214,9 @@ std::vector<ToolField> tool_fields(const FileLayout& layout,
     };
     switch (d.type) {
       case kFieldLong:
-        f.form = named(date_fields)   ? FieldForm::Date
-                 : named(time_fields) ? FieldForm::Time
-                                      : FieldForm::Integer;
+        f.form = named(forms.date_fields)   ? FieldForm::Date
+                 : named(forms.time_fields) ? FieldForm::Time
+                                            : FieldForm::Integer;
         if (d.length != 4) f.form = FieldForm::Raw;
         break;
       case kFieldReal:
@@ -121,6 +225,11 @@ std::vector<ToolField> tool_fields(const FileLayout& layout,
       case kFieldDecimal:
         f.form =
             decimal_size(d.digits, d.decimals) == d.length ? FieldForm::Decimal : FieldForm::Raw;
+        for (const auto& [field, pattern] : forms.patterns)
+          if (field == name && f.form == FieldForm::Decimal && d.decimals == 0) {
+            f.form = FieldForm::Pattern;
+            f.pattern = pattern;
+          }
         break;
       case kFieldString:
         f.form = FieldForm::Text;
@@ -134,9 +243,10 @@ std::vector<ToolField> tool_fields(const FileLayout& layout,
     ToolField f;
     f.column = trim_right(layout.memo_name);
     if (f.column.empty()) f.column = "MEMO";
-    f.form = FieldForm::Text;
+    f.form = FieldForm::Notes;
     f.offset = 0;
     f.length = layout.memo_length;
+    f.line_width = forms.notes_width ? forms.notes_width : layout.memo_length;
     out.push_back(f);
   }
   return out;
@@ -151,8 +261,12 @@ std::string decode_field(const ToolField& f, std::span<const uint8_t> bytes) {
   const uint8_t* p = bytes.data() + f.offset;
   switch (f.form) {
     case FieldForm::Text:
-      return platform::cp437_string_to_utf8(
-          trim_right(std::string_view(reinterpret_cast<const char*>(p), f.length)));
+      return cp437_text(p, f.length);
+    case FieldForm::Notes:
+      return notes_text(p, f.length, f.line_width);
+    case FieldForm::Pattern:
+      return pattern_text(decimal_to_real(std::span<const uint8_t>(p, f.length), f.digits, 0),
+                          f.pattern);
     case FieldForm::Integer:
       return std::to_string(load_i32(p));
     case FieldForm::Real:
@@ -205,18 +319,24 @@ std::string encode_field(const ToolField& f, std::string_view text, std::span<ui
   switch (f.form) {
     case FieldForm::Text: {
       std::string cp;
-      for (size_t i = 0; i < text.size();) {
-        platform::Utf8Step s = platform::decode_utf8(text.substr(i));
-        if (s.length == 0 || s.cp == U'\uFFFD') return "is not valid UTF-8";
-        auto c = platform::unicode_to_cp437(s.cp);
-        if (!c) return "holds a character the files cannot store";
-        cp += char(*c);
-        i += s.length;
-      }
+      if (std::string why = to_cp437(text, cp); !why.empty()) return why;
       cp = trim_right(cp);
       if (cp.size() > f.length) return "is longer than " + std::to_string(f.length) + " characters";
       std::memset(p, ' ', f.length);
       std::memcpy(p, cp.data(), cp.size());
+      return {};
+    }
+    case FieldForm::Notes:
+      return store_notes(text, p, f.length, f.line_width);
+    case FieldForm::Pattern: {
+      std::string digits;
+      if (t.empty()) digits = "0";
+      if (!t.empty() && !pattern_digits(t, f.pattern, digits))
+        return "is not of the form " + f.pattern + " (each # a digit) or plain digits";
+      digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+      if (digits.size() > f.digits) return "has more than " + std::to_string(f.digits) + " digits";
+      real_to_decimal(digits.empty() ? 0.0 : std::stod(digits), f.digits, 0,
+                      std::span<uint8_t>(p, f.length));
       return {};
     }
     case FieldForm::Integer: {

@@ -1,8 +1,10 @@
 // The decoded text form of a record's fields, shared by export and import:
 // strings right-trimmed (code page 437 shown as UTF-8), numbers as numbers,
 // dates as ISO dates (YYYY-MM-DD), times as hh:mm:ss (with .cc when the
-// hundredths are not zero), the memo as its text.  An empty text stands for
-// a zero date, time or number and for a blank string.
+// hundredths are not zero), ZIP codes and telephone numbers as the program
+// shows them (02134-0000, (617)555-0100), the memo as its lines joined by
+// line breaks.  An empty text stands for a zero date, time or number and
+// for a blank string.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@
 
 namespace zv::tools {
 
-enum class FieldForm { Text, Integer, Real, Decimal, Date, Time, Raw };
+enum class FieldForm { Text, Integer, Real, Decimal, Date, Time, Pattern, Notes, Raw };
 
 struct ToolField {
   std::string column;  // name without the prefix: "COMPANY"
@@ -24,14 +26,24 @@ struct ToolField {
   uint16_t length = 0;
   uint8_t digits = 0;
   uint8_t decimals = 0;
+  std::string pattern;      // Pattern: "#####-####", each # a digit
+  uint16_t line_width = 0;  // Notes: the width of a line of the notes area
+};
+
+// What the field types alone do not tell: which LONG fields hold dates and
+// times, which whole-number DECIMAL fields are shown through a digit
+// pattern, and how wide a line of the memo's notes area is.  Field names
+// with prefix ("SAL:DATE").
+struct FieldForms {
+  std::vector<std::string> date_fields;
+  std::vector<std::string> time_fields;
+  std::vector<std::pair<std::string, std::string>> patterns;  // field, pattern
+  uint16_t notes_width = 0;                                   // 0: one line
 };
 
 // The columns of a file: its fields in declaration order and, when it has a
-// memo, the memo under its declared name.  Fields named in date_fields or
-// time_fields (with prefix, "SAL:DATE") hold day numbers or time values.
-std::vector<ToolField> tool_fields(const FileLayout& layout,
-                                   const std::vector<std::string>& date_fields,
-                                   const std::vector<std::string>& time_fields);
+// memo, the memo under its declared name.
+std::vector<ToolField> tool_fields(const FileLayout& layout, const FieldForms& forms);
 
 // The text of a field of the record data (or of the memo for the memo
 // column: offset 0 and the memo length).

@@ -7,11 +7,15 @@
 #include <filesystem>
 
 #include "app/files.h"
+#include "engine/core/error_state.h"
 #include "engine/core/error_table.h"
+#include "engine/data/record_statements.h"
 
 namespace zv::tools {
 
 namespace {
+
+constexpr int kSharingViolation = 32;
 
 std::string upper(std::string_view s) {
   std::string out(s);
@@ -24,18 +28,28 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-// The declarations are the application's; the tools add which LONG fields
-// hold dates and times, which the data dictionary gives but the field type
-// codes do not.
+// The declarations are the application's; the tools add what the data
+// dictionary and the forms give but the field type codes do not: which LONG
+// fields hold dates and times, the pictures of the ZIP code and telephone
+// numbers, and the notes area's line of 40 characters.
+constexpr const char* kZipPattern = "#####-####";
+constexpr const char* kPhonePattern = "(###)###-####";
+constexpr uint16_t kNotesWidth = 40;
+
 std::vector<ProgramFile> make_program_files() {
   std::vector<ProgramFile> files;
   for (const FileSpec& definition : app::file_specs()) {
     ProgramFile f;
     f.definition = definition;
+    FieldForms& forms = f.forms;
+    forms.notes_width = kNotesWidth;
     for (const RecordFieldSpec& field : definition.fields) {
-      if (field.type != kFieldLong) continue;
-      if (field.name == "SAL:DATE" || field.name == "LOG:DATE") f.date_fields.push_back(field.name);
-      if (field.name == "LOG:TIME") f.time_fields.push_back(field.name);
+      const std::string& n = field.name;
+      if (n == "SAL:DATE" || n == "LOG:DATE") forms.date_fields.push_back(n);
+      if (n == "LOG:TIME") forms.time_fields.push_back(n);
+      if (n == "COM:ZIP") forms.patterns.emplace_back(n, kZipPattern);
+      if (n == "COM:PHONE" || n == "CON:WORK_PHONE" || n == "CON:OTHER_PHONE")
+        forms.patterns.emplace_back(n, kPhonePattern);
     }
     files.push_back(std::move(f));
   }
@@ -84,6 +98,25 @@ int find_key(const FileLayout& layout, std::string_view name) {
 
 std::string key_name(const KeyDescriptor& key) {
   return trimmed(key.name);
+}
+
+int open_for_reading(FileControlBlock& f) {
+  f.read_only = true;
+  return open_file(f);
+}
+
+int open_for_writing(FileControlBlock& f) {
+  f.read_only = false;
+  return open_file(f);
+}
+
+std::string open_error_text(int code) {
+  // The folder held by the program: a sharing violation.
+  if (code == kDosAccessDenied && last_extended_error() == kSharingViolation)
+    return "in use by the program";
+  std::string text = run_error_text(code, "");
+  if (code == kErrRebuildKey) text += " (run tbxutil rebuild)";
+  return text;
 }
 
 std::string run_error_text(int code, const std::string& text) {

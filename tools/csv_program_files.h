@@ -1,6 +1,7 @@
 // The six files of the sales program as the data tools see them: their
-// declarations, which LONG fields hold dates and times, and the opening of a
-// file that lives in a given folder.
+// declarations, the forms their fields take in text (dates, times, ZIP codes
+// and telephone numbers, the notes area), and the opening of a file that
+// lives in a given folder.
 #pragma once
 
 #include <memory>
@@ -10,13 +11,13 @@
 
 #include "engine/data/file_control_block.h"
 #include "engine/data/file_definition.h"
+#include "tools/csv_fields.h"
 
 namespace zv::tools {
 
 struct ProgramFile {
   FileSpec definition;
-  std::vector<std::string> date_fields;  // with prefix: "SAL:DATE"
-  std::vector<std::string> time_fields;
+  FieldForms forms;
 };
 
 // The six files in the order the program opens them.
@@ -45,6 +46,17 @@ int find_key(const FileLayout& layout, std::string_view name);
 
 // The key's name without trailing blanks ("SAL:COMSALESKEY").
 std::string key_name(const KeyDescriptor& key);
+
+// OPEN for a tool that only reads the file (export): read-only, beside a
+// running program, changing no byte.
+int open_for_reading(FileControlBlock& f);
+// OPEN for a tool that changes the file (import, rebuild); the program
+// running on the folder makes it fail.
+int open_for_writing(FileControlBlock& f);
+// The message of an error that OPEN returned: "in use by the program" when
+// the program holds the folder, the error and its text otherwise (with the
+// remedy for a key file that must be rebuilt).
+std::string open_error_text(int code);
 
 // A message for a run-time error raised by the data layer: "error 36
 // (INVALID DATA FILE): /dir/SALES.DAT".

@@ -1,10 +1,14 @@
-// tbxutil export DIR FILE [--csv|--json] [--key NAME]: writes the live
-// records of a file to standard output in the order of one of its keys
-// (default: the first), every field decoded.
+// tbxutil export DIR FILE [--csv|--json] [--key NAME]: writes every live
+// record of a file to standard output, every field decoded: those that
+// one of its keys (default: the first) holds in that key's order, then
+// those without an entry in it (a blank name, a zero date) in record order.
+// The file is opened read-only, so an export runs beside the program and
+// changes no byte.  The key is checked as it is walked; damage stops the
+// export with exit status 1 and says that the output is incomplete.
 #include <cstdio>
 
-#include "engine/core/error_table.h"
 #include "engine/core/run_error.h"
+#include "engine/data/key_value.h"
 #include "engine/data/record_statements.h"
 #include "tools/command.h"
 #include "tools/csv_codec.h"
@@ -20,12 +24,126 @@ constexpr const char* kUsage = "export DIR FILE [--csv|--json] [--key NAME]";
 void usage(FILE* out) {
   std::fprintf(out,
                "usage: tbxutil %s\n"
-               "Writes the live records of FILE (SALES, COMPANY, CONTACTS, LOG, SALEITEM\n"
+               "Writes every live record of FILE (SALES, COMPANY, CONTACTS, LOG, SALEITEM\n"
                "or TYPEACT) in DIR to standard output in key order (default: the first\n"
-               "key), as CSV with a header row (the default) or as a JSON array.  Dates\n"
-               "are ISO dates, times hh:mm:ss, strings right-trimmed, the memo as text.\n"
-               "Exit status: 0 written, 1 the file could not be read, 2 bad usage.\n",
+               "key; records the key holds no entry for, such as a blank name, follow in\n"
+               "record order), as CSV with a header row (the default) or as a JSON array.\n"
+               "Dates are ISO dates, times hh:mm:ss, ZIP codes and telephone numbers as\n"
+               "the program shows them, strings right-trimmed, the notes as lines.  The\n"
+               "files are only read, also while the program runs.\n"
+               "Exit status: 0 every record written, 1 the file could not be read or is\n"
+               "damaged (the output is then incomplete), 2 bad usage.\n",
                kUsage);
+}
+
+// The rows of one export, written as they are made.
+class RowWriter {
+ public:
+  RowWriter(FileControlBlock& f, std::vector<ToolField> fields, bool json)
+      : f_(f), fields_(std::move(fields)), json_(json) {
+    memo_column_ = f.layout.has_memo() ? fields_.size() - 1 : fields_.size();
+    if (json_) {
+      put("[");
+      return;
+    }
+    std::vector<std::string> head;
+    for (auto& c : fields_) head.push_back(c.column);
+    put(csv_record(head));
+  }
+
+  // The record in the buffer.
+  void row() {
+    std::vector<std::string> row;
+    for (size_t i = 0; i < fields_.size(); ++i)
+      row.push_back(decode_field(fields_[i], i == memo_column_ ? f_.memo : f_.record));
+    if (!json_) return put(csv_record(row));
+    std::string out = rows_ ? ",\n  {" : "\n  {";
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (i) out += ", ";
+      out += json_string(fields_[i].column) + ": ";
+      const FieldForm form = fields_[i].form;
+      if (is_numeric_form(form))
+        // A REAL that is not a finite number has no JSON form.
+        out += row[i].find_first_of("ni") == std::string::npos ? row[i] : "null";
+      else if ((form == FieldForm::Date || form == FieldForm::Time) && row[i].empty())
+        out += "null";
+      else
+        out += json_string(row[i]);
+    }
+    put(out + "}");
+    ++rows_;
+  }
+
+  // True when everything reached standard output.
+  bool finish() {
+    if (json_) put(rows_ ? "\n]\n" : "]\n");
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+  }
+
+ private:
+  void put(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
+  FileControlBlock& f_;
+  std::vector<ToolField> fields_;
+  size_t memo_column_;
+  bool json_;
+  size_t rows_ = 0;
+};
+
+// Writes every live record: those the key holds in key order, checking the
+// key as it walks its leaves, then those without an entry in record order.
+// Returns the damage that stopped it (the key file's finding), empty when
+// the export is complete.
+std::string export_records(FileControlBlock& f, int key, RowWriter& out) {
+  KeyControlBlock& k = f.keys[size_t(key)];
+  const std::string name = k.path.substr(k.path.find_last_of('/') + 1) + ": ";
+  const uint32_t slots = f.header.slot_count;
+  const bool nulls = k.decl.attributes & kKeyAttrNulls;
+  std::vector<bool> written(size_t(slots) + 1, false);
+  KeyPosition pos;
+  key_first(k, pos, 1);
+  KeyNode node = pos.node;
+  uint32_t n = pos.node_no, walked = 0, prev_record = 0;
+  std::vector<uint8_t> prev_value;
+  for (uint32_t leaves = 1;; ++leaves) {
+    if (leaves > k.header.nodes) return name + "the leaves are chained in a loop";
+    for (unsigned i = 0; i < node.count(); ++i) {
+      const uint32_t rec = k.number(node, i);
+      const std::string which = "entry of record " + std::to_string(rec);
+      std::vector<uint8_t> value(k.value(node, i), k.value(node, i) + k.key_length());
+      if (walked && (value < prev_value || (value == prev_value && rec <= prev_record)))
+        return name + which + " is out of order";
+      if (++walked > k.header.entries)
+        return name + "holds more entries than its header counts (" +
+               std::to_string(k.header.entries) + ")";
+      if (rec == 0 || rec > slots)
+        return name + "entry names record " + std::to_string(rec) + ", beyond the " +
+               std::to_string(slots) + " slots";
+      if (written[rec]) return name + "entry names record " + std::to_string(rec) + " twice";
+      if (get_record(f, rec) != 0)
+        return name + "entry names record " + std::to_string(rec) + ", which is not live";
+      if (key_value_of(f, key) != value) return name + which + " differs from the record";
+      written[rec] = true;
+      prev_value = std::move(value);
+      prev_record = rec;
+      out.row();
+    }
+    if (node.next() == 0) break;
+    n = node.next();
+    get_node(k, n, node);
+  }
+  if (n != k.header.last_leaf) return name + "the last leaf is not the one its header names";
+  if (walked != k.header.entries)
+    return name + "holds " + std::to_string(walked) + " entries, its header counts " +
+           std::to_string(k.header.entries);
+  for (uint32_t rec = 1; rec <= slots; ++rec) {
+    if (written[rec] || get_record(f, rec) != 0) continue;
+    std::vector<uint8_t> value = key_value_of(f, key);
+    if (nulls || !is_null_key_value(k.decl, k.kinds, value))
+      return name + "record " + std::to_string(rec) + " has no entry";
+    out.row();
+  }
+  return {};
 }
 
 int export_command(const std::vector<std::string>& args) {
@@ -48,7 +166,7 @@ int export_command(const std::vector<std::string>& args) {
       }
       key = args[++i];
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tbxutil export: unknown option %s\n", a.c_str());
+      std::fprintf(stderr, "tbxutil export: unknown option %s\n", shown(a).c_str());
       return kExitUsage;
     } else {
       plain.push_back(a);
@@ -61,7 +179,7 @@ int export_command(const std::vector<std::string>& args) {
   const ProgramFile* pf = find_program_file(plain[1]);
   if (!pf) {
     std::fprintf(stderr, "tbxutil export: %s is not a file of the sales program\n",
-                 plain[1].c_str());
+                 shown(plain[1]).c_str());
     return kExitUsage;
   }
   auto f = file_block_in(plain[0], *pf);
@@ -70,61 +188,27 @@ int export_command(const std::vector<std::string>& args) {
     key_index = find_key(f->layout, key);
     if (key_index < 0) {
       std::fprintf(stderr, "tbxutil export: %s has no key %s\n", pf->definition.dos_name.c_str(),
-                   key.c_str());
+                   shown(key).c_str());
       return kExitUsage;
     }
   }
-  std::vector<ToolField> fields = tool_fields(f->layout, pf->date_fields, pf->time_fields);
-  const size_t memo_column = f->layout.has_memo() ? fields.size() - 1 : fields.size();
-  std::string out;
+  const std::string& name = pf->definition.dos_name;
+  std::string damage;
   try {
-    if (int err = open_file(*f)) {
-      std::fprintf(stderr, "tbxutil export: %s: %s%s\n", pf->definition.dos_name.c_str(),
-                   run_error_text(err, "").c_str(), err == 46 ? " (run tbxutil rebuild)" : "");
+    if (int err = open_for_reading(*f)) {
+      std::fprintf(stderr, "tbxutil export: %s: %s\n", name.c_str(), open_error_text(err).c_str());
       return kExitFindings;
     }
-    if (json) {
-      out += "[";
-    } else {
-      std::vector<std::string> head;
-      for (auto& c : fields) head.push_back(c.column);
-      out += csv_record(head);
-    }
-    set_key(*f, key_index);
-    bool first = true;
-    while (next_record(*f) == 0) {
-      std::vector<std::string> row;
-      for (size_t i = 0; i < fields.size(); ++i)
-        row.push_back(decode_field(fields[i], i == memo_column ? f->memo : f->record));
-      if (!json) {
-        out += csv_record(row);
-        continue;
-      }
-      out += first ? "\n  {" : ",\n  {";
-      first = false;
-      for (size_t i = 0; i < fields.size(); ++i) {
-        if (i) out += ", ";
-        out += json_string(fields[i].column) + ": ";
-        const FieldForm form = fields[i].form;
-        if (is_numeric_form(form))
-          // A REAL that is not a finite number has no JSON form.
-          out += row[i].find_first_of("ni") == std::string::npos ? row[i] : "null";
-        else if ((form == FieldForm::Date || form == FieldForm::Time) && row[i].empty())
-          out += "null";
-        else
-          out += json_string(row[i]);
-      }
-      out += "}";
-    }
-    if (json) out += first ? "]\n" : "\n]\n";
+    RowWriter out(*f, tool_fields(f->layout, pf->forms), json);
+    damage = export_records(*f, key_index, out);
     close_file(*f);
+    if (damage.empty()) return out.finish() ? kExitOk : kExitFindings;
   } catch (const RunError& e) {
-    std::fprintf(stderr, "tbxutil export: %s: %s\n", pf->definition.dos_name.c_str(),
-                 run_error_text(e.code, e.text).c_str());
-    return kExitFindings;
+    damage = name + ": " + run_error_text(e.code, e.text);
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? kExitOk : kExitFindings;
+  std::fflush(stdout);
+  std::fprintf(stderr, "tbxutil export: %s; the output is incomplete\n", shown(damage).c_str());
+  return kExitFindings;
 }
 
 const ToolCommand kExport("export", kUsage, "write a file's records as CSV or JSON",

@@ -3,15 +3,22 @@
 // row names the columns (field names without prefix, the memo as NOTES);
 // columns left out are blank or zero.  Refused rows are reported with their
 // line number and reason; the other rows still go in.  A missing file is
-// created.  Only the named file is written: totals kept in other files (the
-// products' and companies' sales totals) are not recomputed.
+// created; an existing one is checked first and, when damaged, refused
+// before anything is written.  The rows are synced in batches and all of
+// them when the import ends; a signal ends it after the row being added.
+// The count printed is the number of records written, on every path.  Only
+// the named file is written: totals kept in other files (the products' and
+// companies' sales totals) are not recomputed.
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "engine/core/error_table.h"
 #include "engine/core/run_error.h"
+#include "engine/data/data_check.h"
+#include "engine/data/data_file_header.h"
 #include "engine/data/key_file.h"
 #include "engine/data/record_statements.h"
 #include "tools/command.h"
@@ -32,11 +39,54 @@ void usage(FILE* out) {
                "The header row names the fields without prefix; values take the forms\n"
                "export writes.  Each row is added as the program adds a record, so a\n"
                "row that would duplicate a unique key is refused; refused rows are\n"
-               "listed with their line numbers and the rest still go in.  Totals in\n"
-               "other files are not recomputed.\n"
+               "listed with their line numbers and the rest still go in.  A damaged\n"
+               "file is refused before anything is written.  Ctrl-C stops the import\n"
+               "after the row being added; the rows added so far are kept and counted.\n"
+               "Totals in other files are not recomputed.\n"
                "Exit status: 0 every row added, 1 rows refused or the file unusable,\n"
                "2 bad usage.\n",
                kUsage);
+}
+
+// Rows added between two syncs of the files: the import is durable at its
+// end, and a machine stopped in between keeps at most one batch less.
+constexpr size_t kRowsPerBatch = 4096;
+
+// Ctrl-C, a hang-up or a termination request ends the import after the row
+// being added, so that the rows added so far are kept and counted.
+volatile std::sig_atomic_t g_stop_requested = 0;
+
+extern "C" void request_stop(int) {
+  g_stop_requested = 1;
+}
+
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = request_stop;
+    sa.sa_flags = SA_RESTART;  // the statement under way goes on undisturbed
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &sa, &old_[i]);
+  }
+  ~StopOnSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  bool requested() const { return g_stop_requested != 0; }
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction old_[std::size(kSignals)];
+};
+
+// The number of live records the data file's header counts.
+uint32_t live_on_disk(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  uint8_t b[kDataHeaderSize] = {};
+  in.read(reinterpret_cast<char*>(b), sizeof b);
+  DataFileHeader h;
+  if (decode_data_header(ByteView(b, size_t(in.gcount())), 0, h) != HeaderFault::None) return 0;
+  return h.slot_count >= h.deleted_count ? h.slot_count - h.deleted_count : 0;
 }
 
 std::string upper(std::string s) {
@@ -69,7 +119,7 @@ int import_command(const std::vector<std::string>& args) {
 
   auto f = file_block_in(args[0], *pf);
   const std::string& name = pf->definition.dos_name;
-  std::vector<ToolField> fields = tool_fields(f->layout, pf->date_fields, pf->time_fields);
+  std::vector<ToolField> fields = tool_fields(f->layout, pf->forms);
   const size_t memo_column = f->layout.has_memo() ? fields.size() - 1 : fields.size();
 
   // The header row: each column names one field.
@@ -77,7 +127,7 @@ int import_command(const std::vector<std::string>& args) {
   auto head = reader.next();
   if (!head || !reader.error().empty()) {
     std::fprintf(stderr, "tbxutil import: %s: line 1: %s\n", args[2].c_str(),
-                 head ? reader.error().c_str() : "no header row");
+                 head ? shown(reader.error()).c_str() : "no header row");
     return kExitFindings;
   }
   std::vector<size_t> column_field;
@@ -90,27 +140,49 @@ int import_command(const std::vector<std::string>& args) {
     while (i < fields.size() && fields[i].column != c) ++i;
     if (i == fields.size() || named[i]) {
       std::fprintf(stderr, "tbxutil import: %s: line 1: %s column %s\n", args[2].c_str(),
-                   i == fields.size() ? "unknown" : "repeated", col.c_str());
+                   i == fields.size() ? "unknown" : "repeated", shown(col).c_str());
       return kExitFindings;
     }
     named[i] = true;
     column_field.push_back(i);
   }
 
+  const std::string& csv = args[2];
+  const std::string data_path = data_path_in(args[0], *pf);
+  uint32_t live_before = 0;
   size_t added = 0, refused = 0;
+  bool stopped = false, writing = false;
   try {
-    int err = open_file(*f);
-    if (err == kDosFileNotFound) err = create_file(*f);
+    int err = open_for_writing(*f);
+    bool existed = err != kDosFileNotFound;
+    if (!existed) err = create_file(*f);
     if (err) {
-      std::fprintf(stderr, "tbxutil import: %s: %s%s\n", name.c_str(),
-                   run_error_text(err, "").c_str(), err == 46 ? " (run tbxutil rebuild)" : "");
+      std::fprintf(stderr, "tbxutil import: %s: %s\n", name.c_str(), open_error_text(err).c_str());
       return kExitFindings;
     }
+    // Nothing is written into a damaged file.
+    if (existed) {
+      CheckReport check = check_data_file(data_path, f->declaration);
+      if (!check.ok()) {
+        for (const std::string& p : check.problems) std::fprintf(stderr, "%s\n", shown(p).c_str());
+        std::fprintf(stderr,
+                     "tbxutil import: %s is damaged: nothing imported (tbxutil rebuild mends "
+                     "damaged key files)\n",
+                     name.c_str());
+        return kExitFindings;
+      }
+    }
+    live_before = f->live_count();
+    writing = true;
+    f->commit_mode = CommitMode::Deferred;
+    StopOnSignals stop;
     auto refuse = [&](int line, const std::string& why) {
-      std::fprintf(stderr, "%s: line %d: %s\n", args[2].c_str(), line, why.c_str());
+      std::fprintf(stderr, "%s: line %d: %s\n", csv.c_str(), line, shown(why).c_str());
       ++refused;
     };
-    while (auto row = reader.next()) {
+    while (!(stopped = stop.requested())) {
+      auto row = reader.next();
+      if (!row) break;
       const int line = reader.line();
       if (!reader.error().empty()) {
         refuse(line, reader.error());
@@ -151,19 +223,32 @@ int import_command(const std::vector<std::string>& args) {
         refuse(line, run_error_text(code, ""));
         continue;
       }
-      ++added;
+      if (++added % kRowsPerBatch == 0) sync_files(*f);
     }
+    sync_files(*f);
     close_file(*f);
+    sync_folder_of(data_path);
   } catch (const RunError& e) {
     std::fprintf(stderr, "tbxutil import: %s: %s\n", name.c_str(),
-                 run_error_text(e.code, e.text).c_str());
-    std::printf("%s: %zu record%s added before the error\n", name.c_str(), added,
-                added == 1 ? "" : "s");
+                 shown(run_error_text(e.code, e.text)).c_str());
+    if (!writing) return kExitFindings;
+    // What a statement cut off by the error had written counts as the file
+    // now says.
+    try {
+      sync_files(*f);
+    } catch (const RunError&) {
+    }
+    close_file(*f);
+    uint32_t now = live_on_disk(data_path);
+    added = now > live_before ? now - live_before : 0;
+    std::printf("%s: %zu record%s added before the error; run tbxutil verify\n", name.c_str(),
+                added, added == 1 ? "" : "s");
     return kExitFindings;
   }
-  std::printf("%s: %zu record%s added, %zu row%s refused\n", name.c_str(), added,
-              added == 1 ? "" : "s", refused, refused == 1 ? "" : "s");
-  return refused ? kExitFindings : kExitOk;
+  std::printf("%s: %s%zu record%s added, %zu row%s refused\n", name.c_str(),
+              stopped ? "interrupted: " : "", added, added == 1 ? "" : "s", refused,
+              refused == 1 ? "" : "s");
+  return refused || stopped ? kExitFindings : kExitOk;
 }
 
 const ToolCommand kImport("import", kUsage, "add the rows of a CSV file through ADD",

@@ -253,6 +253,10 @@ std::vector<uint8_t> key_value_of(FileControlBlock& f, int key) {
 }
 
 void commit_files(FileControlBlock& f) {
+  if (f.commit_mode == CommitMode::EveryStatement) sync_files(f);
+}
+
+void sync_files(FileControlBlock& f) {
   if (!f.data.commit()) file_error(f.data.last_error(), f.path);
   if (f.memo_file.is_open() && !f.memo_file.commit())
     file_error(f.memo_file.last_error(), f.memo_path);

@@ -30,9 +30,9 @@ DosFile::~DosFile() {
   close();
 }
 
-int DosFile::open(const std::string& path) {
+int DosFile::open(const std::string& path, bool read_only) {
   close();
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) return fail_with(errno);
   struct stat st;
   bool known = ::fstat(fd, &st) == 0;
@@ -54,11 +54,14 @@ int DosFile::create(const std::string& path) {
   return 0;
 }
 
-int DosFile::lock_for_writing() {
-  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
-  // Another program has the file open for writing: a sharing refusal.
-  set_dos_error_from_errno(EAGAIN, true);
-  return last_error_ = kDosAccessDenied;
+bool DosFile::lock(Lock kind) {
+  const int op = kind == Lock::kNone ? LOCK_UN : kind == Lock::kShared ? LOCK_SH : LOCK_EX;
+  while (::flock(fd_, op) != 0) {
+    if (errno == EINTR) continue;
+    fail_with(errno);
+    return false;
+  }
+  return true;
 }
 
 int DosFile::fail_with(int err) {

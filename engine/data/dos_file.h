@@ -29,15 +29,17 @@ class DosFile {
   DosFile& operator=(DosFile&& other) noexcept;
   ~DosFile();
 
-  // Opens an existing file for reading and writing.  Returns 0 or the DOS
-  // error.
-  int open(const std::string& path);
+  // Opens an existing file for reading and writing (or, with read_only, for
+  // reading only).  Returns 0 or the DOS error.
+  int open(const std::string& path, bool read_only = false);
   // Creates (or truncates) a file for reading and writing.  Returns 0 or the
   // DOS error.
   int create(const std::string& path);
-  // Takes the advisory lock that keeps other programs from opening the file
-  // for writing.  Returns 0, or DOS error 5 when another program holds it.
-  int lock_for_writing();
+  // The file's advisory lock (flock), see folder_lock.h: shared while a
+  // reader has the file open, exclusive while a statement changes it.
+  // Waits until the lock can be had; false with last_error() set on failure.
+  enum class Lock { kNone, kShared, kExclusive };
+  bool lock(Lock kind);
   void close();
 
   bool is_open() const { return fd_ >= 0; }

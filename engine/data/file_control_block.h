@@ -34,6 +34,12 @@ enum class LastStatement : uint8_t {
   Skip = 18
 };
 
+// When a changing statement's writes reach the disk.  EveryStatement: ADD,
+// PUT and DELETE sync every file they wrote before they return, as the
+// program always has them.  Deferred: they leave that to sync_files(), which
+// a bulk import calls after each batch of rows and at its end.
+enum class CommitMode : uint8_t { EveryStatement, Deferred };
+
 inline constexpr int kSequenceNone = 0;
 inline constexpr int kSequenceRecord = 1;
 inline constexpr int kSequenceKey = 2;
@@ -62,6 +68,11 @@ struct FileControlBlock {
   DosFile data;
   DosFile memo_file;
   int open_state = 0;  // 0 closed, 1 open
+  // Set before OPEN by a reader: the files are opened read-only, without
+  // the folder's lock and without OPEN's repairs (folder_lock.h).
+  bool read_only = false;
+  bool holds_folder = false;  // this open counts as a user of the folder lock
+  int change_locks = 0;       // ChangeLocks held on the data file
 
   // Counts taken from the header and kept in step with it.
   DataFileHeader header;
@@ -77,6 +88,7 @@ struct FileControlBlock {
   int sequence_key = -1;  // index into keys in key order
   KeyPosition key_position;
   uint16_t memo_crc = 0;
+  CommitMode commit_mode = CommitMode::EveryStatement;
 
   std::vector<KeyControlBlock> keys;
 
@@ -125,7 +137,10 @@ uint32_t delete_data_record(FileControlBlock& f);
 // Rebuilds every key's saved value from the record buffer.
 void save_key_values(FileControlBlock& f);
 std::vector<uint8_t> key_value_of(FileControlBlock& f, int key);
-// Writes every file the statement changed to disk.
+// The end of a changing statement: syncs every file it changed, unless the
+// commit mode defers that.
 void commit_files(FileControlBlock& f);
+// Syncs every file of f written since its last sync, whatever the mode.
+void sync_files(FileControlBlock& f);
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 #include "engine/core/exit_routines.h"
 #include "engine/core/run_error.h"
 #include "engine/data/data_recovery.h"
+#include "engine/data/folder_lock.h"
 #include "engine/data/memo_file.h"
 #include "engine/data/open_files.h"
 #include "engine/data/record_statements.h"
@@ -35,6 +36,9 @@ void close_everything(FileControlBlock& f) {
   f.memo_file.close();
   if (f.data.is_open()) unregister_open_file(f.path);
   f.data.close();
+  f.change_locks = 0;
+  if (f.holds_folder) release_folder(f.path);
+  f.holds_folder = false;
   f.open_state = 0;
   f.sequence_mode = kSequenceNone;
   auto& blocks = open_blocks();
@@ -42,34 +46,53 @@ void close_everything(FileControlBlock& f) {
 }
 
 int open_checked(FileControlBlock& f, const std::string& path) {
-  if (int err = f.data.open(path)) return err;
-  // Other programs may read the files but not open them for writing.
-  if (int err = f.data.lock_for_writing()) {
-    f.data.close();
+  // A writer keeps other writers out of the folder for as long as it has a
+  // file of it open; a reader shares the data file with the writer's
+  // statements (folder_lock.h).
+  if (!f.read_only) {
+    if (int err = acquire_folder(path)) return err;
+    f.holds_folder = true;
+  }
+  if (int err = f.data.open(path, f.read_only)) {
+    if (f.holds_folder) release_folder(path);
+    f.holds_folder = false;
     return err;
   }
+  f.path = path;
   if (!register_open_file(path, f.data.fd(), f.owner, OpenFileKind::Data)) {
     f.data.close();
+    if (f.holds_folder) release_folder(path);
+    f.holds_folder = false;
     return kErrAlreadyOpen;
   }
-  f.path = path;
+  if (f.read_only && !f.data.lock(DosFile::Lock::kShared)) {
+    int err = f.data.last_error();
+    close_everything(f);
+    return err;
+  }
   read_header(f);
   if (f.header.attributes & kFileAttrNoOpen) {
     close_everything(f);
     return 0;
   }
-  // Write test: a file that cannot be written fails here.
-  uint8_t sig[2] = {'T', '3'};
-  if (!f.data.write_at(0, sig, 2)) {
-    int err = f.data.last_error();
-    close_everything(f);
-    return err;
-  }
   const FileLayout& l = f.layout;
-  if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
-      f.record.size() + kRecordPrefixSize != f.header.record_length)
+  if (!f.read_only) {
+    ChangeLock lock(f);
+    // Write test: a file that cannot be written fails here.
+    uint8_t sig[2] = {'T', '3'};
+    if (!f.data.write_at(0, sig, 2)) {
+      int err = f.data.last_error();
+      close_everything(f);
+      return err;
+    }
+    if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
+        f.record.size() + kRecordPrefixSize != f.header.record_length)
+      raise_error(kErrInvalidDeclaration, f.path);
+    recover_interrupted_change(f);
+  } else if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
+             f.record.size() + kRecordPrefixSize != f.header.record_length) {
     raise_error(kErrInvalidDeclaration, f.path);
-  recover_interrupted_change(f);
+  }
   if (l.has_memo()) {
     if (f.header.memo_length != l.memo_length || f.memo.size() != l.memo_length)
       raise_error(kErrInvalidDeclaration, f.path);
@@ -96,7 +119,7 @@ int open_checked(FileControlBlock& f, const std::string& path) {
   for (auto& k : f.keys) {
     bool index = k.decl.is_index();
     k.path = key_file_name(path, k.ordinal, index);
-    int err = open_key_file(k);
+    int err = open_key_file(k, f.read_only);
     if (err == 0 && !register_open_file(k.path, k.file.fd(), f.owner, OpenFileKind::Key)) {
       close_key_file(k);
       err = kErrAlreadyOpen;
@@ -150,6 +173,13 @@ int create_file(FileControlBlock& f) {
   std::string log = with_extension(path, ".LOG");
   if (exists(log)) raise_error(59, log);
   if (f.is_open()) close_file(f);
+  // The folder is taken before the file is made anew: a folder that another
+  // program holds keeps its file.
+  if (int err = acquire_folder(path)) return err;
+  struct FolderUse {
+    std::string path;
+    ~FolderUse() { release_folder(path); }
+  } use{path};
   f.scramble_key = scramble_key_of(f.password);
   DosFile d;
   if (int err = d.create(path)) return err;

@@ -176,8 +176,8 @@ int create_key_file(const std::string& path, const KeyDescriptor& key) {
   return 0;
 }
 
-int open_key_file(KeyControlBlock& k) {
-  int err = k.file.open(k.path);
+int open_key_file(KeyControlBlock& k, bool read_only) {
+  int err = k.file.open(k.path, read_only);
   if (err == kDosFileNotFound || err == kDosPathNotFound) return kErrRebuild;
   if (err) return err;
   std::array<uint8_t, kKeyBlockSize> b;

@@ -143,10 +143,11 @@ std::string key_file_name(const std::string& data_path, int ordinal, bool index)
 // Returns 0, or -1 when the file cannot be made.
 int create_key_file(const std::string& path, const KeyDescriptor& key);
 
-// Opens the key file named in kcb.path and reads its header and root.
-// Returns 0, 46 when the file is missing, or the DOS error.  A short or
-// inconsistent header raises 38, a wrong entry length internal error 1018.
-int open_key_file(KeyControlBlock& k);
+// Opens the key file named in kcb.path (for reading only with read_only)
+// and reads its header and root.  Returns 0, 46 when the file is missing, or
+// the DOS error.  A short or inconsistent header raises 38, a wrong entry
+// length internal error 1018.
+int open_key_file(KeyControlBlock& k, bool read_only = false);
 void close_key_file(KeyControlBlock& k);
 
 // Node access: node numbers outside 1..number of nodes and short blocks

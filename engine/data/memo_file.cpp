@@ -117,7 +117,7 @@ bool create_memo_file(const std::string& path) {
 }
 
 int open_memo_file(FileControlBlock& f) {
-  int err = f.memo_file.open(f.memo_path);
+  int err = f.memo_file.open(f.memo_path, f.read_only);
   // A memo file that is missing beside its data file is a damaged file,
   // not a missing one: "file not found" would let the caller take the data
   // file for missing and make it anew, throwing its records away.

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/core/run_error.h"
+#include "engine/data/folder_lock.h"
 #include "engine/data/memo_file.h"
 #include "engine/data/record_statements.h"
 
@@ -82,6 +83,7 @@ int add_record(FileControlBlock& f) {
       return kErrDuplicateKey;
   }
   if (!f.record_declared) raise_error(kErrInvalidDeclaration, "ERROR IN ADD");
+  ChangeLock lock(f);
   f.prefix_link = 0;
   f.prefix_status = 0;
   write_new_memo(f);
@@ -120,6 +122,7 @@ int put_record(FileControlBlock& f) {
         key_value_exists(k, values[i]))
       return kErrDuplicateKey;
   }
+  ChangeLock lock(f);
   f.prefix_status &= uint8_t(~kStatusHeld);
   f.flags &= uint16_t(~kPosHeld);
   // A memo made blank gives up its blocks only once the record no longer
@@ -152,6 +155,7 @@ int delete_record(FileControlBlock& f) {
   f.last_statement = LastStatement::Delete;
   if (!f.is_open()) return kErrNotAvailable;
   if (!may_change_current(f) || (f.prefix_status & kStatusDeleted)) return kErrNotAvailable;
+  ChangeLock lock(f);
   // Writes the header, then the slot.
   uint32_t memo_first = delete_data_record(f);
   f.flags &= uint16_t(~kPosHeld);

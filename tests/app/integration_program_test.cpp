@@ -133,6 +133,7 @@ TEST_F(ProgramTest, EmptyFolderGetsTheSixFilesAtTheirExactSizes) {
       {"SALEITEM.K01", 1024},
       {"TYPEACT.DAT", 85 + 27 + 19 + 6},
       {"TYPEACT.K01", 1024},
+      {"ZELVANTOR.LCK", 0},
   };
   std::map<std::string, uintmax_t> found;
   for (const auto& e : fs::directory_iterator(dir_))

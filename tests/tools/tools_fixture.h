@@ -1,6 +1,7 @@
 // Shared pieces of the tbxutil tests: a fresh folder per test, running
 // tbxutil with its output and exit status, corrupt_bytes() for damaged-file
-// fixtures, and the declarations of the sales and company files.
+// fixtures, the declarations of the sales and company files, and a small
+// folder of sales and companies.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,13 +9,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/files.h"
+#include "engine/core/bytes.h"
+#include "engine/data/data_file_header.h"
+#include "engine/data/file_control_block.h"
 #include "engine/data/file_definition.h"
 #include "engine/data/record_statements.h"
 
@@ -107,7 +113,75 @@ class ToolsTest : public ::testing::Test {
     io.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
+  // Every file of the folder (not its sub-folders) by name, with its bytes.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> files;
+    for (auto& e : std::filesystem::directory_iterator(dir_))
+      if (e.is_regular_file()) files[e.path().filename().string()] = read_text(e.path().filename());
+    return files;
+  }
+
   std::string dir_;
+};
+
+inline void put_text(FileControlBlock& f, size_t off, size_t len, const std::string& s) {
+  for (size_t i = 0; i < len; ++i) f.record[off + i] = i < s.size() ? uint8_t(s[i]) : ' ';
+}
+
+class ToolCommandsTest : public ToolsTest {
+ protected:
+  std::unique_ptr<FileControlBlock> create(size_t index) {
+    decl_.push_back(file_declaration_bytes(spec_in(dir_, index)));
+    auto f = make_file_control_block(spec_in(dir_, index).dos_name, decl_.back());
+    EXPECT_EQ(create_file(*f), 0);
+    return f;
+  }
+
+  // SALES.DAT with 30 sales (two-level key trees: 13 entries per node)
+  // and records 4 and 9 deleted; COMPANY.DAT with three companies, two of
+  // them with memos (one of two blocks) and one company deleted.
+  void make_fixture() {
+    auto s = create(0);
+    for (int i = 1; i <= 30; ++i) {
+      std::memset(s->record.data(), ' ', s->record.size());
+      put_text(*s, 0, 30, "Company " + std::to_string(i % 7));
+      store_i32(s->record.data() + 30, 80000 + i);
+      put_text(*s, 34, 20, "Item " + std::to_string(i % 3));
+      store_f64(s->record.data() + 54, i);
+      store_f64(s->record.data() + 62, i * 2.5);
+      put_text(*s, 70, 2, "NN");
+      ASSERT_EQ(add_record(*s), 0);
+    }
+    for (uint32_t n : {4u, 9u}) {
+      ASSERT_EQ(get_record(*s, n), 0);
+      ASSERT_EQ(delete_record(*s), 0);
+    }
+    auto c = create(1);
+    const char* names[] = {"Acme", "Brill", "Corvo"};
+    for (int i = 0; i < 3; ++i) {
+      std::memset(c->record.data(), ' ', c->record.size());
+      std::memset(c->record.data() + 77, 0, 19);
+      put_text(*c, 0, 30, names[i]);
+      std::memset(c->memo.data(), ' ', c->memo.size());
+      if (i < 2) std::memset(c->memo.data(), 'a' + i, i == 0 ? 300 : 20);
+      ASSERT_EQ(add_record(*c), 0);
+    }
+    ASSERT_EQ(get_record(*c, 3), 0);
+    ASSERT_EQ(delete_record(*c), 0);
+    close_all_files();
+  }
+
+  uint32_t u32_of(const std::string& name, size_t at) {
+    std::string b = read_text(name);
+    return load_u32(reinterpret_cast<const uint8_t*>(b.data()) + at);
+  }
+  std::vector<uint8_t> u32(uint32_t v) {
+    std::vector<uint8_t> b(4);
+    store_u32(b.data(), v);
+    return b;
+  }
+
+  std::vector<std::vector<uint8_t>> decl_;
 };
 
 }  // namespace zv::tools_test

@@ -2,73 +2,10 @@
 // program's files.
 #include <cstring>
 
-#include "engine/core/bytes.h"
-#include "engine/data/data_file_header.h"
-#include "engine/data/file_control_block.h"
 #include "tests/tools/tools_fixture.h"
 
 namespace zv::tools_test {
 namespace {
-
-void put_text(FileControlBlock& f, size_t off, size_t len, const std::string& s) {
-  for (size_t i = 0; i < len; ++i) f.record[off + i] = i < s.size() ? uint8_t(s[i]) : ' ';
-}
-
-class ToolCommandsTest : public ToolsTest {
- protected:
-  std::unique_ptr<FileControlBlock> create(size_t index) {
-    decl_.push_back(file_declaration_bytes(spec_in(dir_, index)));
-    auto f = make_file_control_block(spec_in(dir_, index).dos_name, decl_.back());
-    EXPECT_EQ(create_file(*f), 0);
-    return f;
-  }
-
-  // SALES.DAT with 30 sales (two-level key trees: 13 entries per node)
-  // and records 4 and 9 deleted; COMPANY.DAT with three companies, two of
-  // them with memos (one of two blocks) and one company deleted.
-  void make_fixture() {
-    auto s = create(0);
-    for (int i = 1; i <= 30; ++i) {
-      std::memset(s->record.data(), ' ', s->record.size());
-      put_text(*s, 0, 30, "Company " + std::to_string(i % 7));
-      store_i32(s->record.data() + 30, 80000 + i);
-      put_text(*s, 34, 20, "Item " + std::to_string(i % 3));
-      store_f64(s->record.data() + 54, i);
-      store_f64(s->record.data() + 62, i * 2.5);
-      put_text(*s, 70, 2, "NN");
-      ASSERT_EQ(add_record(*s), 0);
-    }
-    for (uint32_t n : {4u, 9u}) {
-      ASSERT_EQ(get_record(*s, n), 0);
-      ASSERT_EQ(delete_record(*s), 0);
-    }
-    auto c = create(1);
-    const char* names[] = {"Acme", "Brill", "Corvo"};
-    for (int i = 0; i < 3; ++i) {
-      std::memset(c->record.data(), ' ', c->record.size());
-      std::memset(c->record.data() + 77, 0, 19);
-      put_text(*c, 0, 30, names[i]);
-      std::memset(c->memo.data(), ' ', c->memo.size());
-      if (i < 2) std::memset(c->memo.data(), 'a' + i, i == 0 ? 300 : 20);
-      ASSERT_EQ(add_record(*c), 0);
-    }
-    ASSERT_EQ(get_record(*c, 3), 0);
-    ASSERT_EQ(delete_record(*c), 0);
-    close_all_files();
-  }
-
-  uint32_t u32_of(const std::string& name, size_t at) {
-    std::string b = read_text(name);
-    return load_u32(reinterpret_cast<const uint8_t*>(b.data()) + at);
-  }
-  std::vector<uint8_t> u32(uint32_t v) {
-    std::vector<uint8_t> b(4);
-    store_u32(b.data(), v);
-    return b;
-  }
-
-  std::vector<std::vector<uint8_t>> decl_;
-};
 
 TEST_F(ToolCommandsTest, VerifyPassesOnSoundFilesAndTellsUsage) {
   make_fixture();
@@ -86,7 +23,7 @@ TEST_F(ToolCommandsTest, VerifyPassesOnSoundFilesAndTellsUsage) {
 }
 
 // One fixture per kind of damage: the bytes written and what verify must
-// say about which file.
+// say about which file.  Neither verify nor export changes a byte of it.
 TEST_F(ToolCommandsTest, VerifyNamesEveryKindOfDamageWithItsFile) {
   make_fixture();
   const std::string pristine = dir_ + "_pristine";
@@ -104,13 +41,22 @@ TEST_F(ToolCommandsTest, VerifyNamesEveryKindOfDamageWithItsFile) {
   const uint32_t company_rec1 = u32_of("COMPANY.DAT", 21);
   const uint32_t memo_first = u32_of("COMPANY.DAT", company_rec1 + 1);  // Acme's first block
   ASSERT_EQ(memo_first, 1u);
+  const uint32_t company_rec2 = company_rec1 + 101;
+  constexpr long long kRemove = -1, kAppend = -2;
+  struct Write {
+    const char* file = nullptr;
+    long long offset = 0;
+    std::vector<uint8_t> bytes;
+  };
   struct Case {
     const char* what;
     const char* file;
-    long long offset;
+    long long offset;  // kRemove: the file is removed; kAppend: bytes are appended
     std::vector<uint8_t> bytes;
     const char* expect;
+    Write also = {};
   };
+  auto text = [](const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); };
   const std::vector<Case> cases = {
       {"signature", "SALES.DAT", 0, {'X'}, "SALES.DAT: wrong signature"},
       {"slot count", "SALES.DAT", 5, u32(31), "SALES.DAT: file size does not match"},
@@ -156,7 +102,28 @@ TEST_F(ToolCommandsTest, VerifyNamesEveryKindOfDamageWithItsFile) {
        child_at,
        {uint8_t(child_count - 1)},
        "has 0 entries"},
-      {"key file missing", "SALES.K02", -1, {}, "SALES.K02: missing"},
+      {"key file missing", "SALES.K02", kRemove, {}, "SALES.K02: missing"},
+      {"an ADD cut off after its slot", "SALES.DAT", kAppend, std::vector<uint8_t>(77, 'x'),
+       "77 bytes after the last slot, left by an ADD that was cut off (the program's next start "
+       "or tbxutil rebuild mends it)"},
+      {"attribute 0x10", "SALES.DAT", 2, {0xB0}, "SALES.DAT: attribute 0x10 is set"},
+      {"field count", "SALES.DAT", 13, {8, 0}, "SALES.DAT: field count differs"},
+      {"picture count", "SALES.DAT", 15, {1, 0}, "SALES.DAT: picture count differs"},
+      {"array count", "SALES.DAT", 17, {1, 0}, "SALES.DAT: array count differs"},
+      {"transaction mark", "SALES.DAT", 71, u32(1), "SALES.DAT: a transaction mark is set"},
+      {"descriptor", "SALES.DAT", 86, {'X'}, "SALES.DAT: descriptors differ"},
+      {"memo length", "COMPANY.DAT", 67, {0xFF, 0xFF}, "COMPANY.DAT: memo length differs"},
+      {"a value twice in a unique key",
+       "COMPANY.DAT",
+       company_rec2 + 5,
+       text("Acme "),
+       "COMPANY.K01: unique key holds a value twice (records 1 and 2)",
+       {"COMPANY.K01", 512 + 13 + 34 + 4, text("ACME ")}},
+      {"memo not zero-filled after its text",
+       "COMPANY.MEM",
+       6 + 256 * 2 + 4 + 100,
+       {'Z'},
+       "COMPANY.MEM: memo of record 2 is not zero-filled after its text"},
       {"memo signature", "COMPANY.MEM", 0, {'X'}, "COMPANY.MEM: wrong signature"},
       {"memo chain loop", "COMPANY.MEM", 6 + 256LL * (memo_first), u32(memo_first + 1), "loops"},
       {"memo beyond the file", "COMPANY.MEM", 6 + 256LL * (memo_first - 1), u32(50),
@@ -168,13 +135,20 @@ TEST_F(ToolCommandsTest, VerifyNamesEveryKindOfDamageWithItsFile) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(dir_);
     std::filesystem::copy(pristine, dir_);
-    if (c.offset < 0)
+    if (c.offset == kRemove)
       std::filesystem::remove(path(c.file));
+    else if (c.offset == kAppend)
+      std::ofstream(path(c.file), std::ios::app | std::ios::binary)
+          .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
     else
       corrupt_bytes(c.file, c.offset, c.bytes);
+    if (c.also.file) corrupt_bytes(c.also.file, c.also.offset, c.also.bytes);
+    const auto before = snapshot();
     ToolRun r = run_tbxutil({"verify", dir_, "SALES", "COMPANY"});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
+    for (const char* file : {"SALES", "COMPANY"}) run_tbxutil({"export", dir_, file});
+    EXPECT_TRUE(snapshot() == before) << "a reader changed the files";
   }
   std::filesystem::remove_all(pristine);
 }
@@ -198,7 +172,10 @@ TEST_F(ToolCommandsTest, RebuildRestoresMissingAndDamagedKeyFiles) {
   // Same records, same order, memos kept.
   EXPECT_EQ(run_tbxutil({"export", dir_, "SALES", "--key", "ITEMKEY"}).out, before);
   r = run_tbxutil({"export", dir_, "COMPANY"});
-  EXPECT_NE(r.out.find("Acme,,,,0,0,0," + std::string(300, 'a')), std::string::npos) << r.out;
+  std::string notes;
+  for (int line = 0; line < 8; ++line)
+    notes += (line ? "\n" : "") + std::string(line < 7 ? 40 : 20, 'a');
+  EXPECT_NE(r.out.find("Acme,,,,,,0,\"" + notes + "\""), std::string::npos) << r.out;
   // Nothing to rebuild from: a finding, not a crash.
   r = run_tbxutil({"rebuild", dir_, "LOG"});
   EXPECT_EQ(r.status, 1);
@@ -258,11 +235,12 @@ TEST_F(ToolCommandsTest, ExportWritesDecodedFieldsInKeyOrder) {
   r = run_tbxutil({"export", dir_, "LOG"});
   EXPECT_EQ(r.status, 0) << r.err;
   // LOG:LOGKEY is date then time; the record without a date has a null key
-  // value and so no entry.
+  // value and so no entry: it follows the others.
   EXPECT_EQ(r.out,
             "DATE,TIME,TYPE,CONTACT,COMPANY,NOTES\r\n"
             "1999-12-31,23:59:59.50,Visit,Bo,\"Brill \"\"Ltd\"\"\",\r\n"
-            "2024-03-01,09:30:00,Call,Ann Lee,Acme,\"Asked for prices, again\"\r\n");
+            "2024-03-01,09:30:00,Call,Ann Lee,Acme,\"Asked for prices, again\"\r\n"
+            ",,Mail,Cy,Corvo,\r\n");
   r = run_tbxutil({"export", dir_, "LOG", "--json"});
   EXPECT_EQ(r.out,
             "[\n"
@@ -270,7 +248,9 @@ TEST_F(ToolCommandsTest, ExportWritesDecodedFieldsInKeyOrder) {
             "\"CONTACT\": \"Bo\", \"COMPANY\": \"Brill \\\"Ltd\\\"\", \"NOTES\": \"\"},\n"
             "  {\"DATE\": \"2024-03-01\", \"TIME\": \"09:30:00\", \"TYPE\": \"Call\", "
             "\"CONTACT\": \"Ann Lee\", \"COMPANY\": \"Acme\", \"NOTES\": \"Asked for prices, "
-            "again\"}\n"
+            "again\"},\n"
+            "  {\"DATE\": null, \"TIME\": null, \"TYPE\": \"Mail\", \"CONTACT\": \"Cy\", "
+            "\"COMPANY\": \"Corvo\", \"NOTES\": \"\"}\n"
             "]\n");
   EXPECT_EQ(run_tbxutil({"export", dir_, "LOG", "--key", "NOKEY"}).status, 2);
   EXPECT_EQ(run_tbxutil({"export", dir_}).status, 2);

@@ -1,0 +1,318 @@
+// Backing up and restoring through export and import: complete or failing
+// exports, honest imports, CSV forms that survive a round trip, and the
+// tools beside the running program.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "engine/data/folder_lock.h"
+#include "tests/tools/tools_fixture.h"
+
+namespace zv::tools_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Every live record of a file (data bytes and memo text), sorted: what a
+// restore must give back byte for byte, whatever the record order.
+std::vector<std::string> live_records(const std::string& dir, size_t index) {
+  auto decl = file_declaration_bytes(spec_in(dir, index));
+  auto f = make_file_control_block(spec_in(dir, index).dos_name, decl);
+  f->read_only = true;
+  std::vector<std::string> out;
+  if (open_file(*f) != 0) return out;
+  for (uint32_t n = 1; n <= f->header.slot_count; ++n) {
+    if (get_record(*f, n) != 0) continue;
+    std::string r(f->record.begin(), f->record.end());
+    out.push_back(r + "|" + std::string(f->memo.begin(), f->memo.end()));
+  }
+  close_file(*f);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class BackupTest : public ToolCommandsTest {
+ protected:
+  void write_every_file();
+};
+
+// The records that only a full export keeps: blank keys, a ZIP with a
+// leading zero, telephone numbers, notes over several lines.
+void BackupTest::write_every_file() {
+  const std::vector<std::pair<const char*, std::string>> csv = {
+      {"SALES",
+       "COMPANY,DATE,ITEM,QUANTITY,AMOUNT,ARP,INVP\n"
+       "Acme,2024-02-29,Bolt,3,4.5,Y,N\n"
+       ",,,0,0,,\n"},
+      {"COMPANY",
+       "NAME,ADDRESS,CITY,STATE,ZIP,PHONE,SALES,NOTES\n"
+       "Acme,1 Main St,Boston,MA,02134-0000,(617)555-0100,-12.5,\"Calls on Monday\n"
+       "  ask for Bo\n\nlast line\"\n"
+       "Brill,,,,,,0,\n"},
+      {"CONTACTS",
+       "NAME,COMPANY,WORK_PHONE,OTHER_PHONE,NOTES\n"
+       ",Acme,6175550101,,no name yet\n"
+       "Ann Lee,Acme,(617)555-0102,(508)555-0103,\n"},
+      {"LOG",
+       "DATE,TIME,TYPE,CONTACT,COMPANY,NOTES\n"
+       ",,Call,Ann Lee,Acme,undated\n"
+       "2024-03-01,09:30:00,Visit,Ann Lee,Acme,\n"},
+      {"SALEITEM", "DESCRIPTION,UNIT,PRICE,QTRPRD,AMTPRD,QTYTD,AMTYTD\nBolt,EA,1.5,3,4.5,3,4.5\n"},
+      {"TYPEACT", "ACTIVITY\nCall\nVisit\n"},
+  };
+  for (auto& [file, text] : csv) {
+    write_text(std::string(file) + ".csv", text);
+    ToolRun r = run_tbxutil({"import", dir_, file, path(std::string(file) + ".csv")});
+    ASSERT_EQ(r.status, 0) << file << "\n" << r.err;
+  }
+}
+
+TEST_F(BackupTest, ExportOfEveryFileImportedIntoAnEmptyFolderGivesTheSameRecords) {
+  write_every_file();
+  const std::string copy = dir_ + "/restored";
+  std::filesystem::create_directory(copy);
+  for (size_t i = 0; i < app::file_specs().size(); ++i) {
+    const std::string& dos = app::file_specs()[i].dos_name;
+    const std::string file = dos.substr(0, dos.find('.'));
+    SCOPED_TRACE(file);
+    ToolRun out = run_tbxutil({"export", dir_, file});
+    ASSERT_EQ(out.status, 0) << out.err;
+    write_text(file + ".out.csv", out.out);
+    ToolRun in = run_tbxutil({"import", copy, file, path(file + ".out.csv")});
+    EXPECT_EQ(in.status, 0) << in.err;
+    std::vector<std::string> want = live_records(dir_, i);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(live_records(copy, i), want);
+  }
+  EXPECT_EQ(run_tbxutil({"verify", copy}).status, 0);
+}
+
+TEST_F(BackupTest, ZipPhoneAndNotesKeepTheirShape) {
+  write_every_file();
+  ToolRun r = run_tbxutil({"export", dir_, "COMPANY"});
+  EXPECT_NE(r.out.find("Acme,1 Main St,Boston,MA,02134-0000,(617)555-0100,-12.5,\"Calls on "
+                       "Monday\n  ask for Bo\n\nlast line\"\r\n"),
+            std::string::npos)
+      << r.out;
+  r = run_tbxutil({"export", dir_, "CONTACTS", "--json"});
+  EXPECT_NE(r.out.find("\"WORK_PHONE\": \"(617)555-0101\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.back(), '\n');
+  // A long line wraps at a word; notes that do not fit, shapes that are
+  // neither the program's nor plain digits are refused, and control bytes
+  // are shown escaped in the message.
+  const std::string word_line = "alpha beta gamma delta epsilon zeta eta theta iota";
+  write_text("more.csv",
+             "NAME,ZIP,PHONE,NOTES\n"
+             "Corvo,021340000,,\"" +
+                 word_line +
+                 "\"\n"
+                 "Dace,2134-0000,,\n"
+                 "Elm,,617-555-0100,\n"
+                 "Fen,,,\"" +
+                 std::string(11, '\n') +
+                 "x\"\n"
+                 "Gorse\x01,,,\n");
+  r = run_tbxutil({"import", dir_, "COMPANY", path("more.csv")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("1 record added, 4 rows refused"), std::string::npos) << r.out;
+  for (const char* line : {"line 3: ZIP \"2134-0000\" is not of the form #####-####",
+                           "line 4: PHONE \"617-555-0100\" is not of the form (###)###-####",
+                           "line 5: NOTES", "does not fit the notes (10 lines of 40)",
+                           "line 17: NAME \"Gorse\\x01\" holds a character"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+  EXPECT_EQ(r.err.find('\x01'), std::string::npos);
+  r = run_tbxutil({"export", dir_, "COMPANY"});
+  EXPECT_NE(r.out.find("Corvo,,,,02134-0000,,0,\"alpha beta gamma delta epsilon zeta eta\ntheta "
+                       "iota\""),
+            std::string::npos)
+      << r.out;
+}
+
+// Damage that the key walk meets stops the export: exit 1, the key file and
+// the finding named, the output called incomplete.
+TEST_F(BackupTest, ExportStopsAtKeyDamageAndSaysTheOutputIsIncomplete) {
+  make_fixture();
+  const std::string pristine = dir_ + "_pristine";
+  std::filesystem::copy(dir_, pristine);
+  const uint32_t root = u32_of("SALES.K01", 0);
+  const uint32_t leaf = u32_of("SALES.K01", 512LL * root + 13);
+  const long long entry = 512LL * leaf + 13;  // the first entry of the first leaf
+  struct Case {
+    const char* what;
+    long long offset;
+    std::vector<uint8_t> bytes;
+    const char* expect;
+  };
+  const std::vector<Case> cases = {
+      {"record number beyond the slots", entry, u32(0xFFFFFFFF),
+       "entry names record 4294967295, beyond the 30 slots"},
+      {"a deleted record", entry, u32(4), "entry names record 4, which is not live"},
+      {"a depth of 1 over two levels", 33, {1, 0}, "SALES.K01: "},
+      {"entry count", 4, u32(20), "holds more entries than its header counts (20)"},
+      {"order", entry + 4, {0xFF}, "SALES.K01: entry of record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::copy(pristine, dir_);
+    corrupt_bytes("SALES.K01", c.offset, c.bytes);
+    ToolRun r = run_tbxutil({"export", dir_, "SALES"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the output is incomplete"), std::string::npos) << r.err;
+  }
+  std::filesystem::remove_all(pristine);
+}
+
+TEST_F(BackupTest, ImportIntoADamagedFileWritesNothing) {
+  make_fixture();
+  // COMPANY has a deleted slot the first row would take.
+  corrupt_bytes("COMPANY.K01", 4, u32(5));
+  const auto before = snapshot();
+  write_text("c.csv", "NAME\nDace\n");
+  ToolRun r = run_tbxutil({"import", dir_, "COMPANY", path("c.csv")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("COMPANY.K01: header entry count"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("COMPANY.DAT is damaged: nothing imported"), std::string::npos) << r.err;
+  auto after = snapshot();
+  after.erase("ZELVANTOR.LCK");
+  auto want = before;
+  want.erase("ZELVANTOR.LCK");
+  for (auto& [name, bytes] : want) EXPECT_TRUE(after[name] == bytes) << name;
+}
+
+// An import stopped by a signal keeps a prefix of the rows and says how
+// many it added.
+TEST_F(BackupTest, InterruptedImportKeepsAPrefixAndCountsIt) {
+  std::string csv = "ACTIVITY\n";
+  const int rows = 40000;
+  for (int i = 0; i < rows; ++i) csv += "A" + std::to_string(100000 + i) + "\n";
+  write_text("t.csv", csv);
+  char out_name[] = "/tmp/zv_import_out_XXXXXX";
+  int out_fd = ::mkstemp(out_name);
+  ASSERT_GE(out_fd, 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out_fd, 1);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);
+    ::execl(ZV_TBXUTIL_PATH, ZV_TBXUTIL_PATH, "import", dir_.c_str(), "TYPEACT",
+            path("t.csv").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Interrupted once it has written a few hundred rows.
+  for (int i = 0; i < 2000 && (!std::filesystem::exists(path("TYPEACT.DAT")) ||
+                               std::filesystem::file_size(path("TYPEACT.DAT")) < 137 + 25 * 300);
+       ++i)
+    std::this_thread::sleep_for(5ms);
+  ::kill(pid, SIGINT);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  std::ifstream in(out_name, std::ios::binary);
+  std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ::close(out_fd);
+  ::unlink(out_name);
+  if (WEXITSTATUS(st) == 0) GTEST_SKIP() << "the import ended before the signal";
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  unsigned added = 0;
+  ASSERT_EQ(std::sscanf(out.c_str(), "TYPEACT.DAT: interrupted: %u records added", &added), 1)
+      << out;
+  EXPECT_LT(added, unsigned(rows));
+  std::string want = "ACTIVITY\r\n";
+  for (unsigned i = 0; i < added; ++i) want += "A" + std::to_string(100000 + i) + "\r\n";
+  EXPECT_EQ(run_tbxutil({"export", dir_, "TYPEACT"}).out, want);
+  EXPECT_EQ(run_tbxutil({"verify", dir_, "TYPEACT"}).status, 0);
+}
+
+// The program running on the folder, waiting at a key on a terminal of its
+// own: the readers work beside it, the writers refuse.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const std::string& dir) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+    const std::string slave = ::ptsname(master_);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();
+      int fd = ::open(slave.c_str(), O_RDWR);
+      if (fd < 0 || ::chdir(dir.c_str()) != 0) ::_exit(120);
+      ::dup2(fd, 0);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::setenv("ZV_PLATFORM", "terminal", 1);
+      ::setenv("TERM", "xterm", 1);
+      ::execl(ZV_ZELVANTOR_PATH, ZV_ZELVANTOR_PATH, static_cast<char*>(nullptr));
+      ::_exit(122);
+    }
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  ~RunningProgram() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      for (int i = 0; i < 1000 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
+        drain();
+        std::this_thread::sleep_for(5ms);
+      }
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+  // Reads what the program painted, so that it never waits on its terminal.
+  void drain() {
+    char buf[4096];
+    while (master_ >= 0 && ::read(master_, buf, sizeof buf) > 0) {
+    }
+  }
+  bool started() const { return pid_ > 0; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
+
+TEST_F(BackupTest, ExportAndVerifyWorkBesideTheRunningProgramImportAndRebuildRefuse) {
+  make_fixture();
+  const std::string sales = run_tbxutil({"export", dir_, "SALES"}).out;
+  RunningProgram program(dir_);
+  ASSERT_TRUE(program.started());
+  // The program holds the folder once its lock file says so.
+  for (int i = 0; i < 2000 && read_text(kFolderLockName).rfind("OPEN", 0) != 0; ++i) {
+    program.drain();
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(read_text(kFolderLockName).rfind("OPEN", 0), 0u) << "the program did not start";
+  program.drain();
+
+  ToolRun r = run_tbxutil({"export", dir_, "SALES"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, sales);
+  r = run_tbxutil({"verify", dir_});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("6 files sound"), std::string::npos) << r.out;
+
+  write_text("c.csv", "NAME\nDace\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"import", dir_, "COMPANY", path("c.csv")},
+        std::vector<std::string>{"rebuild", dir_, "COMPANY"}}) {
+    SCOPED_TRACE(args[0]);
+    r = run_tbxutil(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("COMPANY.DAT: in use by the program"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ACCESS DENIED"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace zv::tools_test

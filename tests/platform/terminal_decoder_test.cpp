@@ -125,6 +125,7 @@ const DecodeCase kCases[] = {
     {"keypad plus", {"\x1bOk"}, false, {K(0x4E2B)}},
     {"keypad minus", {"\x1bOm"}, false, {K(0x4A2D)}},
     {"keypad 7", {"\x1bOw"}, false, {K(0x4737)}},
+    {"Shift-keypad plus as an xterm translation sends it", {"\x1bO2k"}, false, {K(0x4E2B, kS)}},
     {"kitty keypad Enter", {"\x1b[57414u"}, false, {K(0xE00D)}},
     {"kitty keypad 0", {"\x1b[57399u"}, false, {K(0x5230)}},
     // control characters and the fallbacks

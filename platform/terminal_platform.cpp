@@ -118,17 +118,22 @@ void write_str(const char* s) {
 
 // Takes the terminal: raw mode and the modes of g_modes.  Only
 // async-signal-safe calls (it runs again when a suspend ends).
-bool take_terminal() {
-  if (tcgetattr(kIn, &g_saved) < 0) return false;
+// Raw mode from the saved modes, and the modes of g_modes.
+bool set_modes() {
   struct termios raw = g_saved;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(kIn, TCSAFLUSH, &raw) < 0) return false;
-  g_active = 1;
   write_str(g_modes->setup);
   if (g_kitty) write_str(kKittyPush);
   if (g_size_asked) write_all(kOut, g_grow.data, g_grow.size);
+  return true;
+}
+
+bool take_terminal() {
+  if (tcgetattr(kIn, &g_saved) < 0 || !set_modes()) return false;
+  g_active = 1;
   return true;
 }
 
@@ -190,6 +195,16 @@ void on_suspend(int) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);  // stops here until SIGCONT
   install(SIGTSTP, on_suspend, SA_RESTART);
   if (was_active) take_terminal();
+  g_resized = 1;
+  wake();
+  errno = saved_errno;
+}
+
+// Continued after a stop that was not ours (SIGSTOP): the shell may have
+// changed the modes meanwhile; set them again and repaint.
+void on_continue(int) {
+  const int saved_errno = errno;
+  if (g_active) set_modes();
   g_resized = 1;
   wake();
   errno = saved_errno;
@@ -344,6 +359,7 @@ void TerminalPlatform::start() {
   install(SIGHUP, on_terminate);
   install(SIGWINCH, on_winch, SA_RESTART);
   install(SIGTSTP, on_suspend, SA_RESTART);
+  install(SIGCONT, on_continue, SA_RESTART);
   install(SIGPIPE, SIG_IGN);
   for (size_t i = 0; i < sizeof(kCrashSignals) / sizeof(int); ++i)
     install(kCrashSignals[i], on_crash, SA_NODEFER, &g_old_crash[i]);

@@ -23,7 +23,8 @@
 // is still pending restores the terminal and ends the process at once.
 // SIGTSTP (and Ctrl-Z, which arrives as a key in raw mode) suspends: the
 // terminal is restored, the process stops, and when it goes on the terminal
-// is taken again and the screen repainted.  SIGWINCH redraws.  While the
+// is taken again and the screen repainted; after any other stop, SIGCONT
+// sets the modes again and repaints.  SIGWINCH redraws.  While the
 // terminal is smaller than 80 x 25 it shows what size it is, what size is
 // needed and how to get there, and the program waits in flush() until it is
 // large enough.

@@ -116,9 +116,9 @@ void write_str(const char* s) {
   write_all(kOut, s, std::strlen(s));
 }
 
-// Takes the terminal: raw mode and the modes of g_modes.  Only
-// async-signal-safe calls (it runs again when a suspend ends).
-// Raw mode from the saved modes, and the modes of g_modes.
+// Raw mode from the saved modes, and the modes of g_modes.  Here and in
+// take_terminal and restore_terminal only async-signal-safe calls: they run
+// again when a suspend ends.
 bool set_modes() {
   struct termios raw = g_saved;
   cfmakeraw(&raw);
@@ -131,13 +131,14 @@ bool set_modes() {
   return true;
 }
 
+// Takes the terminal: saves its modes and sets ours.
 bool take_terminal() {
   if (tcgetattr(kIn, &g_saved) < 0 || !set_modes()) return false;
   g_active = 1;
   return true;
 }
 
-// Restores the terminal; only async-signal-safe calls.
+// Gives the terminal back as it was found.
 void restore_terminal() {
   if (!g_active) return;
   g_active = 0;

@@ -443,7 +443,7 @@ void TerminalPlatform::wait_for_size() {
     if (g_resized) {
       g_resized = 0;
       read_size();
-      shown_cols = -1;  // back from a suspend: the terminal was cleared
+      shown_cols = -1;  // a new size, or back from a suspend: paint it again
     }
   }
   renderer_.set_size(cols_, rows_);

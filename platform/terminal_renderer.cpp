@@ -253,10 +253,11 @@ void TerminalRenderer::along(Move& m, int col) const {
   m.st.col = col;
 }
 
-TerminalRenderer::Move TerminalRenderer::plan(int row, int col) const {
-  if ((st_.row == row && st_.col == col) ||
-      (st_.row >= 0 && st_.col == cols_ && row == st_.row + 1 && col == 0))  // the wrap
-    return Move{.bytes = "", .st = State{.pen = st_.pen, .set = st_.set, .row = row, .col = col}};
+TerminalRenderer::Move TerminalRenderer::plan(int row, int col, bool to_write) const {
+  if (st_.row == row && st_.col == col) return Move{.bytes = "", .st = st_};
+  // After a row's last column the next character goes to the next row.
+  if (to_write && st_.row >= 0 && st_.col == cols_ && row == st_.row + 1 && col == 0)
+    return Move{.bytes = "", .st = st_};
 
   Move best{.bytes = "\x1b[", .st = st_};
   if (row > 0 || col > 0) append_number(best.bytes, row + 1);
@@ -311,7 +312,7 @@ std::string TerminalRenderer::render(const VideoMemory& cells, std::string_view 
         if (!(frame_[i] == shown_[i])) loose_[i] = true;
         continue;
       }
-      apply(out, plan(r, c));
+      apply(out, plan(r, c, true));
       loose_[i] = put(out, st_, frame_[i], false);
     }
   }
@@ -323,24 +324,17 @@ std::string TerminalRenderer::render(const VideoMemory& cells, std::string_view 
     const int row = cursor.row1 - 1, col = cursor.col1 - 1;
     const size_t at = size_t(row * cols_ + col);
     if (loose_[at]) {  // the cursor takes the cell's foreground
-      apply(out, plan(row, col));
+      apply(out, plan(row, col, true));
       put(out, st_, shown_[at], true);
       loose_[at] = false;
     }
-    const Move back = plan(row, col);
-    const bool same_pen = start.pen.fg == st_.pen.fg && start.pen.bg == st_.pen.bg &&
-                          start.pen.blink == st_.pen.blink &&
-                          start.pen.reverse == st_.pen.reverse && start.pen.bold == st_.pen.bold &&
-                          start.set == st_.set;
+    const Move back = plan(row, col, false);
+    const bool same_pen = start.pen == st_.pen && start.set == st_.set;
     if (back.bytes.size() > 4 && start.row == row && start.col == col && same_pen) {
       // Back where it was: the cursor saved before the changes and restored
       // after them is shorter (ESC 7 keeps the colours and character set too).
-      out.insert(0,
-                 "\x1b"
-                 "7");
-      out +=
-          "\x1b"
-          "8";
+      out.insert(0, "\0337");
+      out += "\0338";
       st_ = start;
     } else {
       apply(out, back);

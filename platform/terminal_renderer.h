@@ -116,6 +116,7 @@ class TerminalRenderer {
   struct Pen {
     int fg = -1, bg = -1;
     int blink = -1, reverse = -1, bold = -1;
+    bool operator==(const Pen&) const = default;
   };
   // What the terminal holds after our last write.  The cursor's place is
   // known when row >= 0; col == cols_ when it waits to wrap after the
@@ -138,8 +139,9 @@ class TerminalRenderer {
   // Writes a cell where the cursor is; a blank that is not `exact` keeps
   // the pen's foreground and blink.  Returns whether it was written so.
   bool put(std::string& out, State& st, Cell cell, bool exact) const;
-  // The shortest way from the cursor to row, col, and taking it.
-  Move plan(int row, int col) const;
+  // The shortest way from the cursor to row, col (where a character is to
+  // be written, or where the cursor is to stay), and taking it.
+  Move plan(int row, int col, bool to_write) const;
   void apply(std::string& out, const Move& m);
   void along(Move& m, int col) const;
   void append_sgr(std::string& out, Pen& pen, Pen want, bool blank) const;

@@ -322,6 +322,32 @@ TEST(TerminalRenderer, CursorVisibilityIsSentOnlyWhenItChanges) {
   EXPECT_EQ(t.col(), 7);
 }
 
+// After the last change the cursor goes where it is sent, also from the
+// end of a row, where the terminal waits to wrap.
+TEST(TerminalRenderer, CursorEndsWhereItIsSent) {
+  struct Case {
+    int row, col;  // the changed cell, 0-based
+    CursorState cursor;
+  } cases[] = {
+      {3, 79, {5, 1, {6, 7}}},  {3, 79, {5, 80, {6, 7}}}, {3, 79, {4, 80, {6, 7}}},
+      {24, 79, {1, 1, {6, 7}}}, {10, 5, {11, 7, {6, 7}}}, {10, 5, {11, 6, {6, 7}}},
+      {10, 5, {12, 1, {6, 7}}},
+  };
+  for (const auto& c : cases) {
+    TerminalRenderer r;
+    TerminalModel t;
+    VideoMemory v;
+    v.fill(Cell{'-', 0x17});
+    t.feed(r.render(v, "", true, CursorState{1, 1, {6, 7}}));
+    v[cell_index(c.row, c.col)] = Cell{'x', 0x1E};
+    t.feed(r.render(v, "", true, c.cursor));
+    expect_screen(t, v);
+    EXPECT_EQ(t.row(), c.cursor.row1 - 1) << c.row << "," << c.col;
+    EXPECT_EQ(t.col(), c.cursor.col1 - 1) << c.row << "," << c.col;
+    EXPECT_TRUE(t.unexpected.empty()) << t.unexpected.front();
+  }
+}
+
 TEST(TerminalRenderer, InvalidateRepaintsEverything) {
   TerminalRenderer r;
   VideoMemory v = sample();

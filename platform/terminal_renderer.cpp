@@ -154,11 +154,6 @@ void TerminalRenderer::compose(const VideoMemory& cells, std::string_view key_ba
   }
 }
 
-bool TerminalRenderer::same_look(Cell a, Cell b) const {
-  if (glyphs_[a.ch].blank && glyphs_[b.ch].blank) return (a.attr & 0x70) == (b.attr & 0x70);
-  return a == b;
-}
-
 void TerminalRenderer::append_sgr(std::string& out, Pen& pen, Pen want, bool blank) const {
   SgrParams p;
   if (pen.blink < 0 || pen.reverse < 0 || pen.bold < 0) {
@@ -308,10 +303,9 @@ std::string TerminalRenderer::render(const VideoMemory& cells, std::string_view 
   for (int r = 0; r < rows_; ++r) {
     for (int c = 0; c < cols_; ++c) {
       const size_t i = size_t(r * cols_ + c);
-      if (!full_ && same_look(frame_[i], shown_[i])) {
-        if (!(frame_[i] == shown_[i])) loose_[i] = true;
-        continue;
-      }
+      // (A blank whose foreground alone changes is written too: it clears
+      // what glyphs of its neighbours may have drawn over its edges.)
+      if (!full_ && frame_[i] == shown_[i]) continue;
       apply(out, plan(r, c, true));
       loose_[i] = put(out, st_, frame_[i], false);
     }

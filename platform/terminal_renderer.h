@@ -135,7 +135,6 @@ class TerminalRenderer {
   };
 
   void compose(const VideoMemory& cells, std::string_view key_bar, bool display_on);
-  bool same_look(Cell a, Cell b) const;
   // Writes a cell where the cursor is; a blank that is not `exact` keeps
   // the pen's foreground and blink.  Returns whether it was written so.
   bool put(std::string& out, State& st, Cell cell, bool exact) const;

@@ -455,10 +455,8 @@ TerminalDecoder::Step TerminalDecoder::parse_one(bool final_pass) {
     const auto ps = params_of(in.substr(2, i - 2));
     const int mp = ps.size() > 1 ? param(ps, 1, 1) : param(ps, 0, 1);
     const KeyMods m = mods_of(mp);
-    if (linux_console_ && console_keypad_key(in[i], m))
-      key(console_keypad_key(in[i], m));
-    else
-      key(letter_key(in[i], m, true));
+    const auto console_key = linux_console_ ? console_keypad_key(in[i], m) : std::nullopt;
+    key(console_key ? console_key : letter_key(in[i], m, true));
     consume(i + 1);
     return Step::Done;
   }

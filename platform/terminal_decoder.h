@@ -58,7 +58,6 @@ class TerminalDecoder {
   static constexpr size_t kMaxSequence = 64;
 
   explicit TerminalDecoder(int esc_timeout_ms = kEscTimeoutMs) : esc_timeout_ms_(esc_timeout_ms) {}
-  int esc_timeout_ms() const { return esc_timeout_ms_; }
   void set_linux_console(bool on) { linux_console_ = on; }
   void expect_cursor_report(bool on) { expect_cursor_report_ = on; }
 

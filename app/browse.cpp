@@ -6,8 +6,10 @@
 // in key order and keeps the file position one record past the last row
 // shown; the page fill, the scrolling keys and the SKIP arithmetic of the
 // record actions rely on that.  Ins, Enter and Del call the file's update
-// form with ACTION 1, 2 or 3; a form called with ACTION 4 picks a record:
-// Enter returns it in the record buffer with ACTION 0.
+// form with ACTION 1, 2 or 3 (a form left without completing the request
+// gets ACTION back as it was); a list called with ACTION 4 picks a record:
+// Enter returns it in the record buffer with ACTION 0.  An add starts from a
+// cleared file, memo included, and leaves the new record in the buffer.
 //
 // What differs per list is its row of the member table (browse_members.h):
 // file, key, form, window, headings, table rows and columns, locator.
@@ -20,6 +22,7 @@
 #include "app/browse_members.h"
 #include "app/files.h"
 #include "app/globals.h"
+#include "app/menus_screen.h"
 #include "app/procedures.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
@@ -117,7 +120,9 @@ void declare_browse(DeclBuilder& b, size_t index) {
 
   const uint8_t fw = uint8_t(m.width - 1), fh = uint8_t(m.height - 1);
   const uint8_t table_row = m.locator_field ? 5 : 4;
-  ScreenBuilder s(b, {.height = m.height, .width = m.width, .colour = m.colour});
+  ScreenBuilder s(
+      b, {.height = m.height, .width = m.width, .colour = m.colour, .flags = kScrSnapshot});
+  add_shadow(s, m.height, m.width, kShadow);
   frame(s, fh, fw, m.frame_colour, 3);
   for (const Column& c : m.columns) {
     const uint8_t w = c.show == Show::kText ? c.width : uint8_t(format_width(c.show));
@@ -125,8 +130,6 @@ void declare_browse(DeclBuilder& b, size_t index) {
   }
   for (const Heading& h : m.headings) s.text(h.row, h.col, h.text, h.colour ? h.colour : m.colour);
   s.text(fh, uint8_t((fw - 13) / 2 + 1), "[ F1 - Help ]", m.frame_colour);
-  s.paint(3, m.width, uint8_t(m.height - 2), 1, kShadow);
-  s.paint(m.height, 3, 1, uint8_t(m.width - 3), kShadow);
 
   s.entry_field({.row = 1, .col = 2});  // field 1: invisible
   if (m.locator_field) {
@@ -187,47 +190,45 @@ class Browse {
 
   void run() {
     if (!start()) return;
-    for (;;) {
+    ScreenLoop loop{.kind = kind(), .home_field = d_.table_field, .alerts = {kKeyF1}};
+    loop.before_accept = [this, &loop] {
       // A table without rows is passed over by ACCEPT, which would hand the
       // last key to the table again and again: once the last record has
       // been deleted, the list asks for a new first record or ends.
-      if (!offer_first_record()) return;
-      alert_key();
-      alert_key(kKeyCtrlEsc);
-      alert_key(kKeyCtrlEnter);
-      alert_key(kKeyF1);
-      accept();
-      const uint16_t key = last_key();
-      const int current = current_field();
-      if (key == kKeyF1) {
-        if (current == d_.table_field) get_highlighted();
-        call("SHOWHELP");
-        refill_around_current();
-        if (current == d_.table_field) select_field_number(d_.table_field);
-        continue;
-      }
-      if (key == kKeyCtrlEsc) return;
-      int last = current;
-      if (key == kKeyCtrlEnter && current != d_.table_field) {
-        update_fields();
-        select_field_number(d_.table_field);
-        last = d_.table_field - 1;
-      }
-      for (int f = current; f <= last; ++f)
-        if (!field_action(f, key)) return;
-      // The table is the last field: ACCEPT would go on at field 1 and pass
-      // the locator field, which starts the typed text anew.  The cursor
-      // stays on the table instead, so the typed characters add up.
-      if (current == d_.table_field) select_field_number(d_.table_field);
-    }
+      if (!offer_first_record()) return false;
+      loop.kind = kind();
+      return true;
+    };
+    loop.after_accept = [this] {
+      if (last_key() != kKeyF1) return FieldAction::kGoOn;
+      show_help();
+      return FieldAction::kStopPass;
+    };
+    loop.action = [this](int f) { return field_action(f); };
+    run_screen_loop(loop);
   }
 
  private:
+  // A list called with ACTION 4 picks a record until a completed form or
+  // the help window has set ACTION to 0.
+  ScreenKind kind() const {
+    return value_of(action_) == kActionLookup ? ScreenKind::kLookup : ScreenKind::kBrowse;
+  }
+
+  // F1: the help window; the page is then filled again around the
+  // highlighted record.
+  void show_help() {
+    const bool on_table = current_field() == d_.table_field;
+    if (on_table) get_highlighted();
+    call("SHOWHELP");
+    refill_around_current();
+    if (on_table) select_field_number(d_.table_field);
+  }
+
   // Start-up; false when the list ends at once (an empty file left empty).
   bool start() {
     store(d_.saved_action, value_of(action_));
-    open_screen(d_.screen);
-    set_cursor();
+    open_procedure_screen(d_.screen);
     store(d_.row_index, 1);
     store(d_.table_row, field_row(d_.table));
     store(d_.table_col, field_col(d_.table));
@@ -260,25 +261,43 @@ class Browse {
   // the file is still empty afterwards.
   bool offer_first_record() {
     if (record_count(key_) != 0) return true;
-    clear_record(record_);
-    store(action_, kActionAdd);
-    call(m_.form);
+    clear_record(file_);
+    call_form(kActionAdd);
     if (record_count(key_) == 0) return false;
-    SET(key_);
-    fill_page();
-    store(d_.row_index, 1);
-    store(d_.rows_shown, 1);
+    show_added_record();
     return true;
   }
 
-  // The action of field f; false when the list returns.
-  bool field_action(int f, uint16_t key) {
+  // Calls the update form for `request` (ACTION 1, 2 or 3); true when the
+  // form has carried it out.  A form left without completing its request
+  // gets ACTION back as it was before the call, so that the request reaches
+  // no other screen (a delete given up would make the next report prompt
+  // or reset do nothing) and a look-up stays a look-up.
+  bool call_form(int request) {
+    const int32_t before = value_of(action_);
+    store(action_, request);
+    call(m_.form);
+    if (value_of(action_) == kActionDone) return true;
+    store(action_, before);
+    return false;
+  }
+
+  // The action of field f.
+  FieldAction field_action(int f) {
+    const uint16_t key = last_key();
     if (f == 1) {
-      if (key == kKeyEsc || value_of(d_.started) == 0) return false;
+      if (key == kKeyEsc || value_of(d_.started) == 0) return FieldAction::kReturn;
       store(d_.started, 1);
-      return true;
+      return FieldAction::kGoOn;
     }
-    if (f == d_.table_field) return table_action(key);
+    if (f == d_.table_field) {
+      if (!table_action(key)) return FieldAction::kReturn;
+      // The table is the last field: ACCEPT would go on at field 1 and pass
+      // the locator field, which starts the typed text anew.  The cursor
+      // stays on the table instead, so the typed characters add up.
+      select_field_number(d_.table_field);
+      return FieldAction::kGoOn;
+    }
     // The locator field.
     if (key == kKeyEsc || key == kKeyUp || value_of(d_.started) == 0) {
       store_text(d_.locator, "");
@@ -290,17 +309,17 @@ class Browse {
       store(d_.cursor_col, field_col(d_.locator));
       set_cursor(d_.cursor_row, d_.cursor_col);
     }
-    return true;
+    return FieldAction::kGoOn;
   }
 
   bool table_action(uint16_t key) {
     if (m_.locator_field && !locate(key)) return true;
     switch (key) {
       case kKeyIns:
-        clear_record(record_);
-        store(action_, kActionAdd);
-        call(m_.form);
-        if (value_of(action_) == kActionDone) refill_around_current();
+        // A new record starts from a cleared file: its memo as well as its
+        // record, so that no notes of the record last read come with it.
+        clear_record(file_);
+        if (call_form(kActionAdd)) show_added_record();
         break;
       case kKeyEnter:
       case kKeyCtrlEnter:
@@ -309,18 +328,14 @@ class Browse {
           store(action_, kActionDone);
           return false;
         }
-        store(action_, kActionChange);
-        call(m_.form);
-        if (value_of(action_) == kActionDone)
+        if (call_form(kActionChange))
           refill_around_current();
         else
           skip(value_of(d_.rows_shown) - value_of(d_.row_index));
         break;
       case kKeyDel:
         get_highlighted();
-        store(action_, kActionDelete);
-        call(m_.form);
-        if (value_of(action_) == kActionDone) {
+        if (call_form(kActionDelete)) {
           skip(-value_of(d_.row_index));
           fill_page();
         } else {
@@ -383,8 +398,8 @@ class Browse {
     return true;
   }
 
-  // The locator's part of the table action; false when the key is to be
-  // searched together with the keys already waiting.
+  // The locator's part of the table action; false when the typed key is to
+  // be searched together with the keys already waiting.
   bool locate(uint16_t key) {
     std::string typed = text_of(d_.locator);
     int32_t length = value_of(d_.locator_length);
@@ -419,8 +434,12 @@ class Browse {
       store_text(locator_field_, text);
     }
 
-    const uint16_t waiting = key_waiting();
-    if ((waiting >= 32 && waiting <= 254) || waiting == kKeyBackspace) return false;
+    // A typed character or Backspace with more of them waiting is searched
+    // together with them.  Any other key has cleared the text and goes on to
+    // its own action: Ins followed at once by the new record's name is an
+    // add, not a lost key.
+    auto locator_key = [](uint16_t k) { return (k >= 32 && k <= 254) || k == kKeyBackspace; };
+    if (locator_key(key) && locator_key(key_waiting())) return false;
     if (length > 0) {
       SET(key_, key_);
       if (file_eof(file_))
@@ -492,6 +511,17 @@ class Browse {
     SET(key_, key_);
     skip(-1);
     fill_page();
+  }
+
+  // Refills the page around the record just added and reads it back into the
+  // buffer, which the fill leaves cleared: a look-up left with Esc then hands
+  // the new record to the form that called it.
+  void show_added_record() {
+    const int32_t added = POINTER(file_);
+    refill_around_current();
+    store(d_.saved_position, added);
+    GET(file_, d_.saved_position);
+    store(d_.saved_position, 0);
   }
 
   void skip(int32_t count) {
@@ -605,38 +635,23 @@ void declare_SHOWHELP(DeclBuilder& local) {
 }
 
 void SHOWHELP() {
-  open_screen(help_decl().screen);
-  set_cursor();
+  open_procedure_screen(help_decl().screen);
   display_fields();
-  for (;;) {
-    alert_key();
-    alert_key(kKeyCtrlEsc);
-    alert_key(kKeyCtrlEnter);
-    accept();
+  ScreenLoop loop{.action = [](int field) {
     const uint16_t key = last_key();
-    if (key == kKeyCtrlEsc) break;
-    const int current = current_field();
-    int last = current;
-    if (key == kKeyCtrlEnter) {
-      update_fields();
-      last = 3;
+    if (field == 1 && key == kKeyEsc) return FieldAction::kReturn;
+    if (field == 2 && key != kKeyEnter && key != kKeyCtrlEnter) {
+      beep();
+      select_field_number(2);
+      return FieldAction::kStopPass;
     }
-    for (int f = current; f <= last; ++f) {
-      if (f == 1 && key == kKeyEsc) {
-        RETURN();
-        return;
-      }
-      if (f == 2 && key != kKeyEnter && key != kKeyCtrlEnter) {
-        beep();
-        select_field_number(2);
-      }
-      if (f == 3) {
-        store(global_var("ACTION"), kActionDone);
-        RETURN();
-        return;
-      }
+    if (field == 3) {
+      store(global_var("ACTION"), kActionDone);
+      return FieldAction::kReturn;
     }
-  }
+    return FieldAction::kGoOn;
+  }};
+  run_screen_loop(loop);
   RETURN();
 }
 

@@ -171,7 +171,7 @@ const char* picture_text(Show show) {
     case Show::kPhone:
       return "@P(###)###-####P";
     case Show::kMoney:
-      return "@N11.2";
+      return "@N-11.2";
     case Show::kText:
       break;
   }

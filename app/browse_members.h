@@ -16,7 +16,7 @@ enum class Show : uint8_t {
   kDate,   // mm/dd/yy, the month's leading zero blank (8)
   kTime,   // hh:mm (5)
   kPhone,  // (###)###-#### (13)
-  kMoney,  // 11 wide, 2 decimals
+  kMoney,  // 11 wide, 2 decimals, a minus sign in front of a negative amount
 };
 
 struct Column {

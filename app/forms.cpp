@@ -109,6 +109,8 @@ const FormDef kContactForm = {
 };
 
 // --- UPD_SALES ---------------------------------------------------------------
+// A return is a sale of a negative quantity and amount: the pictures carry
+// the sign, so that it is shown, typed ("3-") and kept by a save.
 constexpr FormLabel kSalesLabels[] = {
     {2, 17, "[ Sales Information ]"},
     {6, 3, "Company"},
@@ -125,8 +127,8 @@ constexpr FormField kSalesFields[] = {
     {"SAL:COMPANY", 6, 14, "@S30", FieldCheck::kLookup, kCompanyLookup},
     {"SAL:DATE", 7, 14, kDate, FieldCheck::kRequired},
     {"SAL:ITEM", 8, 14, "@S20", FieldCheck::kLookup, kItemLookup},
-    {"SAL:QUANTITY", 9, 14, "@N10.3", FieldCheck::kRequired},
-    {"SAL:AMOUNT", 10, 14, "@N11.2", FieldCheck::kRequired},
+    {"SAL:QUANTITY", 9, 14, "@N-10.3", FieldCheck::kRequired},
+    {"SAL:AMOUNT", 10, 14, "@N-11.2", FieldCheck::kRequired},
 };
 const FormDef kSalesForm = {
     .name = "UPD_SALES",

@@ -39,21 +39,13 @@ uint8_t field_colour(const FormDef& form) {
   return uint8_t((form.colour & 0xF0) | 0x0F);
 }
 
-// What a field action tells the field loop.
-enum class Outcome : uint8_t {
-  kGoOn,    // the next field's action
-  kReject,  // the field was refused: a new pass, the rest of the loop abandoned
-  kReturn,  // the form ends
-};
-
 class FormRun {
  public:
   FormRun(const FormDef& form, const FormOperands& ops, const FormHooks& hooks)
       : form_(form), ops_(ops), hooks_(hooks), file_(file_operand(form.file)) {}
 
   void run() {
-    open_screen(ops_.screen);
-    set_cursor();
+    open_procedure_screen(ops_.screen);
     if (hooks_.start) hooks_.start();
     display_fields();
     if (action_is(kActionAdd)) {
@@ -62,25 +54,19 @@ class FormRun {
       push_long(POINTER(file_));
       assign(kLongTop, ops_.saved_position);
     }
-    const int last_field = field_count();
-    for (;;) {
-      show_top_of_pass();
-      alert_key();
-      alert_key(kKeyCtrlEnter);
-      alert_key(kKeyCtrlEsc);
-      accept();
-      if (last_key() == kKeyCtrlEsc) break;
-      set_request_message();
-      const int first = current_field();
-      int last = first;
-      if (last_key() == kKeyCtrlEnter) {
-        update_fields();
-        last = last_field;
-      }
-      Outcome outcome = Outcome::kGoOn;
-      for (int f = first; f <= last && outcome == Outcome::kGoOn; ++f) outcome = field_action(f);
-      if (outcome == Outcome::kReturn) break;
-    }
+    ScreenLoop loop{.kind = ScreenKind::kForm,
+                    .before_accept =
+                        [this] {
+                          show_top_of_pass();
+                          return true;
+                        },
+                    .after_accept =
+                        [this] {
+                          set_request_message();
+                          return FieldAction::kGoOn;
+                        },
+                    .action = [this](int f) { return field_action(f); }};
+    run_screen_loop(loop);
     RETURN();
   }
 
@@ -115,11 +101,11 @@ class FormRun {
       assign(ops_.deleting, message);
   }
 
-  Outcome field_action(int f) {
+  FieldAction field_action(int f) {
     if (f == 1) {
-      if (last_key() == kKeyEsc) return Outcome::kReturn;
+      if (last_key() == kKeyEsc) return FieldAction::kReturn;
       if (action_is(kActionDelete)) select_field_number(confirm_field());
-      return Outcome::kGoOn;
+      return FieldAction::kGoOn;
     }
     if (f == save_field()) return save();
     if (f == confirm_field()) {
@@ -127,38 +113,38 @@ class FormRun {
         select_field_number(save_field());
       else
         beep();
-      return Outcome::kGoOn;
+      return FieldAction::kGoOn;
     }
-    if (f < 2 || f > data_fields() + 1) return Outcome::kGoOn;
+    if (f < 2 || f > data_fields() + 1) return FieldAction::kGoOn;
     const FormField& field = form_.fields[size_t(f - 2)];
     switch (field.check) {
       case FieldCheck::kNone:
-        return Outcome::kGoOn;
+        return FieldAction::kGoOn;
       case FieldCheck::kRequired:
         return required(f, field);
       case FieldCheck::kUnique:
-        if (required(f, field) == Outcome::kReject) return Outcome::kReject;
+        if (required(f, field) == FieldAction::kStopPass) return FieldAction::kStopPass;
         return unique(f);
       case FieldCheck::kLookup:
         look_up(f, field);
-        return Outcome::kGoOn;
+        return FieldAction::kGoOn;
     }
-    return Outcome::kGoOn;
+    return FieldAction::kGoOn;
   }
 
   // A blank or zero value is refused.
-  Outcome required(int f, const FormField& field) {
+  FieldAction required(int f, const FormField& field) {
     truth(file_operand(field.variable));
-    if (if_true()) return Outcome::kGoOn;
+    if (if_true()) return FieldAction::kGoOn;
     beep();
     select_field_number(f);
-    return Outcome::kReject;
+    return FieldAction::kStopPass;
   }
 
   // No other record may hold the entered key value.  Either way the buffer
   // ends up holding the record being edited (none for an add) with the
   // screen's values taken into it again.
-  Outcome unique(int f) {
+  FieldAction unique(int f) {
     GET(file_, file_operand(form_.key));
     bool other = false;
     if (error_code() == 0) {
@@ -174,11 +160,11 @@ class FormRun {
       assign(ops_.duplicate, global_var("MESSAGE"));
       select_field_number(f);
       beep();
-      return Outcome::kReject;
+      return FieldAction::kStopPass;
     }
     GET(file_, ops_.saved_position);
     update_fields();
-    return Outcome::kGoOn;
+    return FieldAction::kGoOn;
   }
 
   // The value must name a record of another file; when none matches, the
@@ -199,7 +185,7 @@ class FormRun {
     assign(ops_.saved_action, action);
   }
 
-  Outcome save() {
+  FieldAction save() {
     const bool request =
         action_is(kActionAdd) || action_is(kActionChange) || action_is(kActionDelete);
     // A look-up run in this same pass (Ctrl-Enter from a field before it)
@@ -221,7 +207,7 @@ class FormRun {
       if (text.find_first_not_of(' ') != std::string::npos) program_stop(text);
     }
     assign_constant(kActionDone, global_var("ACTION"));
-    return Outcome::kReturn;
+    return FieldAction::kReturn;
   }
 
   const FormDef& form_;
@@ -231,12 +217,6 @@ class FormRun {
 };
 
 }  // namespace
-
-bool action_is(int n) {
-  compare_immediate(global_var("ACTION"), int16_t(n));
-  is_equal();
-  return if_true();
-}
 
 void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out) {
   // Pictures, variables and constants come before the screen's entries.

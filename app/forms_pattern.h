@@ -94,7 +94,4 @@ struct FormHooks {
 // Runs the form to its end, RETURN included.
 void run_form(const FormDef& form, const FormOperands& ops, const FormHooks& hooks = {});
 
-// True when ACTION holds `n`.
-bool action_is(int n);
-
 }  // namespace zv::app

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "engine/core/compare.h"
+#include "engine/core/condition.h"
 #include "engine/core/run_error.h"
 
 namespace zv::app {
@@ -37,6 +39,12 @@ Operand global_var(std::string_view name) {
   auto it = names().find(name);
   if (it == names().end()) raise_error(1011, std::string(name));
   return it->second;
+}
+
+bool action_is(int n) {
+  compare_immediate(global_var("ACTION"), int16_t(n));
+  is_equal();
+  return if_true();
 }
 
 }  // namespace zv::app

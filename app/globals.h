@@ -24,4 +24,7 @@ void declare_globals(DeclBuilder& global);
 // error 1011 when the name was not declared.
 Operand global_var(std::string_view name);
 
+// True when ACTION holds `n`.
+bool action_is(int n);
+
 }  // namespace zv::app

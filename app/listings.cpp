@@ -89,15 +89,17 @@ std::array<ListingDecl, kListingCount>& decls() {
   return d;
 }
 
-// The pictures the listings' lines use, declared in each table.
+// The pictures the listings' lines use, declared in each table.  The
+// product totals fall below zero with returns: the numbers carry their
+// sign, which a positive value does not show.
 struct Pictures {
   Operand date, time, phone, zip, n10_3, n11_2, n12_3, n13_2;
 };
 
 Pictures declare_pictures(DeclBuilder& b) {
   auto pic = [&](std::string_view text) { return b.picture(compile_picture(text)); };
-  return {pic("@D1"),    pic("@T1"),    pic("@P(###)###-####P"), pic("@P#####-####P"),
-          pic("@N10.3"), pic("@N11.2"), pic("@N12.3"),           pic("@N13.2")};
+  return {pic("@D1"),     pic("@T1"),     pic("@P(###)###-####P"), pic("@P#####-####P"),
+          pic("@N-10.3"), pic("@N-11.2"), pic("@N-12.3"),          pic("@N-13.2")};
 }
 
 Operand field(std::string_view name) {

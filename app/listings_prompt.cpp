@@ -40,12 +40,6 @@ PromptOperands& prompt() {
   return ops;
 }
 
-bool action_is(int16_t n) {
-  compare_immediate(global_var("ACTION"), n);
-  is_equal();
-  return if_true();
-}
-
 // Field 3: print the labels unless a delete request is pending (which ends
 // the prompt); the report leaves ACTION at 2 and the pause field waits for
 // the next set.  Returns true when the prompt ends.
@@ -91,11 +85,12 @@ void declare_LABLPRMT(DeclBuilder& local) {
 }
 
 void LABLPRMT() {
-  open_screen(prompt().screen);
-  set_cursor();
+  open_procedure_screen(prompt().screen);
   display_fields();
-  screen_accept_loop(
-      [](int field) { return field_action(field) ? FieldAction::kReturn : FieldAction::kGoOn; });
+  ScreenLoop loop{.action = [](int field) {
+    return field_action(field) ? FieldAction::kReturn : FieldAction::kGoOn;
+  }};
+  run_screen_loop(loop);
   RETURN();
 }
 

@@ -250,19 +250,20 @@ void call_from_menu(std::string_view procedure, const MenuOperands& ops) {
 // The accept loop of a menu.  Field 1 ends the menu on Esc; field 2 calls
 // the chosen item's procedure, or ends the menu for an item without one.
 void run_menu(const MenuDef& m, const MenuOperands& ops, bool title_first) {
-  open_screen(ops.screen);
-  set_cursor();
+  open_procedure_screen(ops.screen);
   if (title_first) call_from_menu("TITLE", ops);
-  menu_accept_loop(ops.menu_field, [&](int field) {
-    if (field == 1) return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
-    if (field != 2) return FieldAction::kGoOn;
-    const int choice = menu_choice();
-    if (choice < 1 || choice > int(m.items.size())) return FieldAction::kGoOn;
-    const MenuItemDef& item = m.items[size_t(choice - 1)];
-    if (item.calls.empty()) return FieldAction::kReturn;
-    call_from_menu(item.calls, ops);
-    return FieldAction::kGoOn;
-  });
+  ScreenLoop loop{.kind = ScreenKind::kMenu, .home_field = 2, .action = [&](int field) {
+                    if (field == 1)
+                      return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
+                    if (field != 2) return FieldAction::kGoOn;
+                    const int choice = menu_choice();
+                    if (choice < 1 || choice > int(m.items.size())) return FieldAction::kGoOn;
+                    const MenuItemDef& item = m.items[size_t(choice - 1)];
+                    if (item.calls.empty()) return FieldAction::kReturn;
+                    call_from_menu(item.calls, ops);
+                    return FieldAction::kGoOn;
+                  }};
+  run_screen_loop(loop);
   RETURN();
 }
 

@@ -1,6 +1,5 @@
 #include "app/menus_screen.h"
 
-#include <optional>
 #include <string>
 
 #include "engine/screen/accept.h"
@@ -8,6 +7,8 @@
 #include "engine/screen/keyboard.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_element.h"
+#include "engine/screen/screen_statements.h"
+#include "platform/platform.h"
 
 namespace zv::app {
 
@@ -30,32 +31,6 @@ std::string frame_row(char left, char inner, char right, uint8_t width) {
   row.front() = left;
   row.back() = right;
   return row;
-}
-
-void accept_loop(std::optional<Operand> menu_field, const FieldActions& action) {
-  for (;;) {
-    alert_key();
-    alert_key(kKeyCtrlEsc);
-    alert_key(kKeyCtrlEnter);
-    accept();
-    if (last_key() == kKeyCtrlEsc) return;
-    const int first = current_field();
-    int last = first;
-    if (last_key() == kKeyCtrlEnter) {
-      update_fields();
-      if (menu_field) {
-        last = 1;
-        select_field(*menu_field);
-      } else {
-        last = field_count();
-      }
-    }
-    for (int f = first; f <= last; ++f) {
-      const FieldAction a = action(f);
-      if (a == FieldAction::kReturn) return;
-      if (a == FieldAction::kStopPass) break;
-    }
-  }
 }
 
 }  // namespace
@@ -87,12 +62,55 @@ void add_shadow(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t colour)
   s.paint(height, 1, 1, 2, colour, unchanged);
 }
 
-void menu_accept_loop(Operand menu_field, const FieldActions& action) {
-  accept_loop(menu_field, action);
+void open_procedure_screen(Operand screen) {
+  open_screen(screen);
+  set_cursor();
+  platform::platform().flush();
 }
 
-void screen_accept_loop(const FieldActions& action) {
-  accept_loop(std::nullopt, action);
+void run_screen_loop(ScreenLoop& loop) {
+  for (;;) {
+    if (loop.before_accept && !loop.before_accept()) return;
+    // From here on the pass knows the kind of screen in front of the user
+    // (loop.kind), until the next before_accept.
+    alert_key();
+    alert_key(kKeyCtrlEsc);
+    alert_key(kKeyCtrlEnter);
+    for (uint16_t key : loop.alerts) alert_key(key);
+    accept();
+    if (last_key() == kKeyCtrlEsc) return;
+    if (loop.after_accept) {
+      const FieldAction a = loop.after_accept();
+      if (a == FieldAction::kReturn) return;
+      if (a == FieldAction::kStopPass) continue;
+    }
+    const int first = current_field();
+    int last = first;
+    if (last_key() == kKeyCtrlEnter) {
+      switch (loop.kind) {
+        case ScreenKind::kBrowse:
+        case ScreenKind::kLookup:
+          // On the table Ctrl-Enter is one of the table's keys.
+          if (first == loop.home_field) break;
+          [[fallthrough]];
+        case ScreenKind::kMenu:
+          update_fields();
+          select_field_number(loop.home_field);
+          last = loop.home_field - 1;
+          break;
+        case ScreenKind::kForm:
+        case ScreenKind::kPrompt:
+          update_fields();
+          last = field_count();
+          break;
+      }
+    }
+    for (int f = first; f <= last; ++f) {
+      const FieldAction a = loop.action(f);
+      if (a == FieldAction::kReturn) return;
+      if (a == FieldAction::kStopPass) break;
+    }
+  }
 }
 
 }  // namespace zv::app

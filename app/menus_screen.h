@@ -1,10 +1,11 @@
 // What the screen procedures share: the window frame drawn from text
-// elements, the window shadow, and the accept loop that runs their fields'
-// actions.
+// elements, the window shadow, the opening of a procedure's screen and the
+// accept loop that runs its fields' actions.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/core/operand.h"
 #include "engine/screen/screen_builder.h"
@@ -34,23 +35,59 @@ void add_frame(ScreenBuilder& s, const FrameSpec& frame);
 // show it unchanged.  Needs a screen opened with kScrSnapshot.
 void add_shadow(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t colour);
 
+// Opens a procedure's screen (open_screen) with the cursor switched off and
+// puts it on the terminal at once: a procedure that works behind its screen
+// without waiting for a key (a reset's progress message) is seen working.
+void open_procedure_screen(Operand screen);
+
+// The kind of screen in front of the user.  It settles what Ctrl-Enter does
+// in the accept loop; a loop's hooks may change it between passes (a
+// look-up list becomes an ordinary browse list once it has added a record).
+enum class ScreenKind : uint8_t {
+  kMenu,    // a menu: Ctrl-Enter takes the values and goes back to the menu
+  kBrowse,  // a browse list: Ctrl-Enter away from the table takes the values
+            // and goes to the table; on the table it is one of its keys
+  kLookup,  // a browse list picking a record for a form: as kBrowse
+  kForm,    // an update form: Ctrl-Enter completes the screen
+  kPrompt,  // the title, report and reset prompts, the help window: as kForm
+};
+
 // The result of a field's action in the accept loop: go on with the next
 // field, end this pass (the field was refused and selected again), or end
 // the loop.
 enum class FieldAction : uint8_t { kGoOn, kStopPass, kReturn };
-using FieldActions = std::function<FieldAction(int field)>;
+
+// A screen procedure's part of the accept loop.
+struct ScreenLoop {
+  ScreenKind kind = ScreenKind::kPrompt;
+  // Menu: the menu field; browse and look-up lists: the table.
+  int home_field = 0;
+  // Keys alerted besides Ctrl-Esc and Ctrl-Enter.
+  std::vector<uint16_t> alerts{};
+  // Runs at the top of every pass, before the keys are alerted; false ends
+  // the loop.
+  std::function<bool()> before_accept{};
+  // Runs after ACCEPT unless Ctrl-Esc ended it: kStopPass skips the field
+  // actions of this pass, kReturn ends the loop.
+  std::function<FieldAction()> after_accept{};
+  // The action of field `field`.
+  std::function<FieldAction(int field)> action{};
+};
 
 // The accept loop of a screen procedure on its open screen.  Each pass
-// alerts Ctrl-Esc and Ctrl-Enter (nothing else) and runs ACCEPT; Ctrl-Esc
-// ends the loop.  Otherwise the actions of the fields from current_field up
-// to `last` run in order, where `last` is the completed field itself, or,
-// after Ctrl-Enter (which first takes every field's value from the screen):
-//  - on a menu screen, none: the next ACCEPT starts on `menu_field`;
+// alerts Ctrl-Esc, Ctrl-Enter and the loop's own keys and runs ACCEPT;
+// Ctrl-Esc ends the loop.  Otherwise the actions of the fields from
+// current_field up to `last` run in order, where `last` is the completed
+// field itself, or, after Ctrl-Enter (which first takes every field's value
+// from the screen, see ScreenKind):
+//  - on a menu, the field before the menu field, which is selected for the
+//    next ACCEPT;
+//  - on a browse or look-up list away from the table, the field before the
+//    table, which is selected; on the table, the table itself;
 //  - elsewhere, the screen's last field, so that the screen is completed.
 // An action giving kStopPass ends the pass (the fields after it do not
 // run); the loop ends when an action gives kReturn, and the procedure then
 // RETURNs.
-void menu_accept_loop(Operand menu_field, const FieldActions& action);
-void screen_accept_loop(const FieldActions& action);
+void run_screen_loop(ScreenLoop& loop);
 
 }  // namespace zv::app

@@ -103,19 +103,19 @@ void declare_TITLE(DeclBuilder& local) {
 }
 
 void TITLE() {
-  open_screen(title_operands().screen);
-  set_cursor();
+  open_procedure_screen(title_operands().screen);
   today();
   assign(kLongTop, global_var("SALE_DATE"));
   display_fields();
-  screen_accept_loop([](int field) {
+  ScreenLoop loop{.action = [](int field) {
     if (field == 1) return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
     if (field == 3) {
       assign_constant(kActionDone, global_var("ACTION"));
       return FieldAction::kReturn;
     }
     return FieldAction::kGoOn;
-  });
+  }};
+  run_screen_loop(loop);
   RETURN();
 }
 

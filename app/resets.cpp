@@ -21,6 +21,7 @@
 
 #include "app/files.h"
 #include "app/globals.h"
+#include "app/menus_screen.h"
 #include "app/procedures.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/compare.h"
@@ -154,72 +155,47 @@ void declare_confirmation(DeclBuilder& local, ConfirmationIndex which) {
   o.screen = s.finish();
 }
 
-bool action_is(int code) {
-  compare_immediate(global_var("ACTION"), int16_t(code));
-  is_equal();
-  return if_true();
-}
-
 bool answer_is(Operand text) {
   compare(global_var("ANSWER"), text);
   is_equal();
   return if_true();
 }
 
-// The accept loop of a confirmation.  Returns through RETURN on Esc,
-// Ctrl-Esc or when the last field is reached.
-void run_confirmation(ConfirmationIndex which) {
-  const Confirmation& c = kConfirmations[which];
+// The action of a confirmation's field.  A blank answer is refused; the
+// last field runs the worker on "Y".
+FieldAction confirmation_action(ConfirmationIndex which, int field) {
   const ConfirmationOperands& o = confirmation_operands()[which];
   const Operand action = global_var("ACTION");
-  open_screen(o.screen);
-  set_cursor();
-  display_fields();
-  for (;;) {
-    alert_key();
-    alert_key(kKeyCtrlEsc);
-    alert_key(kKeyCtrlEnter);
-    accept();
-    if (last_key() == kKeyCtrlEsc) {
-      RETURN();
-      return;
-    }
-    int last = current_field();
-    if (last_key() == kKeyCtrlEnter) {
-      update_fields();
-      last = kGoField;
-    }
-    for (int f = current_field(); f <= last; ++f) {
-      switch (f) {
-        case kEscField:
-          if (last_key() == kKeyEsc) {
-            RETURN();
-            return;
-          }
-          break;
-        case kAnswerField:
-          if (answer_is(o.blank)) {
-            beep();
-            select_field(o.answer_field);
-          }
-          break;
-        case kGoField:
-          // A delete the user gave up in a browse list leaves ACTION at 3:
-          // then nothing is reset, whatever the answer.
-          if (action_is(kActionDelete)) {
-            assign_constant(kActionDone, action);
-            RETURN();
-            return;
-          }
-          assign_constant(kActionChange, action);
-          if (answer_is(o.yes)) call(c.worker);
-          RETURN();
-          return;
-        default:
-          break;
+  switch (field) {
+    case kEscField:
+      return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
+    case kAnswerField:
+      if (!answer_is(o.blank)) return FieldAction::kGoOn;
+      beep();
+      select_field(o.answer_field);
+      return FieldAction::kStopPass;
+    case kGoField:
+      // A delete request still pending (ACTION 3) resets nothing, whatever
+      // the answer.  (The browse lists put ACTION back when a delete is
+      // given up, so none is left pending by them.)
+      if (action_is(kActionDelete)) {
+        assign_constant(kActionDone, action);
+        return FieldAction::kReturn;
       }
-    }
+      assign_constant(kActionChange, action);
+      if (answer_is(o.yes)) call(kConfirmations[which].worker);
+      return FieldAction::kReturn;
+    default:
+      return FieldAction::kGoOn;
   }
+}
+
+void run_confirmation(ConfirmationIndex which) {
+  open_procedure_screen(confirmation_operands()[which].screen);
+  display_fields();
+  ScreenLoop loop{.action = [which](int field) { return confirmation_action(which, field); }};
+  run_screen_loop(loop);
+  RETURN();
 }
 
 // --- workers --------------------------------------------------------------
@@ -250,8 +226,7 @@ void declare_progress(DeclBuilder& local, WorkerIndex which) {
 }
 
 void show_progress(WorkerIndex which) {
-  open_screen(progress_screens()[which]);
-  set_cursor();
+  open_procedure_screen(progress_screens()[which]);
 }
 
 // Reads every record of `file` in the order of `key` and zeroes `fields`

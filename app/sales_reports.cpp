@@ -25,6 +25,7 @@
 #include "engine/core/date.h"
 #include "engine/core/error_state.h"
 #include "engine/core/picture.h"
+#include "engine/core/value.h"
 #include "engine/data/record_operands.h"
 #include "engine/screen/report.h"
 #include "engine/screen/report_builder.h"
@@ -80,15 +81,17 @@ std::array<ReportDecl, 5>& decls() {
   return d;
 }
 
-// The pictures a report's lines use, declared in its table.
+// The pictures a report's lines use, declared in its table.  The numbers
+// carry their sign (a return is a negative sale): a negative value shows
+// its minus sign within the column, a positive one prints as without it.
 struct Pictures {
   Operand date, n10_3, n11_2, n11_3, n12_2, n12_3, n13_2, n14_2;
 };
 
 Pictures declare_pictures(DeclBuilder& b) {
   auto pic = [&](std::string_view text) { return b.picture(compile_picture(text)); };
-  return {pic("@D1"),    pic("@N10.3"), pic("@N11.2"), pic("@N11.3"),
-          pic("@N12.2"), pic("@N12.3"), pic("@N13.2"), pic("@N14.2")};
+  return {pic("@D1"),     pic("@N-10.3"), pic("@N-11.2"), pic("@N-11.3"),
+          pic("@N-12.2"), pic("@N-12.3"), pic("@N-13.2"), pic("@N-14.2")};
 }
 
 // Ends a printed row with blanks up to the report width.
@@ -182,6 +185,29 @@ bool differs(Operand a, Operand b) {
   return if_true();
 }
 
+// A text as the keys compare it: the letters a to z as capitals, trailing
+// blanks dropped.
+std::string key_text(Operand o) {
+  ValueDescriptor d;
+  fetch_operand(o, d, Access::kRead);
+  std::string t = value_as_text(d);
+  for (char& c : t)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+// Whether the record read leaves the current group.  The keys of the sales
+// file take "acme tools" and "ACME TOOLS" for one value and read such sales
+// one after the other; the group test compares as the key does, so that one
+// company (or product) is one group with one subtotal.
+bool leaves_group(Operand group_field, Operand group_key) {
+  ValueDescriptor d;
+  fetch_operand(group_field, d, Access::kRead);
+  if (!is_string_type(d.type)) return differs(group_field, group_key);
+  return key_text(group_field) != key_text(group_key);
+}
+
 // The product of the sale in the buffer, for its unit; a sale whose product
 // is gone is printed with a blank unit.
 void look_up_product() {
@@ -243,7 +269,7 @@ void run_report(Report which) {
       stamp_date(d);
       read_next(plan, d);
     } while (!is_set(d.done) &&
-             !(plan.group_field && differs(file_operand(plan.group_field), d.group_key)));
+             !(plan.group_field && leaves_group(file_operand(plan.group_field), d.group_key)));
     if (d.group_total != kOmitted) print_line(d.group_total);
   }
   print_line(d.grand_total);

@@ -75,10 +75,8 @@ FieldAction field_action(const DatePrompt& p, int field) {
       return FieldAction::kGoOn;
     }
     case kPrintField: {
-      Operand action = global_var("ACTION");
-      compare_immediate(action, kActionDelete);
-      is_not_equal();
-      if (if_true()) {
+      const Operand action = global_var("ACTION");
+      if (!action_is(kActionDelete)) {
         assign_constant(kActionChange, action);
         call(p.report);
         select_field_number(kDateField);
@@ -93,12 +91,12 @@ FieldAction field_action(const DatePrompt& p, int field) {
 }
 
 void run_prompt(const DatePrompt& p) {
-  open_screen(p.screen);
-  set_cursor();
+  open_procedure_screen(p.screen);
   display_fields();
   // A rejected date stops the pass, so that Ctrl-Enter prints nothing for
   // it.
-  screen_accept_loop([&p](int field) { return field_action(p, field); });
+  ScreenLoop loop{.action = [&p](int field) { return field_action(p, field); }};
+  run_screen_loop(loop);
 }
 
 }  // namespace

@@ -305,19 +305,41 @@ void display_field(ScreenContext& s, FieldRecord& f, int copy) {
   }
 }
 
+bool field_text_unchanged(ScreenContext& s, const FieldRecord& f, std::string_view text) {
+  const ScreenElement& e = s.el(f.element);
+  std::string shown;
+  switch (e.kind()) {
+    case ElementCode::EntryField:
+      if (!has_picture(e)) return false;
+      shown = format_for_field(operand_picture(s.module, e.picture_operand),
+                               variable_value_text(s.module, e.var_operand));
+      break;
+    case ElementCode::TextArea:
+      shown = variable_text(s.module, e.var_operand);
+      break;
+    default:
+      return false;
+  }
+  return same_over(text, shown, std::max(text.size(), shown.size()));
+}
+
 void update_field(ScreenContext& s, FieldRecord& f, int copy) {
   const ScreenElement& e = s.el(f.element);
   if (passed_over(e)) return;
   switch (e.kind()) {
     case ElementCode::EntryField: {
       if (!has_picture(e)) return;
-      auto pic = operand_picture(s.module, e.picture_operand);
-      store_field_text(s.module, e.var_operand, pic, field_own_value(s, f, copy));
+      const std::string text = field_own_value(s, f, copy);
+      if (field_text_unchanged(s, f, text)) return;
+      store_field_text(s.module, e.var_operand, operand_picture(s.module, e.picture_operand), text);
       return;
     }
-    case ElementCode::TextArea:
-      store_variable_text(s.module, e.var_operand, field_own_value(s, f, copy));
+    case ElementCode::TextArea: {
+      const std::string text = field_own_value(s, f, copy);
+      if (field_text_unchanged(s, f, text)) return;
+      store_variable_text(s.module, e.var_operand, text);
       return;
+    }
     case ElementCode::MenuField: {
       size_t k = size_t(copy - 1);
       if (k < f.has_value.size() && f.has_value[k])

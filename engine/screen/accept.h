@@ -84,5 +84,11 @@ void erase_field(ScreenContext& s, FieldRecord& f, int copy);
 // set).
 std::string field_own_value(ScreenContext& s, FieldRecord& f, int copy);
 void set_field_own_value(FieldRecord& f, int copy, std::string value);
+// Whether `text` is what an entry or text area field shows for its
+// variable's value now.  Such a text is not stored back, by update_field or
+// by the editors: the user did not change it, and reading it back could
+// change the value (a two-digit year, a time without its seconds, a number
+// rounded to the picture's decimals).
+bool field_text_unchanged(ScreenContext& s, const FieldRecord& f, std::string_view text);
 
 }  // namespace zv

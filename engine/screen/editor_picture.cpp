@@ -139,6 +139,9 @@ struct PictureEdit {
 
   std::string display() const {
     if (pic.kind == PictureKind::kNumeric) return format_picture(value_text(), pic);
+    // All zero digits are day number 0 (a refused date reads back so): shown
+    // as the picture shows it, blanks between the separators.
+    if (pic.kind == PictureKind::kDate && all_zero()) return format_picture("0", pic);
     std::string out(size_t(width), ' ');
     for (int i = 0; i < width && i < int(pic.tokens.size()); ++i) {
       const PictureTokenEntry& t = pic.tokens[size_t(i)];
@@ -191,6 +194,7 @@ FieldMove picture_editor(FieldVisit& v) {
     // The value's own sign (an exponent's sign is not the value's).
     size_t lead = value.find_first_not_of(' ');
     e.negative = e.numeric && lead != std::string::npos && value[lead] == '-';
+    const bool was_negative = e.negative;
     bool rtl = insert_mode();
     bool typed = false;
     bool changed = false;
@@ -472,10 +476,13 @@ FieldMove picture_editor(FieldVisit& v) {
       flash_field(f.row, f.col, 1, w, f.highlight);
       continue;
     }
-    if (e.numeric && f.var && f.var->numeric())
-      store_variable_text(f.screen.module, f.el.var_operand, e.value_text());
-    else
-      store_field_text(f.screen.module, f.el.var_operand, f.picture, text);
+    // "+" or "-" may change the sign of a value whose picture shows none.
+    if (e.negative != was_negative || !field_text_unchanged(f.screen, f.field, text)) {
+      if (e.numeric && f.var && f.var->numeric())
+        store_variable_text(f.screen.module, f.el.var_operand, e.value_text());
+      else
+        store_field_text(f.screen.module, f.el.var_operand, f.picture, text);
+    }
     display_field(f.screen, f.field, f.copy);
     return FieldMove::kForward;
   }

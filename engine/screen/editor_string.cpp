@@ -237,12 +237,14 @@ FieldMove string_editor(FieldVisit& v) {
       flash_field(f.row, f.col, 1, w, f.highlight);
       continue;
     }
-    if (flags & kEntryLeftJustify) {
-      size_t nb = text.find_first_not_of(' ');
-      text = nb == std::string::npos ? std::string() : text.substr(nb);
-      text.resize(size_t(L), ' ');
+    if (!field_text_unchanged(f.screen, f.field, text)) {
+      if (flags & kEntryLeftJustify) {
+        size_t nb = text.find_first_not_of(' ');
+        text = nb == std::string::npos ? std::string() : text.substr(nb);
+        text.resize(size_t(L), ' ');
+      }
+      store_field_text(f.screen.module, f.el.var_operand, f.picture, text);
     }
-    store_field_text(f.screen.module, f.el.var_operand, f.picture, text);
     display_field(f.screen, f.field, f.copy);
     return FieldMove::kForward;
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "engine/screen/editor.h"
 #include "engine/screen/key_codes.h"
@@ -34,6 +35,9 @@ struct TextArea {
   int rows = 1;      // rows of the rectangle
   int i = 0;         // cursor index, 0..n-1
   int top = 0;       // first line shown
+  // The last position has been typed: the cursor stands after the end of
+  // the text (shown on the last position), where a character has no room.
+  bool past_end = false;
 
   int lines() const { return (n + w - 1) / w; }
   int line() const { return i / w; }
@@ -110,6 +114,10 @@ FieldMove text_area_editor(FieldVisit& v) {
     std::optional<FieldMove> result;
 
     auto type_char = [&](char c) {
+      if (t.past_end) {
+        error_beep();
+        return;
+      }
       if (upper) c = char(std::toupper(uint8_t(c)));
       if (insert_mode()) {
         if (!t.end_blank(1)) {
@@ -123,6 +131,8 @@ FieldMove text_area_editor(FieldVisit& v) {
         ++t.i;
       else if (auto_advance)
         result = FieldMove::kForward;
+      else
+        t.past_end = true;
       if (wrap) t.wrap_words();
     };
 
@@ -140,6 +150,22 @@ FieldMove text_area_editor(FieldVisit& v) {
       if (k >= 1 && k <= 255) {
         type_char(char(k));
         continue;
+      }
+      // After the end of the text: Backspace takes the last character,
+      // Left goes back onto it, Right has nowhere to go; any other key acts
+      // from the last position.
+      if (std::exchange(t.past_end, false)) {
+        if (k == kKeyBackspace) {
+          t.delete_at(t.i);
+          if (wrap) t.wrap_words();
+          continue;
+        }
+        if (k == kKeyLeft) continue;
+        if (k == kKeyRight) {
+          t.past_end = true;
+          error_beep();
+          continue;
+        }
       }
       bool changed = false;
       switch (k) {
@@ -315,7 +341,8 @@ FieldMove text_area_editor(FieldVisit& v) {
       flash_field(f.row, f.col, t.rows, t.w, f.highlight);
       continue;
     }
-    store_variable_text(f.screen.module, f.el.var_operand, t.text);
+    if (!field_text_unchanged(f.screen, f.field, t.text))
+      store_variable_text(f.screen.module, f.el.var_operand, t.text);
     display_field(f.screen, f.field, f.copy);
     return FieldMove::kForward;
   }

@@ -147,8 +147,9 @@ std::vector<std::string> sorted(size_t from, size_t count) {
   return v;
 }
 
-// Every list: its window, title and headings, the help line, and one record
-// shown through the column pictures.
+// Every list: its window, title and headings, the help line, one record
+// shown through the column pictures, and the shadow with its two corner
+// cells left showing what lies beneath.
 TEST_F(BrowseListTest, EachListShowsItsWindowHeadingsAndColumns) {
   const int32_t day = date_to_day(3, 9, 2026);
   clear_record(op("COM:RECORD"));
@@ -290,6 +291,7 @@ TEST_F(BrowseListTest, EachListShowsItsWindowHeadingsAndColumns) {
     std::string help_line, second_row;
     int height = 0, width = 0;
     uint8_t shadow = 0, bar = 0;
+    std::vector<platform::Cell> corners;
     set_function_key_hook([&](uint16_t) {
       const ScreenContext* s = top_screen();
       const int top = s->top, left = s->left;
@@ -301,8 +303,14 @@ TEST_F(BrowseListTest, EachListShowsItsWindowHeadingsAndColumns) {
       second_row = cut(cells(top + c.table_row, left + 2, c.width - 5));
       shadow = hp->attr(top + 4, left + width - 1);
       bar = hp->attr(top + c.table_row - 1, left + 2);
+      const int right = left + width - 1, bottom = top + height - 1;
+      for (auto [r, col] :
+           {std::pair{top, right}, {top + 1, right}, {bottom, left}, {bottom, left + 1}})
+        corners.push_back(hp->cell(r, col));
       return 0;
     });
+    // What lies beneath the window: the corners of its shadow show it.
+    hp->video().fill({'x', 0x2A});
     keys({"F2", "Esc"});
     call(c.list);
     ASSERT_EQ(hp->keys_left(), 0u);
@@ -310,6 +318,7 @@ TEST_F(BrowseListTest, EachListShowsItsWindowHeadingsAndColumns) {
     EXPECT_EQ(height, c.height);
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(shadow, 0x60);
+    EXPECT_EQ(corners, std::vector<platform::Cell>(4, {'x', 0x2A}));
     EXPECT_EQ(bar, 0x70);
     for (size_t i = 0; i < got.size(); ++i)
       EXPECT_EQ(got[i], c.texts[i].text) << "at " << c.texts[i].row << "," << c.texts[i].col;
@@ -428,7 +437,8 @@ TEST_F(BrowseListTest, FormsGetTheHighlightedRecord) {
 
 // A form's look-up: the list opens on the record in the buffer; Enter picks
 // the highlighted row, Esc gives up, Ctrl-Enter changes instead of picking,
-// and after the help window Enter opens the form.
+// and after the help window Enter opens the form.  A form given up leaves
+// ACTION as the list had it.
 TEST_F(BrowseListTest, LookUpPicksTheHighlightedRecord) {
   add_companies(kTwelve);
   struct Case {
@@ -444,8 +454,10 @@ TEST_F(BrowseListTest, LookUpPicksTheHighlightedRecord) {
       {"Lambda Tools", {"F2", "Enter"}, 6, app::kActionDone, "Lambda Tools", 0},
       {"Zeta Motors", {"F2", "Up", "Enter"}, 9, app::kActionDone, "Theta Glass", 0},
       {"eta", {"F2", "Esc"}, 2, app::kActionLookup, "", 0},
-      {"eta", {"F2", "Ctrl-Enter", "Esc"}, 2, app::kActionChange, "", 1},
-      {"eta", {"F2", "F1", "Enter", "Enter", "Esc"}, 2, app::kActionChange, "", 1},
+      // A change given up leaves ACTION as it was: still a look-up, or 0
+      // after the help window.
+      {"eta", {"F2", "Ctrl-Enter", "Esc"}, 2, app::kActionLookup, "", 1},
+      {"eta", {"F2", "F1", "Enter", "Enter", "Esc"}, 2, app::kActionDone, "", 1},
       // A value past the last company opens on the last page.
       {"zzz", {"F2", "Enter"}, 9, app::kActionDone, "Zeta Motors", 0},
       {"", {"F2", "Enter"}, 1, app::kActionDone, "alpha foods", 0},

@@ -1,6 +1,8 @@
 // ACCEPT moves between fields: backward moves, fields without a picture,
 // alerted keys, select_field, repeat groups, and the field statements.
 
+#include "engine/core/date.h"
+#include "engine/core/time_value.h"
 #include "engine/screen/key_codes.h"
 #include "tests/screen/screen_fixture.h"
 
@@ -15,6 +17,9 @@ class AcceptTest : public ScreenTest {
       s5 = picture(b, "@S5");
       s10 = picture(b, "@S10");
       n5 = picture(b, "@N5");
+      d1 = picture(b, "@D1");
+      t1 = picture(b, "@T1");
+      n10_3 = picture(b, "@N10.3");
       before = b.short_const(-16385);
       ScreenBuilder s(b, {.height = 12,
                           .width = 60,
@@ -28,7 +33,8 @@ class AcceptTest : public ScreenTest {
   }
   // Pictures are declared before the screen: a screen's entries follow one
   // another in the table.
-  Operand s5 = kOmitted, s10 = kOmitted, n5 = kOmitted;
+  Operand s5 = kOmitted, s10 = kOmitted, n5 = kOmitted, d1 = kOmitted, t1 = kOmitted,
+          n10_3 = kOmitted;
   Operand before = kOmitted;  // a backward-field operand: the field before
   FieldSpec entry(uint8_t row, Operand pic, Operand var) {
     return {
@@ -228,6 +234,71 @@ TEST_F(AcceptTest, DisplayUpdateAndEraseWorkOnRanges) {
   update_field_range(3, 1);
   EXPECT_EQ(text_of(a), "za   ");
   EXPECT_EQ(text_of(c3), "yc   ");
+}
+
+// A field whose text the user left as it was shown stores nothing, through
+// update_fields or through its editor: reading the text back would change
+// a date of 1900 (two-digit year), a time's seconds, a number's digits
+// beyond the picture, a string's characters beyond it.  A changed text is
+// stored.
+TEST_F(AcceptTest, UnchangedFieldsKeepTheirExactValues) {
+  Operand date = g.long_var("DATE"), time = g.long_var("TIME"), real = g.real_var("REAL"),
+          name = g.string_var("NAME", 10), memo = g.string_var("MEMO", 20);
+  open([&](ScreenBuilder& s) {
+    s.entry_field(entry(2, d1, date));
+    s.entry_field(entry(3, t1, time));
+    s.entry_field(entry(4, n10_3, real));
+    s.entry_field(entry(5, s5, name));
+    s.text_area({.row = 6, .col = 2, .variable = memo}, 2, 10);
+  });
+  const int32_t old_date = date_to_day(2, 28, 1900);
+  const int32_t old_time = time_to_value(9, 30, 15, 0);
+  auto set_values = [&] {
+    set_long(date, old_date);
+    set_long(time, old_time);
+    set_real(real, 1.23456);
+    set_text(name, "Long name!");
+    set_text(memo, "first line  second");
+  };
+  auto expect_kept = [&] {
+    EXPECT_EQ(long_of(date), old_date);
+    EXPECT_EQ(long_of(time), old_time);
+    EXPECT_DOUBLE_EQ(real_of(real), 1.23456);
+    EXPECT_EQ(text_of(name), "Long name!");
+    EXPECT_EQ(text_of(memo), "first line  second  ");
+  };
+  set_values();
+  display_fields();
+  EXPECT_EQ(cells(4, 4, 8), " 2/28/00");
+  {
+    SCOPED_TRACE("update_fields");
+    update_fields();
+    expect_kept();
+  }
+  {
+    SCOPED_TRACE("Enter through every field");
+    keys({"Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
+    for (int f = 1; f <= 5; ++f) accept();
+    EXPECT_EQ(hp->keys_left(), 0u);
+    expect_kept();
+    update_fields();
+    expect_kept();
+  }
+  {
+    SCOPED_TRACE("typed texts are stored");
+    select_field_number(1);
+    set_insert_mode(false);
+    type("060589");  // positional entry over the date's digits
+    keys({"Enter"});
+    accept();
+    EXPECT_EQ(long_of(date), date_to_day(6, 5, 1989));
+    keys({"Home"});
+    type("x");
+    keys({"Enter"});
+    select_field_number(4);
+    accept();
+    EXPECT_EQ(text_of(name), "xong      ");
+  }
 }
 
 TEST_F(AcceptTest, AcceptWithoutAScreenIsError58) {

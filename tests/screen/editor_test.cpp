@@ -609,6 +609,27 @@ TEST_F(EditorTest, DatePictureSeparatorsMoveTheDigitsOfAGroup) {
   EXPECT_EQ(cells(kRow, kCol, 8), " 6/05/89");
 }
 
+// A refused date reads back as day number 0; the editor then shows it, as
+// the field does once left, with blanks between the separators.
+TEST_F(EditorTest, ADateOfDayZeroShowsBlanksWhileEditing) {
+  Operand var = g.long_var("WHEN");
+  open_one("@D1", var, 0);
+  set_insert_mode(false);
+  std::string during;
+  set_function_key_hook([&](uint16_t) {
+    during = cells(kRow, kCol, 8);
+    return 0;
+  });
+  push({"02/31/26", "<Enter>"});
+  accept();
+  EXPECT_EQ(long_of(var), 0);
+  EXPECT_EQ(cells(kRow, kCol, 8), "  /  /  ");
+  push({"<F2>", "<Enter>"});
+  accept();
+  EXPECT_EQ(during, "  /  /  ");
+  EXPECT_EQ(cells(kRow, kCol, 8), "  /  /  ");
+}
+
 TEST_F(EditorTest, RightToLeftPatternCompletesWhenEveryDigitIsTyped) {
   Operand var = g.string_var("PHONE", 13);
   open_one("@P(###)###-####P", var, kEntryAutoAdvance);
@@ -764,6 +785,14 @@ TEST_F(TextAreaTest, TextAreaKeys) {
        with({"X"}), "abcdefghijklmnopqrst", 1},
       {"typing past the end of a line goes on at the next", 20, 2, 10, 0, false, "",
        with({"abcdefghijkl"}), "abcdefghijkl", 0},
+      {"keys past the end of the text beep and are dropped", 20, 2, 10, 0, false, "",
+       with({"abcdefghijklmnopqrstUVW"}), "abcdefghijklmnopqrst", 3},
+      {"in insert mode too", 20, 2, 10, 0, true, "", with({"abcdefghijklmnopqrstU"}),
+       "abcdefghijklmnopqrst", 1},
+      {"Backspace after the end takes the last character", 20, 2, 10, 0, false, "",
+       with({"abcdefghijklmnopqrst", "<Backspace>", "T"}), "abcdefghijklmnopqrsT", 0},
+      {"Left after the end goes onto the last character", 20, 2, 10, 0, false, "",
+       with({"abcdefghijklmnopqrst", "<Left>", "T"}), "abcdefghijklmnopqrsT", 0},
       {"Backspace at the start beeps", 20, 2, 10, 0, false, "abc", with({"<Backspace>"}), "abc", 1},
       {"Backspace closes up", 20, 2, 10, 0, false, "abcdef",
        with({"<Right>", "<Right>", "<Backspace>"}), "acdef", 0},

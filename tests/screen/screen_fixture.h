@@ -85,6 +85,12 @@ class ScreenTest : public ::testing::Test {
     ValueDescriptor s = string_value(text);
     convert(s, d);
   }
+  static void set_real(Operand op, double v) {
+    ValueDescriptor d;
+    fetch_operand(op, d, Access::kWrite);
+    ValueDescriptor s = real_value(v);
+    convert(s, d);
+  }
   static void set_long(Operand op, int32_t v) {
     ValueDescriptor d;
     fetch_operand(op, d, Access::kWrite);

@@ -1,5 +1,6 @@
 #include "platform/terminal_options.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,15 @@ TerminalOptions terminal_options(const EnvLookup& env) {
   // The console's own palette is the PC's, and it takes 24-bit colours
   // only as the nearest of its 16.
   if (o.linux_console) o.palette = Palette::kTerminal;
+
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const std::string_view locale = value(env, name);
+    if (locale.empty()) continue;
+    const std::string_view codeset = locale.substr(std::min(locale.find('.'), locale.size()));
+    o.locale_utf8 = codeset.starts_with(".UTF-8") || codeset.starts_with(".utf8") ||
+                    codeset.starts_with(".utf-8") || codeset.starts_with(".UTF8");
+    break;
+  }
 
   const std::string_view delay = value(env, "ESCDELAY");
   if (!delay.empty() && delay.size() <= 5 &&

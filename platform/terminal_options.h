@@ -16,6 +16,9 @@
 //                dumb             refused: it cannot position the cursor
 //   ESCDELAY     milliseconds     how long a lone Esc waits for the rest
 //                                 of a key (0-10000; default 100)
+//   LC_ALL, LC_CTYPE, LANG        the first one set names the character set
+//                                 taken when the terminal does not answer
+//                                 the UTF-8 probe
 #pragma once
 
 #include <functional>
@@ -32,6 +35,7 @@ struct TerminalOptions {
   bool linux_console = false;
   bool dumb = false;
   int esc_delay_ms = TerminalDecoder::kEscTimeoutMs;
+  bool locale_utf8 = false;  // the locale's character set is UTF-8
 };
 
 // Looks up an environment variable; nullptr when it is not set.
@@ -50,8 +54,9 @@ struct ProbeAnswer {
   bool positions = true;  // the cursor went where it was sent
   Charset charset = Charset::kDec;
 };
-// What an answer (the reported row and column) says.  A terminal that does
-// not answer is taken as one that does not decode UTF-8.
+// What an answer (the reported row and column) says.  For a terminal that
+// does not answer, the locale is the only guess left: UTF-8 where it says
+// so, else the DEC set.
 ProbeAnswer read_probe_answer(int row, int col);
 
 }  // namespace zv::platform

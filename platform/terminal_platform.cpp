@@ -390,6 +390,12 @@ void TerminalPlatform::probe_charset() {
     pump(int(deadline - now));
     take_events();
   }
+  if (probe_pending_) {
+    // No answer (yet): the locale's guess.
+    TerminalStyle style = renderer_.style();
+    style.charset = options_.locale_utf8 ? Charset::kUtf8 : Charset::kDec;
+    renderer_.set_style(style);
+  }
   if (da_seen_) probe_pending_ = false;
 }
 

@@ -9,7 +9,8 @@
 // query before its device attributes answer).  Unless ZV_CHARSET says, the
 // UTF-8 probe (terminal_options.h) tells how characters are written; the
 // wait for its answer ends at the device attributes answer or after
-// kProbeTimeoutMs, and an answer that comes later still counts.  A terminal
+// kProbeTimeoutMs (without an answer the locale decides), and an answer
+// that comes later still counts.  A terminal
 // whose answer shows that it did not move the cursor is refused.  A
 // terminal smaller than 80 x 25 is asked to become 80 x 26 (xterm's window
 // operation CSI 8;rows;cols t) and is given its old size back at the end.

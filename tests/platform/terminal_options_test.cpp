@@ -68,6 +68,20 @@ TEST(TerminalOptions, FromTheEnvironment) {
     EXPECT_EQ(o.esc_delay_ms, c.esc_delay) << c.what;
   }
   EXPECT_TRUE(options_with({{"TERM", "dumb"}}).dumb);
+
+  // The locale, only a guess for a terminal that does not answer the probe.
+  struct Locale {
+    std::map<std::string, std::string> env;
+    bool utf8;
+  } locales[] = {
+      {{}, false},
+      {{{"LANG", "C.UTF-8"}}, true},
+      {{{"LANG", "en_US.utf8"}}, true},
+      {{{"LANG", "de_DE.ISO-8859-1"}}, false},
+      {{{"LANG", "C.UTF-8"}, {"LC_ALL", "C"}}, false},
+      {{{"LANG", "C"}, {"LC_CTYPE", "C.UTF-8"}}, true},
+  };
+  for (const auto& l : locales) EXPECT_EQ(options_with(l.env).locale_utf8, l.utf8) << l.env.size();
   EXPECT_TRUE(options_with({{"TERM", "linux-16color"}}).linux_console);
 }
 

@@ -72,6 +72,7 @@ bool recover_interrupted_change(FileControlBlock& f) {
   }
   // The cut and the new header reach the disk before anything else is done.
   if (repaired && ::fdatasync(f.data.fd()) != 0) file_error(kDosAccessDenied, f.path);
+  if (repaired) drop_caches(f);
   return repaired;
 }
 

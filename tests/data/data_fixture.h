@@ -1,6 +1,6 @@
 // Shared fixture of the data file tests: a fresh folder per test, the
-// declarations of the sales and company files, a control block maker and
-// corrupt_bytes() for damaged-file tests.
+// declarations of the sales, company, contact and log files, a control
+// block maker and corrupt_bytes() for damaged-file tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -51,6 +51,22 @@ inline FileSpec company_spec() {
               {"COM:ZIP", kFieldDecimal, 77, 5, 9, 0}, {"COM:PHONE", kFieldDecimal, 82, 6, 11, 0},
               {"COM:SALES", kFieldReal, 88, 8}};
   s.keys = {{"COM:NAME_KEY", kKeyAttrUpperCase, {1}}};
+  return s;
+}
+
+inline FileSpec contacts_spec() {
+  FileSpec s;
+  s.dos_name = "CONTACTS.DAT";
+  s.prefix = "CON";
+  s.attributes = kFileAttrCreate | kFileAttrReuse | kFileAttrMemo;
+  s.data_length = 72;
+  s.memo_name = "NOTES";
+  s.memo_length = 400;
+  s.fields = {{"CON:NAME", kFieldString, 0, 30},
+              {"CON:COMPANY", kFieldString, 30, 30},
+              {"CON:WORK_PHONE", kFieldDecimal, 60, 6, 11, 0},
+              {"CON:OTHER_PHONE", kFieldDecimal, 66, 6, 11, 0}};
+  s.keys = {{"CON:NAMEKEY", kKeyAttrDuplicates | kKeyAttrUpperCase, {1}}};
   return s;
 }
 

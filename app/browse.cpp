@@ -190,13 +190,15 @@ class Browse {
 
   void run() {
     if (!start()) return;
-    ScreenLoop loop{.kind = kind(), .home_field = d_.table_field, .alerts = {kKeyF1}};
+    ScreenLoop loop{
+        .kind = kind(), .keys = keys(), .home_field = d_.table_field, .alerts = {kKeyF1}};
     loop.before_accept = [this, &loop] {
       // A table without rows is passed over by ACCEPT, which would hand the
       // last key to the table again and again: once the last record has
       // been deleted, the list asks for a new first record or ends.
       if (!offer_first_record()) return false;
       loop.kind = kind();
+      loop.keys = keys();
       return true;
     };
     loop.after_accept = [this] {
@@ -213,6 +215,12 @@ class Browse {
   // the help window has set ACTION to 0.
   ScreenKind kind() const {
     return value_of(action_) == kActionLookup ? ScreenKind::kLookup : ScreenKind::kBrowse;
+  }
+  // Their keys; typing finds a record in a list with a locator.
+  ScreenKeys keys() const {
+    if (kind() == ScreenKind::kLookup)
+      return m_.locator_field ? ScreenKeys::kLookupFind : ScreenKeys::kLookup;
+    return m_.locator_field ? ScreenKeys::kBrowseFind : ScreenKeys::kBrowse;
   }
 
   // F1: the help window; the page is then filled again around the
@@ -608,10 +616,13 @@ void SALESITEM() {
   run_browse(kSalesItem);
 }
 
+// The lists name no help topics, so that F1 reaches them and opens this
+// window; F1 here shows the help file's topic on lists.
 void declare_SHOWHELP(DeclBuilder& local) {
   const Operand prompt = local.string_const("! Press Enter to return from Help ", "HELP_PROMPT");
+  const Operand help = local.string_const("SHOWHELP");
   constexpr uint8_t kText = 0x07, kMark = 0x0E;
-  ScreenBuilder s(local, {.height = 13, .width = 42, .colour = kText});
+  ScreenBuilder s(local, {.height = 13, .width = 42, .colour = kText, .help = help});
   frame(s, 13, 42, kMark, 0);
   s.text(1, 14, "[", kMark);
   s.text(1, 16, "On-line help", kMark);
@@ -637,20 +648,20 @@ void declare_SHOWHELP(DeclBuilder& local) {
 void SHOWHELP() {
   open_procedure_screen(help_decl().screen);
   display_fields();
-  ScreenLoop loop{.action = [](int field) {
-    const uint16_t key = last_key();
-    if (field == 1 && key == kKeyEsc) return FieldAction::kReturn;
-    if (field == 2 && key != kKeyEnter && key != kKeyCtrlEnter) {
-      beep();
-      select_field_number(2);
-      return FieldAction::kStopPass;
-    }
-    if (field == 3) {
-      store(global_var("ACTION"), kActionDone);
-      return FieldAction::kReturn;
-    }
-    return FieldAction::kGoOn;
-  }};
+  ScreenLoop loop{.keys = ScreenKeys::kListHelp, .action = [](int field) {
+                    const uint16_t key = last_key();
+                    if (field == 1 && key == kKeyEsc) return FieldAction::kReturn;
+                    if (field == 2 && key != kKeyEnter && key != kKeyCtrlEnter) {
+                      beep();
+                      select_field_number(2);
+                      return FieldAction::kStopPass;
+                    }
+                    if (field == 3) {
+                      store(global_var("ACTION"), kActionDone);
+                      return FieldAction::kReturn;
+                    }
+                    return FieldAction::kGoOn;
+                  }};
   run_screen_loop(loop);
   RETURN();
 }

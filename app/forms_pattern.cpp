@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/files.h"
 #include "app/globals.h"
@@ -54,7 +55,9 @@ class FormRun {
       push_long(POINTER(file_));
       assign(kLongTop, ops_.saved_position);
     }
+    // A delete asks only for the confirmation.
     ScreenLoop loop{.kind = ScreenKind::kForm,
+                    .keys = action_is(kActionDelete) ? ScreenKeys::kDeleteForm : ScreenKeys::kForm,
                     .before_accept =
                         [this] {
                           show_top_of_pass();
@@ -242,11 +245,18 @@ void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out) {
   out.duplicate = local.string_const("CREATES DUPLICATE KEY");
   out.message_width = local.long_const(kMessageWidth);
   out.no = local.string_const("N");
+  // Help topics: the form's is its procedure's name, a data field's the
+  // name of the field of the file it edits.
+  const Operand help = local.string_const(form.name);
+  std::vector<Operand> field_help;
+  for (const FormField& field : form.fields)
+    field_help.push_back(local.string_const(field.variable));
 
   ScreenBuilder s(local, {.height = form.height,
                           .width = form.width,
                           .colour = form.colour,
-                          .flags = uint16_t(form.shadow ? kScrSnapshot : 0)});
+                          .flags = uint16_t(form.shadow ? kScrSnapshot : 0),
+                          .help = help});
   if (form.shadow) add_shadow(s, form.height, form.width, kShadowColour);
   for (const FormLabel& label : form.labels)
     s.text(label.row, label.col, label.text, form.highlight);
@@ -258,14 +268,16 @@ void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out) {
 
   const FormField& first = form.fields.front();
   s.entry_field({.row = first.row, .col = first.col, .colour = form.colour});
-  for (const FormField& field : form.fields) {
+  for (size_t i = 0; i < form.fields.size(); ++i) {
+    const FormField& field = form.fields[i];
     const FieldSpec field_def = {
         .row = field.row,
         .col = field.col,
         .colour = field_colour(form),
         .highlight = kEditColour,
         .picture = field.picture.empty() ? kOmitted : picture(field.picture),
-        .variable = file_operand(field.variable)};
+        .variable = file_operand(field.variable),
+        .help = field_help[i]};
     if (field.picture.empty())
       s.text_area(field_def, kMemoRows, kMemoCols);
     else

@@ -2,10 +2,23 @@
 // (creating those that are missing), checks and repairs them when the last
 // run did not close them or a key file is missing, runs the main menu and
 // ends the program when it returns.
+//
+// A file that can be neither opened nor created ends the program before the
+// menu, so that nobody types into forms whose save must fail: the exit
+// routines put the terminal back, and a message that names the file and
+// says what to do follows on standard error, with exit status 1.  Nothing
+// is written on the way out (no dump, no file made).  A missing key file
+// (error 46) is left to the start-up check, which rebuilds it.
+#include <cctype>
+#include <filesystem>
+#include <string>
+
 #include "app/files.h"
 #include "app/procedures.h"
 #include "engine/core/error_state.h"
+#include "engine/core/run_error.h"
 #include "engine/data/record_operands.h"
+#include "engine/data/record_statements.h"
 #include "engine/screen/repair_window.h"
 #include "engine/screen/screen_statements.h"
 
@@ -13,8 +26,16 @@ namespace zv::app {
 
 namespace {
 
-// KESTOVAN's own constants: the colours of the cleared screen and the error
-// code of a missing file.
+constexpr int kCannotOpenStatus = 1;
+constexpr int kFileNotFound = 2;
+constexpr int kAccessDenied = 5;
+constexpr int kSharingViolation = 32;  // the extended error of a refused access
+constexpr int kErrSharing = 64;
+constexpr int kInvalidData = 13;
+constexpr int kInvalidDataFile = 36;
+constexpr int kInvalidKeyFile = 38;
+
+// KESTOVAN's own constants: the colours of the cleared screen.
 struct Constants {
   Operand white = kOmitted, black = kOmitted;
 };
@@ -22,6 +43,72 @@ struct Constants {
 Constants& constants() {
   static Constants c;
   return c;
+}
+
+std::string lower(std::string text) {
+  for (char& ch : text) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// What a user can do about a file the program cannot open: `code` is the
+// error OPEN (or CREATE, when `creating`) returned or raised, `at_fault` the
+// file a raised error names (empty: the data file itself).
+std::string refusal(const std::filesystem::path& data_file, int code, bool creating,
+                    const std::string& at_fault) {
+  std::filesystem::path file = at_fault.empty() ? data_file : std::filesystem::path(at_fault);
+  if (code == kErrInvalidMemo && at_fault.empty()) file.replace_extension(".MEM");
+  const std::string name = file.string();
+  if ((code == kAccessDenied && last_extended_error() == kSharingViolation) || code == kErrLocked ||
+      code == kErrSharing)
+    return name +
+           " is in use by another program: end that program first, or start zelvantor in "
+           "another folder.";
+  const std::string folder = data_file.parent_path().string();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec))
+    return name + " is missing: put it back from a backup (see tbxutil verify " + folder + ").";
+  switch (code) {
+    case kInvalidKeyFile:
+      return name + " is damaged: see tbxutil verify " + folder + "; tbxutil rebuild " + folder +
+             " makes the key files anew.";
+    case kInvalidData:
+    case kInvalidDataFile:
+    case kErrInvalidDeclaration:
+    case kErrInvalidMemo:
+      return name + " is damaged: see tbxutil verify " + folder + ".";
+    case kAccessDenied:
+      return name + " cannot be " + (creating ? "created" : "opened for writing") +
+             ": check the permissions of the file and of its folder.";
+    default:
+      return name + (creating ? " is missing and cannot be created: " : " cannot be opened: ") +
+             lower(error_text_for(code)) + " (error " + std::to_string(code) + ").";
+  }
+}
+
+// OPEN, and CREATE when the file is missing; any other failure ends the
+// program.  Gives 0, or 46 when OPEN found a key file missing.
+int open_or_create(const DeclaredFile& file, const FileSpec& spec) {
+  int code = 0;
+  bool creating = false;
+  std::string at_fault;
+  // A damaged file raises its error inside OPEN; here that ends the
+  // program with the message below instead of the Program Halt report.
+  try {
+    OPEN(file.file);
+    code = error_code();
+    if (code == kFileNotFound) {
+      creating = true;
+      CREATE(file.file);
+      code = error_code();
+    }
+  } catch (const RunError& e) {
+    code = e.code;
+    at_fault = e.text.find('/') != std::string::npos ? e.text : std::string();
+  }
+  if (code == 0 || code == kErrRebuildKey) return code;
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::current_path(ec);
+  program_exit(kCannotOpenStatus, refusal(folder / spec.dos_name, code, creating, at_fault));
 }
 
 }  // namespace
@@ -37,13 +124,12 @@ void KESTOVAN() {
   blank_area();
   set_colour();
   const ProgramFiles& f = program_files();
+  const DeclaredFile* files[] = {&f.sales, &f.company, &f.contacts, &f.log, &f.items, &f.types};
   std::vector<FileControlBlock*> blocks;
   std::vector<int> open_errors;
-  for (const DeclaredFile* file : {&f.sales, &f.company, &f.contacts, &f.log, &f.items, &f.types}) {
-    OPEN(file->file);
-    open_errors.push_back(error_code());
-    if (error_code() == 2) CREATE(file->file);
-    blocks.push_back(&file_control_block(file->file));
+  for (size_t i = 0; i < std::size(files); ++i) {
+    open_errors.push_back(open_or_create(*files[i], file_specs()[i]));
+    blocks.push_back(&file_control_block(files[i]->file));
   }
   check_files_at_start(blocks, open_errors);
   call("MAIN_MENU");

@@ -66,7 +66,8 @@ bool field_action(int field) {
 void declare_LABLPRMT(DeclBuilder& local) {
   const Operand one_char = local.picture(compile_picture("@S1"), "PAUSE_PICTURE");
   prompt().pause_field = local.short_const(kPauseField, "PAUSE_FIELD");
-  ScreenBuilder s(local, {.height = kHeight, .width = kWidth, .colour = kColour});
+  const Operand help = local.string_const("LABLPRMT");
+  ScreenBuilder s(local, {.height = kHeight, .width = kWidth, .colour = kColour, .help = help});
   add_frame(s, {.line = FrameLine::kDouble, .colour = kColour, .width = kWidth, .height = kHeight});
   s.paint(2, 15, 1, 16, 0x2B);
   s.paint(4, 3, 4, 41, kTextColour);
@@ -87,9 +88,9 @@ void declare_LABLPRMT(DeclBuilder& local) {
 void LABLPRMT() {
   open_procedure_screen(prompt().screen);
   display_fields();
-  ScreenLoop loop{.action = [](int field) {
-    return field_action(field) ? FieldAction::kReturn : FieldAction::kGoOn;
-  }};
+  ScreenLoop loop{.keys = ScreenKeys::kLabelsPrompt, .action = [](int field) {
+                    return field_action(field) ? FieldAction::kReturn : FieldAction::kGoOn;
+                  }};
   run_screen_loop(loop);
   RETURN();
 }

@@ -6,10 +6,15 @@
 // field that ends the menu on Esc, and field 2, the menu field with its
 // items.  Choosing an item calls its procedure, or ends the menu for an
 // item without one (" Quit ", " Exit ").
+//
+// Help topics: the menu's is its procedure's name, an item's the name of
+// the procedure it calls, or its word (QUIT, EXIT) for one that ends the
+// menu.
 #include <array>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "app/menus_screen.h"
 #include "app/procedures.h"
@@ -44,6 +49,7 @@ struct AreaDef {
 };
 
 struct MenuDef {
+  std::string_view name;  // the procedure, its help topic
   uint8_t height, width, colour;
   FrameLine line;
   uint8_t frame_colour;
@@ -114,6 +120,7 @@ constexpr MenuItemDef kResetItems[] = {
 // The painted area under the items reaches one row above the first item
 // and one below the last, and three columns beyond the widest.
 const MenuDef kMainMenu = {
+    .name = "MAIN_MENU",
     .height = 20,
     .width = 38,
     .colour = 0x17,
@@ -129,6 +136,7 @@ const MenuDef kMainMenu = {
     .items = kMainItems,
 };
 const MenuDef kSalesMenu = {
+    .name = "SALESMENU",
     .height = 14,
     .width = 31,
     .colour = 0x47,
@@ -144,6 +152,7 @@ const MenuDef kSalesMenu = {
     .items = kSalesItems,
 };
 const MenuDef kReportMenu = {
+    .name = "SALRPTMENU",
     .height = 17,
     .width = 38,
     .colour = 0x2F,
@@ -159,6 +168,7 @@ const MenuDef kReportMenu = {
     .items = kReportItems,
 };
 const MenuDef kListingMenu = {
+    .name = "FILELIST",
     .height = 15,
     .width = 32,
     .colour = 0x3E,
@@ -174,6 +184,7 @@ const MenuDef kListingMenu = {
     .items = kListingItems,
 };
 const MenuDef kResetMenu = {
+    .name = "RESTSALS",
     .height = 11,
     .width = 37,
     .colour = 0x4E,
@@ -209,12 +220,24 @@ void add_text(ScreenBuilder& s, const TextDef& t) {
     s.text(t.row, t.col, t.text, 0, kElColourUnder);
 }
 
+// An item's help topic.
+std::string_view item_topic(const MenuItemDef& item) {
+  if (!item.calls.empty()) return item.calls;
+  const size_t first = item.text.find_first_not_of(' ');
+  return item.text.substr(first, item.text.find_last_not_of(' ') - first + 1);
+}
+
 void declare_menu(DeclBuilder& local, const MenuDef& m, MenuOperands& out) {
   out.menu_field = local.short_const(2, "MENU_FIELD");
+  // The help topics come before the screen's entries.
+  const Operand help = local.string_const(m.name);
+  std::vector<Operand> item_help;
+  for (const MenuItemDef& item : m.items) item_help.push_back(local.string_const(item_topic(item)));
   ScreenBuilder s(local, {.height = m.height,
                           .width = m.width,
                           .colour = m.colour,
-                          .flags = uint16_t(m.shadow ? kScrSnapshot : 0)});
+                          .flags = uint16_t(m.shadow ? kScrSnapshot : 0),
+                          .help = help});
   const uint8_t frame_width = uint8_t(m.width - (m.shadow ? 1 : 0));
   const uint8_t frame_height = uint8_t(m.height - (m.shadow ? 1 : 0));
   if (m.shadow) add_shadow(s, m.height, m.width, kShadowColour);
@@ -233,8 +256,9 @@ void declare_menu(DeclBuilder& local, const MenuDef& m, MenuOperands& out) {
   for (const TextDef& t : m.notes) add_text(s, t);
   s.entry_field({.row = m.field_row, .col = m.field_col, .colour = m.colour});
   s.menu_field({.row = m.field_row, .col = m.field_col, .colour = m.colour});
-  for (const MenuItemDef& item : m.items)
-    s.menu_item(item.row, item.col, item.text, kItemColour, 0, kElReverseHighlight);
+  for (size_t i = 0; i < m.items.size(); ++i)
+    s.menu_item(m.items[i].row, m.items[i].col, m.items[i].text, kItemColour, 0,
+                kElReverseHighlight, kOmitted, item_help[i]);
   out.screen = s.finish();
 }
 
@@ -252,7 +276,11 @@ void call_from_menu(std::string_view procedure, const MenuOperands& ops) {
 void run_menu(const MenuDef& m, const MenuOperands& ops, bool title_first) {
   open_procedure_screen(ops.screen);
   if (title_first) call_from_menu("TITLE", ops);
-  ScreenLoop loop{.kind = ScreenKind::kMenu, .home_field = 2, .action = [&](int field) {
+  // Esc on the main menu ends the program.
+  ScreenLoop loop{.kind = ScreenKind::kMenu,
+                  .keys = &m == &kMainMenu ? ScreenKeys::kMainMenu : ScreenKeys::kMenu,
+                  .home_field = 2,
+                  .action = [&](int field) {
                     if (field == 1)
                       return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
                     if (field != 2) return FieldAction::kGoOn;

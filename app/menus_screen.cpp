@@ -1,8 +1,10 @@
 #include "app/menus_screen.h"
 
+#include <span>
 #include <string>
 
 #include "engine/screen/accept.h"
+#include "engine/screen/key_bar.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/screen.h"
@@ -31,6 +33,88 @@ std::string frame_row(char left, char inner, char right, uint8_t width) {
   row.front() = left;
   row.back() = right;
   return row;
+}
+
+// The keys of each kind of loop, in the order the key bar names them.
+constexpr std::string_view kSaveKey = "Ctrl-Enter/Ctrl-J";
+constexpr KeyBarItem kMainMenuKeys[] = {{"Esc", "Quit"}};
+constexpr KeyBarItem kMenuKeys[] = {{"Esc", "Back"}};
+constexpr KeyBarItem kTitleKeys[] = {{"Enter", "Continue", KeyWeight::kMajor}};
+constexpr KeyBarItem kBrowseKeys[] = {
+    {"Ins", "Add"},
+    {"Enter", "Change"},
+    {"Del", "Delete"},
+    {"Esc", "Back"},
+    {"F1", "Help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kBrowseFindKeys[] = {
+    {"Ins", "Add"},      {"Enter", "Change"}, {"Del", "Delete"},
+    {"Typing", "Finds"}, {"Esc", "Back"},     {"F1", "Help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kLookupKeys[] = {
+    {"Enter", "Pick", KeyWeight::kMajor},    {"Ins", "Add"},  {"Del", "Delete"},
+    {kSaveKey, "Change", KeyWeight::kMinor}, {"Esc", "Back"}, {"F1", "Help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kLookupFindKeys[] = {
+    {"Enter", "Pick", KeyWeight::kMajor},
+    {"Ins", "Add"},
+    {"Del", "Delete"},
+    {"Typing", "Finds"},
+    {kSaveKey, "Change", KeyWeight::kMinor},
+    {"Esc", "Back"},
+    {"F1", "Help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kListHelpKeys[] = {
+    {"Enter", "Back to the list", KeyWeight::kMajor},
+    {"F1", "More help"},
+};
+constexpr KeyBarItem kFormKeys[] = {
+    {kSaveKey, "Save", KeyWeight::kMajor},
+    {"Esc", "Back", KeyWeight::kMinor},
+    {"Ctrl-]", "Cancel", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kDeleteFormKeys[] = {
+    {"Enter", "Delete", KeyWeight::kMajor},
+    {"Esc", "Cancel", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kReportPromptKeys[] = {{"Enter", "Print", KeyWeight::kMajor}, {"Esc", "Back"}};
+constexpr KeyBarItem kLabelsPromptKeys[] = {
+    {"Enter", "Print labels", KeyWeight::kMajor},
+    {"Esc", "Back"},
+};
+constexpr KeyBarItem kResetPromptKeys[] = {{"Enter", "Confirm", KeyWeight::kMajor},
+                                           {"Esc", "Back"}};
+
+std::span<const KeyBarItem> items_of(ScreenKeys keys) {
+  switch (keys) {
+    case ScreenKeys::kMainMenu:
+      return kMainMenuKeys;
+    case ScreenKeys::kMenu:
+      return kMenuKeys;
+    case ScreenKeys::kTitle:
+      return kTitleKeys;
+    case ScreenKeys::kBrowse:
+      return kBrowseKeys;
+    case ScreenKeys::kBrowseFind:
+      return kBrowseFindKeys;
+    case ScreenKeys::kLookup:
+      return kLookupKeys;
+    case ScreenKeys::kLookupFind:
+      return kLookupFindKeys;
+    case ScreenKeys::kListHelp:
+      return kListHelpKeys;
+    case ScreenKeys::kForm:
+      return kFormKeys;
+    case ScreenKeys::kDeleteForm:
+      return kDeleteFormKeys;
+    case ScreenKeys::kReportPrompt:
+      return kReportPromptKeys;
+    case ScreenKeys::kLabelsPrompt:
+      return kLabelsPromptKeys;
+    case ScreenKeys::kResetPrompt:
+      return kResetPromptKeys;
+  }
+  return {};
 }
 
 }  // namespace
@@ -73,6 +157,7 @@ void run_screen_loop(ScreenLoop& loop) {
     if (loop.before_accept && !loop.before_accept()) return;
     // From here on the pass knows the kind of screen in front of the user
     // (loop.kind), until the next before_accept.
+    if (loop.keys) set_screen_keys(items_of(*loop.keys));
     alert_key();
     alert_key(kKeyCtrlEsc);
     alert_key(kKeyCtrlEnter);

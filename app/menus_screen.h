@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/core/operand.h"
@@ -52,6 +53,26 @@ enum class ScreenKind : uint8_t {
   kPrompt,  // the title, report and reset prompts, the help window: as kForm
 };
 
+// The keys a screen's loop acts on, which the key bar (engine/screen/
+// key_bar.h) names beside the keys of the field in focus.  The main menu
+// (Esc ends the program), a list that finds records by typed text, a form
+// asking to delete and each prompt have keys of their own.
+enum class ScreenKeys : uint8_t {
+  kMainMenu,
+  kMenu,
+  kTitle,
+  kBrowse,
+  kBrowseFind,
+  kLookup,
+  kLookupFind,
+  kListHelp,
+  kForm,
+  kDeleteForm,
+  kReportPrompt,
+  kLabelsPrompt,
+  kResetPrompt,
+};
+
 // The result of a field's action in the accept loop: go on with the next
 // field, end this pass (the field was refused and selected again), or end
 // the loop.
@@ -60,6 +81,9 @@ enum class FieldAction : uint8_t { kGoOn, kStopPass, kReturn };
 // A screen procedure's part of the accept loop.
 struct ScreenLoop {
   ScreenKind kind = ScreenKind::kPrompt;
+  // The keys the key bar names for this loop (none: only the field's); the
+  // hooks may change them between passes, as they change `kind`.
+  std::optional<ScreenKeys> keys{};
   // Menu: the menu field; browse and look-up lists: the table.
   int home_field = 0;
   // Keys alerted besides Ctrl-Esc and Ctrl-Enter.
@@ -75,7 +99,8 @@ struct ScreenLoop {
 };
 
 // The accept loop of a screen procedure on its open screen.  Each pass
-// alerts Ctrl-Esc, Ctrl-Enter and the loop's own keys and runs ACCEPT;
+// names the loop's keys for the key bar, alerts Ctrl-Esc, Ctrl-Enter and the
+// loop's own keys and runs ACCEPT;
 // Ctrl-Esc ends the loop.  Otherwise the actions of the fields from
 // current_field up to `last` run in order, where `last` is the completed
 // field itself, or, after Ctrl-Enter (which first takes every field's value

@@ -1,6 +1,7 @@
 // TITLE: the title screen.  It sets the working date SALE_DATE to today and
 // waits on a one-character pause field; Enter there (or Ctrl-Enter) ends it
 // with ACTION 0, Esc and Ctrl-Esc end it as well.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "engine/screen/keyboard.h"
 #include "engine/screen/screen_builder.h"
 #include "engine/screen/screen_statements.h"
+#include "zv_version.h"
 
 namespace zv::app {
 
@@ -35,19 +37,20 @@ constexpr std::array<std::string_view, 3> kBanner = {
 constexpr uint8_t kBannerRow = 3;
 constexpr uint8_t kBannerCol = 24;
 
-// The notice block on rows 8 to 18, each line centred in the window.
-constexpr std::array<std::string_view, 11> kNotice = {
-    "Version 1.0",
+// The notice block on rows 8 to 18: the version and the authors centred,
+// then the keys a newcomer needs first and a word on the data files as one
+// left-aligned paragraph, centred as a block.  (A terminal of 26 rows or more
+// also names the keys of each screen on its last row.)
+constexpr std::string_view kAuthors = "Written by the Zelvantor development team";
+constexpr std::array<std::string_view, 8> kParagraph = {
+    "Arrows and Enter choose from a menu, Esc goes back, F1 gives help.",
+    "In a list Ins adds a record, Enter changes it, Del deletes it and typing",
+    "finds it. In a form Enter goes to the next field, Ctrl-Enter (or Ctrl-J)",
+    "saves the record from any field and Ctrl-] leaves without saving.",
+    "In a number field Ins switches to calculator entry; \".\" starts decimals.",
     "",
-    "Sales database for small businesses",
-    "Written by the Zelvantor development team",
-    "",
-    "Keeps your companies, contacts, products, sales and sales",
-    "activities; prints sales reports, file listings and address",
-    "labels; resets the period, year-to-date and company totals.",
-    "",
-    "The data files are kept in the directory the program is",
-    "started from. Keep copies of them in a safe place.",
+    "The data files are kept in the folder the program is started from.",
+    "Keep copies of them in a safe place.",
 };
 constexpr uint8_t kNoticeRow = 8;
 
@@ -75,7 +78,8 @@ TitleOperands& title_operands() {
 
 void declare_TITLE(DeclBuilder& local) {
   const Operand one_char = local.picture(compile_picture("@S1"), "PAUSE_PICTURE");
-  ScreenBuilder s(local, {.height = kHeight, .width = kWidth, .colour = kColour});
+  const Operand help = local.string_const("TITLE");
+  ScreenBuilder s(local, {.height = kHeight, .width = kWidth, .colour = kColour, .help = help});
   add_frame(s, {.line = FrameLine::kDouble,
                 .colour = 0x10,
                 .width = kWidth,
@@ -85,11 +89,15 @@ void declare_TITLE(DeclBuilder& local) {
   for (size_t r = 0; r < kBanner.size(); ++r)
     s.text(uint8_t(kBannerRow + r), kBannerCol, banner_row(kBanner[r]), kColour);
   s.text(6, 29, "SALES KESTOVAN PROGRAM", kColour);
-  for (size_t r = 0; r < kNotice.size(); ++r) {
-    if (kNotice[r].empty()) continue;
-    const uint8_t col = uint8_t((kWidth - kNotice[r].size()) / 2 + 1);
-    s.text(uint8_t(kNoticeRow + r), col, kNotice[r], kColour);
-  }
+  auto centred = [](std::string_view line) { return uint8_t((kWidth - line.size()) / 2 + 1); };
+  const std::string version = "Version " + std::string(kVersion);
+  s.text(kNoticeRow, centred(version), version, kColour);
+  s.text(kNoticeRow + 1, centred(kAuthors), kAuthors, kColour);
+  size_t widest = 0;
+  for (std::string_view line : kParagraph) widest = std::max(widest, line.size());
+  const uint8_t col = centred(std::string(widest, ' '));
+  for (size_t r = 0; r < kParagraph.size(); ++r)
+    if (!kParagraph[r].empty()) s.text(uint8_t(kNoticeRow + 3 + r), col, kParagraph[r], kColour);
   s.text(kPromptRow, kPromptCol, kPrompt, kColour);
   s.entry_field({.row = kPromptRow, .col = kPauseCol, .colour = kColour});
   s.entry_field({.row = kPromptRow,
@@ -107,14 +115,15 @@ void TITLE() {
   today();
   assign(kLongTop, global_var("SALE_DATE"));
   display_fields();
-  ScreenLoop loop{.action = [](int field) {
-    if (field == 1) return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
-    if (field == 3) {
-      assign_constant(kActionDone, global_var("ACTION"));
-      return FieldAction::kReturn;
-    }
-    return FieldAction::kGoOn;
-  }};
+  ScreenLoop loop{.keys = ScreenKeys::kTitle, .action = [](int field) {
+                    if (field == 1)
+                      return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
+                    if (field == 3) {
+                      assign_constant(kActionDone, global_var("ACTION"));
+                      return FieldAction::kReturn;
+                    }
+                    return FieldAction::kGoOn;
+                  }};
   run_screen_loop(loop);
   RETURN();
 }

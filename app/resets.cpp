@@ -80,6 +80,7 @@ struct TextLine {
 };
 
 struct Confirmation {
+  std::string_view name;  // the procedure, its help topic
   std::string_view worker;
   uint8_t height, width;
   TextLine title;
@@ -90,7 +91,8 @@ struct Confirmation {
 enum ConfirmationIndex { kPeriod, kYearToDate, kCompany, kConfirmationCount };
 
 constexpr std::array<Confirmation, kConfirmationCount> kConfirmations = {{
-    {"RESETPD",
+    {"PDRESET",
+     "RESETPD",
      9,
      44,
      {2, 13, "REMOVE SALES RECORDS"},
@@ -98,7 +100,8 @@ constexpr std::array<Confirmation, kConfirmationCount> kConfirmations = {{
        {5, 5, "RECORDS FOR THE PERIOD AND REMOVE ALL"},
        {6, 5, "PERIOD AMOUNTS FROM THE PRODUCT FILE."}}},
      7},
-    {"RESETYTD",
+    {"YTDRESET",
+     "RESETYTD",
      10,
      44,
      {2, 10, "RESET PRODUCT YEAR TO DATE"},
@@ -106,7 +109,8 @@ constexpr std::array<Confirmation, kConfirmationCount> kConfirmations = {{
        {5, 4, "SALES AMOUNTS FROM THE PRODUCT FILE."},
        {}}},
      6},
-    {"RESETCOM",
+    {"COMPREST",
+     "RESETCOM",
      10,
      43,
      {2, 10, "RESET COMPANY YEAR TO DATE"},
@@ -135,8 +139,10 @@ void declare_confirmation(DeclBuilder& local, ConfirmationIndex which) {
   o.yes = local.string_const("Y");
   o.blank = local.string_const("");
   o.answer_field = local.short_const(kAnswerField);
+  const Operand help = local.string_const(c.name);
 
-  ScreenBuilder s(local, {.height = c.height, .width = c.width, .colour = kConfirmColour});
+  ScreenBuilder s(local,
+                  {.height = c.height, .width = c.width, .colour = kConfirmColour, .help = help});
   double_frame(s, c.height, c.width, c.separator, kConfirmFrame);
   s.text(c.title.row, c.title.col, c.title.text, kConfirmColour);
   for (const TextLine& line : c.lines)
@@ -193,7 +199,8 @@ FieldAction confirmation_action(ConfirmationIndex which, int field) {
 void run_confirmation(ConfirmationIndex which) {
   open_procedure_screen(confirmation_operands()[which].screen);
   display_fields();
-  ScreenLoop loop{.action = [which](int field) { return confirmation_action(which, field); }};
+  ScreenLoop loop{.keys = ScreenKeys::kResetPrompt,
+                  .action = [which](int field) { return confirmation_action(which, field); }};
   run_screen_loop(loop);
   RETURN();
 }

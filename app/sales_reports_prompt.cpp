@@ -32,18 +32,20 @@ constexpr uint8_t kColour = 0x1E, kFrameColour = 0x1F;
 constexpr int kFirstField = 1, kDateField = 2, kPrintField = 3;
 
 struct DatePrompt {
+  const char* name;    // the procedure, its help topic
   const char* report;  // the report procedure it calls
   Operand screen = kOmitted;
 };
 
 std::array<DatePrompt, 2>& prompts() {
-  static std::array<DatePrompt, 2> p = {{{"DYPRODRP"}, {"DYACCTRP"}}};
+  static std::array<DatePrompt, 2> p = {{{"DYPROD", "DYPRODRP"}, {"DYACCTS", "DYACCTRP"}}};
   return p;
 }
 
 void declare_prompt(DeclBuilder& b, DatePrompt& p) {
   Operand date = b.picture(compile_picture("@D1"), "DATE_PICTURE");
-  ScreenBuilder s(b, {.height = kHeight, .width = kWidth, .colour = kColour});
+  const Operand help = b.string_const(p.name);
+  ScreenBuilder s(b, {.height = kHeight, .width = kWidth, .colour = kColour, .help = help});
   add_frame(
       s, {.line = FrameLine::kDouble, .colour = kFrameColour, .width = kWidth, .height = kHeight});
   s.text(2, 7, "DATE OF SALES TO PRINT", kColour);
@@ -95,7 +97,8 @@ void run_prompt(const DatePrompt& p) {
   display_fields();
   // A rejected date stops the pass, so that Ctrl-Enter prints nothing for
   // it.
-  ScreenLoop loop{.action = [&p](int field) { return field_action(p, field); }};
+  ScreenLoop loop{.keys = ScreenKeys::kReportPrompt,
+                  .action = [&p](int field) { return field_action(p, field); }};
   run_screen_loop(loop);
 }
 

@@ -1,33 +1,30 @@
 // Data benchmark: the record statements on SALES.DAT with its three keys at
-// 1,000, 10,000 and 100,000 records, beside the same workload on SQLite (a
-// table with the same columns and the three indexes, COLLATE NOCASE on the
-// strings), with the commit on and off.  Google Benchmark times each case;
-// at the end a table shows our time per statement beside SQLite's and the
-// ratio.
+// 1,000, 10,000 and 100,000 records, beside the same workload on SQLite and
+// LMDB, with the commit on and off, and the floor of a durable ADD: four
+// back-to-back fdatasyncs of four files.  Google Benchmark times each case
+// three times, the runs of all cases in a random order; at the end two
+// tables show the medians: every statement beside its peers, and the goals
+// as ratios.
 //
 //   zv_bench [--sizes=1000,10000] [google benchmark flags]
 //
 // The files are made in $ZV_BENCH_DIR (default ./zv_bench_data), which
 // should be on a real disk: with the commit on, every ADD, PUT and DELETE
 // waits for fdatasync.
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <random>
-#include <string>
-#include <vector>
 
 #include "app/files.h"
+#include "bench/workload.h"
 #include "engine/core/bytes.h"
+#include "engine/data/block_cache.h"
+#include "engine/data/data_file_header.h"
 #include "engine/data/dos_file.h"
 #include "engine/data/file_control_block.h"
 #include "engine/data/record_statements.h"
@@ -35,143 +32,74 @@
 namespace {
 
 std::atomic<long> g_syncs{0};
+std::atomic<long long> g_sync_ns{0};
+
+// Counts the disk syncs of every engine and the time spent in them.
+int timed_sync(long call, int fd) {
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = int(::syscall(call, fd));
+  g_sync_ns +=
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+          .count();
+  ++g_syncs;
+  return rc;
+}
 
 }  // namespace
 
-// Counts the disk syncs of both engines; forwards to the system calls.
 extern "C" int fdatasync(int fd) {
-  ++g_syncs;
-  return int(::syscall(SYS_fdatasync, fd));
+  return timed_sync(SYS_fdatasync, fd);
 }
 extern "C" int fsync(int fd) {
-  ++g_syncs;
-  return int(::syscall(SYS_fsync, fd));
+  return timed_sync(SYS_fsync, fd);
 }
+
+namespace zv::bench {
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-std::string g_root;
+const std::vector<std::string> kSalesFiles = {"SALES.DAT", "SALES.K01", "SALES.K02", "SALES.K03"};
+const char* const kOursCommit = "ours commit";
+const char* const kOursNoCommit = "ours no commit";
+const char* const kFloor = "four fdatasyncs";
+const char* const kOwnSyncs = "ours commit, its fdatasyncs";
 
-// ---------------------------------------------------------------------------
-// The sales records of every case: company names, dates and items drawn so
-// that each company has a handful of sales and keys have duplicates.
-
-struct Sale {
-  std::string company;
-  int32_t date;
-  std::string item;
-  double quantity, amount;
-};
-
-Sale make_sale(std::mt19937& rng, size_t n) {
-  char company[32], item[24];
-  std::snprintf(company, sizeof company, "Company %06u", unsigned(rng() % (n / 4 + 1)));
-  std::snprintf(item, sizeof item, "Item %04u", unsigned(rng() % 500));
-  return Sale{company, int32_t(70000 + rng() % 5000), item, double(rng() % 100),
-              double(rng() % 100000) / 100.0};
+void fill(FileControlBlock& f, const Sale& s) {
+  encode_sale(s, f.record.data());
 }
 
-// ---------------------------------------------------------------------------
-// Our side.
-
-void put_text(zv::FileControlBlock& f, size_t off, size_t len, const std::string& s) {
-  for (size_t i = 0; i < len; ++i) f.record[off + i] = i < s.size() ? uint8_t(s[i]) : ' ';
+std::unique_ptr<FileControlBlock> sales_block(const std::string& dir) {
+  static std::vector<uint8_t> d = file_declaration_bytes(app::file_specs()[0]);
+  return make_file_control_block(dir + "/SALES.DAT", d);
 }
 
-void fill(zv::FileControlBlock& f, const Sale& s) {
-  put_text(f, 0, 30, s.company);
-  zv::store_i32(f.record.data() + 30, s.date);
-  put_text(f, 34, 20, s.item);
-  zv::store_f64(f.record.data() + 54, s.quantity);
-  zv::store_f64(f.record.data() + 62, s.amount);
-  put_text(f, 70, 1, "N");
-  put_text(f, 71, 1, "N");
+std::string our_base_dir(size_t n) {
+  return bench_root() + "/ours_" + std::to_string(n);
 }
-
-std::vector<uint8_t>& sales_declaration() {
-  static std::vector<uint8_t> d = zv::file_declaration_bytes(zv::app::file_specs()[0]);
-  return d;
-}
-
-std::unique_ptr<zv::FileControlBlock> sales_block(const std::string& dir) {
-  return zv::make_file_control_block(dir + "/SALES.DAT", sales_declaration());
-}
-
-const char* kSalesFiles[] = {"SALES.DAT", "SALES.K01", "SALES.K02", "SALES.K03"};
 
 // SALES.DAT with n records added in random key order, made once per size.
-std::string our_base(size_t n) {
-  std::string dir = g_root + "/ours_" + std::to_string(n);
-  if (fs::exists(dir + "/SALES.K03")) return dir;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  zv::g_commit_to_disk = false;
+void make_our_base(size_t n) {
+  std::string dir = our_base_dir(n);
+  if (!start_base(dir, "SALES.K03")) return;
+  g_commit_to_disk = false;
   auto f = sales_block(dir);
-  if (zv::create_file(*f) != 0) std::abort();
+  if (create_file(*f) != 0) std::abort();
   std::mt19937 rng(1);
   for (size_t i = 0; i < n; ++i) {
     fill(*f, make_sale(rng, n));
-    zv::add_record(*f);
+    add_record(*f);
   }
-  zv::close_file(*f);
-  zv::g_commit_to_disk = true;
-  return dir;
-}
-
-std::string fresh_copy(const std::string& base, const char* const* names, size_t count) {
-  std::string dir = g_root + "/work";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (size_t i = 0; i < count; ++i)
-    if (fs::exists(base + "/" + names[i]))
-      fs::copy_file(base + "/" + names[i], dir + "/" + names[i]);
-  ::sync();
-  return dir;
-}
-
-enum class Work { Add, Get, Scan1, Scan2, Scan3, Put, PutKey, Delete };
-const char* kWorkNames[] = {"ADD",
-                            "GET by COMSALESKEY",
-                            "NEXT scan COMSALESKEY",
-                            "NEXT scan DATEKEY",
-                            "NEXT scan ITEMKEY",
-                            "PUT, no key change",
-                            "PUT, key change",
-                            "DELETE in key order"};
-
-bool is_scan(Work w) {
-  return w == Work::Scan1 || w == Work::Scan2 || w == Work::Scan3;
-}
-
-// Results for the closing table: per row (work and size) and column, one
-// sample per run; the table shows the median.  Cases that wait for the disk
-// run three times, since fdatasync times vary from run to run.
-struct Cell {
-  std::vector<double> us;
-  double syncs = 0;
-  double median() const {
-    if (us.empty()) return 0;
-    std::vector<double> v = us;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-};
-std::map<std::pair<int, size_t>, std::map<std::string, Cell>> g_table;
-
-void record_cell(Work w, size_t n, const std::string& column, double us, double syncs) {
-  Cell& c = g_table[{int(w), n}][column];
-  c.us.push_back(us);
-  c.syncs = syncs;
+  close_file(*f);
+  g_commit_to_disk = true;
 }
 
 void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
-  std::string dir = fresh_copy(our_base(n), kSalesFiles, 4);
-  zv::g_commit_to_disk = commit;
+  std::string dir = fresh_copy(our_base_dir(n), kSalesFiles);
+  g_commit_to_disk = commit;
   auto f = sales_block(dir);
-  if (zv::open_file(*f) != 0) {
+  if (open_file(*f) != 0) {
     state.SkipWithError("cannot open SALES.DAT");
     return;
   }
@@ -179,39 +107,48 @@ void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
   std::vector<uint32_t> records;
   std::vector<std::pair<std::string, int32_t>> keys;
   for (uint32_t r = 1; r <= f->header.slot_count; ++r) {
-    if (zv::get_record(*f, r) != 0) continue;
+    if (get_record(*f, r) != 0) continue;
     records.push_back(r);
     keys.emplace_back(std::string(reinterpret_cast<const char*>(f->record.data()), 30),
-                      zv::load_i32(f->record.data() + 30));
+                      load_i32(f->record.data() + 30));
   }
-  if (w == Work::Delete) zv::set_key(*f, 0);
+  // Each case starts with the files read once, as a program that has been
+  // running has them: a pass over the records in record order (which the
+  // peers' cases make too) and one along each key.
+  for (int key = 0; key < 3; ++key) {
+    set_key(*f, key);
+    while (next_record(*f) == 0) {
+    }
+  }
+  if (w == Work::Delete) set_key(*f, 0);
   double total = 0;
   long statements = 0;
   const long syncs_before = g_syncs;
+  const long long sync_ns_before = g_sync_ns;
   for (auto _ : state) {
     double us = 0;
     if (is_scan(w)) {
       auto t0 = Clock::now();
-      zv::set_key(*f, int(w) - int(Work::Scan1));
+      set_key(*f, int(w) - int(Work::Scan1));
       long count = 0;
-      while (zv::next_record(*f) == 0) ++count;
-      us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+      while (next_record(*f) == 0) ++count;
+      us = micros_since(t0);
       statements += count;
     } else {
       size_t pick = rng() % records.size();
       if (w == Work::Add) {
         fill(*f, make_sale(rng, n));
       } else if (w == Work::Get) {
-        put_text(*f, 0, 30, keys[pick].first);
-        zv::store_i32(f->record.data() + 30, keys[pick].second);
+        for (size_t i = 0; i < 30; ++i) f->record[i] = uint8_t(keys[pick].first[i]);
+        store_i32(f->record.data() + 30, keys[pick].second);
       } else if (w == Work::Put || w == Work::PutKey) {
-        zv::get_record(*f, records[pick]);
+        get_record(*f, records[pick]);
         if (w == Work::Put)
-          zv::store_f64(f->record.data() + 62, double(rng() % 1000));
+          store_f64(f->record.data() + 62, double(rng() % 1000));
         else
-          zv::store_i32(f->record.data() + 30, int32_t(70000 + rng() % 5000));
+          store_i32(f->record.data() + 30, int32_t(70000 + rng() % 5000));
       } else if (w == Work::Delete) {
-        if (zv::next_record(*f) != 0) {
+        if (next_record(*f) != 0) {
           state.SkipWithError("ran out of records");
           break;
         }
@@ -220,22 +157,22 @@ void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
       int err = 0;
       switch (w) {
         case Work::Add:
-          err = zv::add_record(*f);
+          err = add_record(*f);
           break;
         case Work::Get:
-          err = zv::get_by_key(*f, 0);
+          err = get_by_key(*f, 0);
           break;
         case Work::Put:
         case Work::PutKey:
-          err = zv::put_record(*f);
+          err = put_record(*f);
           break;
         case Work::Delete:
-          err = zv::delete_record(*f);
+          err = delete_record(*f);
           break;
         default:
           break;
       }
-      us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+      us = micros_since(t0);
       if (err) {
         state.SkipWithError("statement failed");
         break;
@@ -246,241 +183,153 @@ void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
     total += us;
   }
   const double syncs = double(g_syncs - syncs_before);
-  zv::close_file(*f);
-  zv::g_commit_to_disk = true;
-  if (statements == 0) return;
-  state.counters["us_per_stmt"] = total / double(statements);
-  state.counters["syncs_per_stmt"] = syncs / double(statements);
-  record_cell(w, n, commit ? "ours commit" : "ours no commit", total / double(statements),
-              syncs / double(statements));
+  close_file(*f);
+  g_commit_to_disk = true;
+  finish_case(state, w, n, commit ? kOursCommit : kOursNoCommit, total, statements, syncs);
+  if (commit && statements)
+    record_cell(w, n, kOwnSyncs, double(g_sync_ns - sync_ns_before) / 1e3 / double(statements));
 }
 
-// ---------------------------------------------------------------------------
-// SQLite side.
-
-struct SqliteMode {
-  const char* name;
-  const char* synchronous;
-  const char* journal;
-};
-const SqliteMode kModes[] = {{"sqlite FULL journal", "FULL", "DELETE"},
-                             {"sqlite FULL WAL", "FULL", "WAL"},
-                             {"sqlite OFF journal", "OFF", "DELETE"},
-                             {"sqlite OFF WAL", "OFF", "WAL"}};
-
-void exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s: %s\n", sql, err ? err : "?");
-    std::abort();
-  }
-}
-
-sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s: %s\n", sql, sqlite3_errmsg(db));
-    std::abort();
-  }
-  return s;
-}
-
-void bind_sale(sqlite3_stmt* s, const Sale& sale) {
-  sqlite3_bind_text(s, 1, sale.company.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(s, 2, sale.date);
-  sqlite3_bind_text(s, 3, sale.item.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_double(s, 4, sale.quantity);
-  sqlite3_bind_double(s, 5, sale.amount);
-  sqlite3_bind_text(s, 6, "N", -1, SQLITE_STATIC);
-  sqlite3_bind_text(s, 7, "N", -1, SQLITE_STATIC);
-}
-
-const char* kSqliteFiles[] = {"sales.db"};
-
-std::string sqlite_base(size_t n) {
-  std::string dir = g_root + "/sqlite_" + std::to_string(n);
-  if (fs::exists(dir + "/sales.db")) return dir;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  sqlite3* db = nullptr;
-  sqlite3_open((dir + "/sales.db").c_str(), &db);
-  exec(db,
-       "CREATE TABLE sales (company TEXT COLLATE NOCASE, date INTEGER, item TEXT COLLATE "
-       "NOCASE, quantity REAL, amount REAL, arp TEXT COLLATE NOCASE, invp TEXT COLLATE NOCASE);"
-       "CREATE INDEX comsaleskey ON sales (company, date);"
-       "CREATE INDEX datekey ON sales (date, company);"
-       "CREATE INDEX itemkey ON sales (item, date, company);");
-  exec(db, "BEGIN");
-  sqlite3_stmt* ins = prepare(db, "INSERT INTO sales VALUES (?, ?, ?, ?, ?, ?, ?)");
-  std::mt19937 rng(1);
-  for (size_t i = 0; i < n; ++i) {
-    bind_sale(ins, make_sale(rng, n));
-    sqlite3_step(ins);
-    sqlite3_reset(ins);
-  }
-  sqlite3_finalize(ins);
-  exec(db, "COMMIT");
-  sqlite3_close(db);
-  return dir;
-}
-
-void run_sqlite(benchmark::State& state, Work w, size_t n, const SqliteMode& mode) {
-  std::string dir = fresh_copy(sqlite_base(n), kSqliteFiles, 1);
-  sqlite3* db = nullptr;
-  sqlite3_open((dir + "/sales.db").c_str(), &db);
-  exec(db, (std::string("PRAGMA journal_mode=") + mode.journal).c_str());
-  exec(db, (std::string("PRAGMA synchronous=") + mode.synchronous).c_str());
-  std::vector<int64_t> rows;
-  std::vector<std::pair<std::string, int32_t>> keys;
-  {
-    sqlite3_stmt* s = prepare(db, "SELECT rowid, company, date FROM sales");
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      rows.push_back(sqlite3_column_int64(s, 0));
-      keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
-                        sqlite3_column_int(s, 2));
-    }
-    sqlite3_finalize(s);
-  }
-  static const char* kScans[] = {
-      "SELECT * FROM sales INDEXED BY comsaleskey ORDER BY company, date",
-      "SELECT * FROM sales INDEXED BY datekey ORDER BY date, company",
-      "SELECT * FROM sales INDEXED BY itemkey ORDER BY item, date, company"};
-  sqlite3_stmt* ins = prepare(db, "INSERT INTO sales VALUES (?, ?, ?, ?, ?, ?, ?)");
-  sqlite3_stmt* get = prepare(db,
-                              "SELECT * FROM sales INDEXED BY comsaleskey WHERE company = ? AND "
-                              "date = ? ORDER BY company, date, rowid LIMIT 1");
-  sqlite3_stmt* put = prepare(db, "UPDATE sales SET amount = ? WHERE rowid = ?");
-  sqlite3_stmt* put_key = prepare(db, "UPDATE sales SET date = ? WHERE rowid = ?");
-  sqlite3_stmt* first =
-      prepare(db, "SELECT rowid FROM sales INDEXED BY comsaleskey ORDER BY company, date LIMIT 1");
-  sqlite3_stmt* del = prepare(db, "DELETE FROM sales WHERE rowid = ?");
+// The floor of a durable ADD: the writes that the files' format asks of an
+// ADD that splits no node, then the four fdatasyncs, back to back.  The
+// data file gets a slot appended and its header, each key file a node
+// rewritten in place and its header.
+void run_floor(benchmark::State& state, size_t n) {
+  std::string dir = fresh_copy(our_base_dir(n), kSalesFiles);
+  int fds[4];
+  for (int i = 0; i < 4; ++i) fds[i] = ::open((dir + "/" + kSalesFiles[size_t(i)]).c_str(), O_RDWR);
+  off_t end = ::lseek(fds[0], 0, SEEK_END);
+  const size_t slot = kSaleLength + kRecordPrefixSize;
+  std::vector<uint8_t> bytes(kKeyBlockSize, 'x');
   std::mt19937 rng(7);
   double total = 0;
-  long statements = 0;
+  long rounds = 0;
   for (auto _ : state) {
-    double us = 0;
-    if (is_scan(w)) {
-      sqlite3_stmt* s = prepare(db, kScans[int(w) - int(Work::Scan1)]);
-      auto t0 = Clock::now();
-      long count = 0;
-      while (sqlite3_step(s) == SQLITE_ROW) {
-        benchmark::DoNotOptimize(sqlite3_column_text(s, 0));
-        ++count;
-      }
-      us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-      sqlite3_finalize(s);
-      statements += count;
-    } else {
-      size_t pick = rng() % rows.size();
-      sqlite3_stmt* s = nullptr;
-      switch (w) {
-        case Work::Add:
-          s = ins;
-          bind_sale(s, make_sale(rng, n));
-          break;
-        case Work::Get:
-          s = get;
-          sqlite3_bind_text(s, 1, keys[pick].first.c_str(), -1, SQLITE_TRANSIENT);
-          sqlite3_bind_int(s, 2, keys[pick].second);
-          break;
-        case Work::Put:
-          s = put;
-          sqlite3_bind_double(s, 1, double(rng() % 1000));
-          sqlite3_bind_int64(s, 2, rows[pick]);
-          break;
-        case Work::PutKey:
-          s = put_key;
-          sqlite3_bind_int(s, 1, int32_t(70000 + rng() % 5000));
-          sqlite3_bind_int64(s, 2, rows[pick]);
-          break;
-        case Work::Delete: {
-          if (sqlite3_step(first) != SQLITE_ROW) {
-            state.SkipWithError("ran out of rows");
-            break;
-          }
-          int64_t row = sqlite3_column_int64(first, 0);
-          sqlite3_reset(first);
-          s = del;
-          sqlite3_bind_int64(s, 1, row);
-          break;
-        }
-        default:
-          break;
-      }
-      if (!s) break;
-      auto t0 = Clock::now();
-      int rc = sqlite3_step(s);
-      if (w == Work::Get) benchmark::DoNotOptimize(sqlite3_column_text(s, 0));
-      sqlite3_reset(s);
-      us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-      if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        break;
-      }
-      ++statements;
+    auto t0 = Clock::now();
+    bool ok = ::pwrite(fds[0], bytes.data(), slot, end) == ssize_t(slot) &&
+              ::pwrite(fds[0], bytes.data(), kDataHeaderSize, 0) == ssize_t(kDataHeaderSize);
+    end += off_t(slot);
+    for (int i = 1; i < 4; ++i) {
+      const off_t nodes = ::lseek(fds[i], 0, SEEK_END) / off_t(kKeyBlockSize) - 1;
+      const off_t node = 1 + off_t(rng() % uint64_t(nodes));
+      ok = ok &&
+           ::pwrite(fds[i], bytes.data(), kKeyBlockSize, node * off_t(kKeyBlockSize)) ==
+               ssize_t(kKeyBlockSize) &&
+           ::pwrite(fds[i], bytes.data(), kKeyBlockSize, 0) == ssize_t(kKeyBlockSize);
+    }
+    for (int fd : fds) ok = ok && ::fdatasync(fd) == 0;
+    const double us = micros_since(t0);
+    if (!ok) {
+      state.SkipWithError("write or sync failed");
+      break;
     }
     state.SetIterationTime(us / 1e6);
     total += us;
+    ++rounds;
   }
-  for (sqlite3_stmt* s : {ins, get, put, put_key, first, del}) sqlite3_finalize(s);
-  sqlite3_close(db);
-  if (statements == 0) return;
-  state.counters["us_per_stmt"] = total / double(statements);
-  record_cell(w, n, mode.name, total / double(statements), 0);
+  for (int fd : fds) ::close(fd);
+  if (rounds) record_cell(Work::Add, n, kFloor, total / double(rounds), 4);
 }
 
-// ---------------------------------------------------------------------------
-
-int64_t iterations(Work w, size_t n, bool durable) {
-  if (is_scan(w)) return n >= 100000 ? 2 : 5;
-  if (w == Work::Delete) return std::min<int64_t>(int64_t(n / 2), durable ? 200 : 2000);
-  return durable ? 200 : 2000;
+std::string text(double v, const char* format) {
+  if (v <= 0) return "-";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
 }
 
-void print_table(const std::vector<size_t>& sizes) {
-  const char* columns[] = {"ours commit",    "sqlite FULL journal", "ours no commit",
-                           "sqlite OFF WAL", "sqlite FULL WAL",     "sqlite OFF journal"};
+double ratio(double a, double b) {
+  return a > 0 && b > 0 ? a / b : 0;
+}
+
+void print_statements(const std::vector<size_t>& sizes) {
+  struct Pair {
+    const char* ours;
+    const char* peer;
+  };
+  const Pair pairs[] = {{kOursCommit, "sqlite FULL journal"},
+                        {kOursCommit, "lmdb durable"},
+                        {kOursNoCommit, "sqlite OFF WAL"},
+                        {kOursNoCommit, "lmdb no sync"}};
+  const char* others[] = {"sqlite FULL WAL", "sqlite OFF journal"};
   std::printf(
-      "\nTime per statement in microseconds (ratio = ours / SQLite; below 1 is faster)\n\n");
+      "\nTime per statement in microseconds, medians of %d runs (ratio = ours / peer; below 1 "
+      "is faster)\n\n",
+      kRepetitions);
   std::printf(
-      "| statement | records | ours, commit | syncs | SQLite FULL, journal | ratio "
-      "| ours, no commit | SQLite OFF, WAL | ratio | SQLite FULL, WAL | SQLite OFF, "
-      "journal |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-  for (int w = 0; w <= int(Work::Delete); ++w) {
+      "| statement | records | ours, commit | syncs | SQLite FULL, journal | ratio | LMDB, "
+      "durable | ratio | ours, no commit | SQLite OFF, WAL | ratio | LMDB, no sync | ratio | "
+      "SQLite FULL, WAL | SQLite OFF, journal |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (int wi = 0; wi < kWorkCount; ++wi) {
+    const Work w = Work(wi);
     for (size_t n : sizes) {
-      auto it = g_table.find({w, n});
-      if (it == g_table.end()) continue;
-      auto& row = it->second;
-      auto cell = [&](const char* c) { return row.count(c) ? row[c].median() : 0.0; };
-      auto ratio = [&](const char* a, const char* b) {
-        return cell(b) > 0 ? cell(a) / cell(b) : 0.0;
-      };
-      // A case that does not run (reads commit nothing) shows "-".
-      auto text = [&](double v, const char* format) {
-        if (v <= 0) return std::string("-");
-        char buf[32];
-        std::snprintf(buf, sizeof buf, format, v);
-        return std::string(buf);
-      };
-      std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", kWorkNames[w], n,
-                  text(cell(columns[0]), "%.1f").c_str(),
-                  text(row.count(columns[0]) ? row[columns[0]].syncs : 0.0, "%.1f").c_str(),
-                  text(cell(columns[1]), "%.1f").c_str(),
-                  text(ratio(columns[0], columns[1]), "%.2f").c_str(),
-                  text(cell(columns[2]), "%.1f").c_str(), text(cell(columns[3]), "%.1f").c_str(),
-                  text(ratio(columns[2], columns[3]), "%.2f").c_str(),
-                  text(cell(columns[4]), "%.1f").c_str(), text(cell(columns[5]), "%.1f").c_str());
+      std::string line = std::string("| ") + kWorkNames[wi] + " | " + std::to_string(n);
+      for (int p = 0; p < 4; ++p) {
+        const Pair& pr = pairs[p];
+        if (p % 2 == 0) line += " | " + text(median_of(w, n, pr.ours), "%.1f");
+        if (p == 0) line += " | " + text(syncs_of(w, n, pr.ours), "%.1f");
+        line += " | " + text(median_of(w, n, pr.peer), "%.1f");
+        line += " | " + text(ratio(median_of(w, n, pr.ours), median_of(w, n, pr.peer)), "%.2f");
+      }
+      for (const char* o : others) line += " | " + text(median_of(w, n, o), "%.1f");
+      std::printf("%s |\n", line.c_str());
     }
   }
+}
+
+void print_goals(const std::vector<size_t>& sizes) {
+  struct Goal {
+    const char* measure;
+    Work work;
+    const char* ours;
+    const char* peer;
+    double goal;
+  };
+  const Goal goals[] = {
+      {"GET by key vs LMDB no sync", Work::Get, kOursNoCommit, "lmdb no sync", 1.5},
+      {"NEXT scan COMSALESKEY vs SQLite OFF WAL", Work::Scan1, kOursNoCommit, "sqlite OFF WAL",
+       1.0},
+      {"NEXT scan DATEKEY vs SQLite OFF WAL", Work::Scan2, kOursNoCommit, "sqlite OFF WAL", 1.0},
+      {"NEXT scan ITEMKEY vs SQLite OFF WAL", Work::Scan3, kOursNoCommit, "sqlite OFF WAL", 1.0},
+      {"ADD, no commit, vs LMDB no sync", Work::Add, kOursNoCommit, "lmdb no sync", 1.0},
+      {"ADD, commit, vs its own four fdatasyncs", Work::Add, kOursCommit, kOwnSyncs, 1.1},
+      {"ADD, commit, vs the floor (an ADD's least writes, four fdatasyncs)", Work::Add, kOursCommit,
+       kFloor, 1.1},
+  };
+  std::printf("\nGoals: ratios of medians of %d runs\n\n", kRepetitions);
+  std::printf("| measure | records | ours, us | peer, us | ratio | goal |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|\n");
+  for (const Goal& g : goals) {
+    for (size_t n : sizes) {
+      double a = median_of(g.work, n, g.ours), b = median_of(g.work, n, g.peer);
+      if (a <= 0 || b <= 0) continue;
+      std::printf("| %s | %zu | %.2f | %.2f | %.2f | <= %.1f |\n", g.measure, n, a, b, ratio(a, b),
+                  g.goal);
+    }
+  }
+  const double floor = median_of(Work::Add, sizes.back(), kFloor);
+  if (floor > 0)
+    std::printf(
+        "\nOne fdatasync after two small writes: about %.0f us (a quarter of the floor at %zu)\n",
+        floor / 4, sizes.back());
 }
 
 }  // namespace
 
+}  // namespace zv::bench
+
 int main(int argc, char** argv) {
+  using namespace zv::bench;
   std::vector<size_t> sizes = {1000, 10000, 100000};
   std::vector<char*> rest;
+  // The runs of all cases in a random order: a machine whose load drifts
+  // during the run shifts every engine's medians alike.
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  bool interleave_given = false;
   for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0)
+      interleave_given = true;
     if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
       sizes.clear();
       for (const char* p = argv[i] + 8; *p;) {
@@ -492,49 +341,42 @@ int main(int argc, char** argv) {
     rest.push_back(argv[i]);
   }
   const char* env = std::getenv("ZV_BENCH_DIR");
-  g_root = fs::absolute(env && *env ? env : "zv_bench_data").string();
-  fs::create_directories(g_root);
-  // The files of every size are made first and flushed, so that their
-  // write-back does not fall into the timed statements.
-  for (size_t n : sizes) {
-    our_base(n);
-    sqlite_base(n);
-  }
-  ::sync();
-  ::sleep(1);
+  set_bench_root(fs::absolute(env && *env ? env : "zv_bench_data").string());
 
-  for (int wi = 0; wi <= int(Work::Delete); ++wi) {
+  for (int wi = 0; wi < kWorkCount; ++wi) {
     const Work w = Work(wi);
     for (size_t n : sizes) {
       for (bool commit : {true, false}) {
-        if ((w == Work::Get || is_scan(w)) && commit) continue;  // reads commit nothing
-        std::string name = std::string("ours/") + kWorkNames[wi] + "/" + std::to_string(n) +
-                           (commit ? "/commit" : "/no_commit");
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [=](benchmark::State& s) { run_ours(s, w, n, commit); })
-            ->UseManualTime()
-            ->Iterations(iterations(w, n, commit))
-            ->Repetitions(commit ? 3 : 1)
-            ->Unit(benchmark::kMicrosecond);
+        if (is_read(w) && commit) continue;  // reads commit nothing
+        register_case(std::string("ours/") + kWorkNames[wi] + "/" + std::to_string(n) +
+                          (commit ? "/commit" : "/no_commit"),
+                      w, n, commit, [=](benchmark::State& s) { run_ours(s, w, n, commit); });
       }
-      for (const SqliteMode& mode : kModes) {
-        const bool durable = std::strcmp(mode.synchronous, "FULL") == 0;
-        if ((w == Work::Get || is_scan(w)) && durable) continue;
-        std::string name = std::string(mode.name) + "/" + kWorkNames[wi] + "/" + std::to_string(n);
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [=](benchmark::State& s) { run_sqlite(s, w, n, mode); })
-            ->UseManualTime()
-            ->Iterations(iterations(w, n, durable))
-            ->Repetitions(durable ? 3 : 1)
-            ->Unit(benchmark::kMicrosecond);
-      }
+      if (w == Work::Add)
+        register_case("floor/four fdatasyncs/" + std::to_string(n), w, n, true,
+                      [=](benchmark::State& s) { run_floor(s, n); });
+      register_sqlite(w, n);
+      register_lmdb(w, n);
     }
   }
+  if (!interleave_given) rest.push_back(interleave);
   int rest_argc = int(rest.size());
   benchmark::Initialize(&rest_argc, rest.data());
+  // The files of every size are made first and flushed, so that their
+  // write-back does not fall into the timed statements.
+  fs::create_directories(bench_root());
+  for (size_t n : sizes) {
+    make_our_base(n);
+    make_sqlite_base(n);
+    make_lmdb_base(n);
+  }
+  ::sync();
+  ::sleep(1);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  print_table(sizes);
-  fs::remove_all(g_root + "/work");
+  print_statements(sizes);
+  print_goals(sizes);
+  std::printf("\nCache budget: %zu KB (ZV_CACHE_KB)\n", zv::cache_limit() / 1024);
+  fs::remove_all(bench_root() + "/work");
   return 0;
 }

@@ -34,10 +34,59 @@ constexpr char32_t kHigh[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// Closest ASCII of 0x00-0x1F, then of 0x80-0xFF (0x7F, the house, is '^').
+constexpr char kAsciiLow[] =
+    " oo******oomfdd*"   // 00  smileys, card suits, bullets, male, female, notes
+    "><|!PS-|^v><L-^v";  // 10  pointers, arrows, pilcrow, section
+constexpr char kAsciiHigh[] =
+    "CueaaaaceeeiiiAA"   // 80  accented letters
+    "EaAooouuyOUcLYPf"   // 90  accented letters, currency
+    "aiounNao?--//!<>"   // A0  accented letters, fractions, guillemets
+    "###|++++++|+++++"   // B0  shades, lines
+    "++++-++++++++=++"   // C0  lines
+    "+++++++++++#_[]\""  // D0  lines, blocks
+    "aBGpSsutFOOd8oen"   // E0  Greek letters, infinity
+    "=+><||/~o..vn2# ";  // F0  maths, degree, dots, square, blank
+static_assert(sizeof kAsciiLow == 32 + 1 && sizeof kAsciiHigh == 128 + 1);
+
+// The DEC special graphics character of each code page 437 character that
+// has one.
+struct DecGlyph {
+  const char* cp437;
+  char dec;
+};
+constexpr DecGlyph kDecGlyphs[] = {
+    {.cp437 = "\xC4\xCD", .dec = 'q'},          // horizontal lines
+    {.cp437 = "\xB3\xBA", .dec = 'x'},          // vertical lines
+    {.cp437 = "\xDA\xC9\xD5\xD6", .dec = 'l'},  // top left corners
+    {.cp437 = "\xBF\xBB\xB8\xB7", .dec = 'k'},  // top right corners
+    {.cp437 = "\xC0\xC8\xD4\xD3", .dec = 'm'},  // bottom left corners
+    {.cp437 = "\xD9\xBC\xBE\xBD", .dec = 'j'},  // bottom right corners
+    {.cp437 = "\xC3\xCC\xC6\xC7", .dec = 't'},  // tees pointing right
+    {.cp437 = "\xB4\xB9\xB5\xB6", .dec = 'u'},  // tees pointing left
+    {.cp437 = "\xC2\xCB\xD1\xD2", .dec = 'w'},  // tees pointing down
+    {.cp437 = "\xC1\xCA\xCF\xD0", .dec = 'v'},  // tees pointing up
+    {.cp437 = "\xC5\xCE\xD8\xD7", .dec = 'n'},  // crosses
+    {.cp437 = "\xB0\xB1\xB2", .dec = 'a'},      // shades: the checkerboard
+    {.cp437 = "\xDF", .dec = 'o'},              // upper half: scan line 1
+    {.cp437 = "\xDC", .dec = 's'},              // lower half: scan line 9
+    {.cp437 = "\x04", .dec = '`'},              // diamond
+    {.cp437 = "\xF8", .dec = 'f'},              // degree
+    {.cp437 = "\xF1", .dec = 'g'},              // plus-minus
+    {.cp437 = "\xF3", .dec = 'y'},              // less or equal
+    {.cp437 = "\xF2", .dec = 'z'},              // greater or equal
+    {.cp437 = "\xE3", .dec = '{'},              // pi
+    {.cp437 = "\x9C", .dec = '}'},              // pound
+    {.cp437 = "\xFA\xF9", .dec = '~'},          // centred dots
+};
+
 struct Tables {
   std::array<std::string, 256> utf8;
   std::unordered_map<char32_t, uint8_t> reverse;
+  std::array<char, 256> dec{};
   Tables() {
+    for (const DecGlyph& g : kDecGlyphs)
+      for (const char* c = g.cp437; *c; ++c) dec[uint8_t(*c)] = g.dec;
     for (int c = 0; c < 256; ++c) {
       char32_t cp = cp437_to_unicode(uint8_t(c));
       append_utf8(utf8[c], cp);
@@ -72,6 +121,18 @@ std::optional<uint8_t> unicode_to_cp437(char32_t cp) {
   auto it = r.find(cp);
   if (it == r.end()) return std::nullopt;
   return it->second;
+}
+
+char cp437_to_dec(uint8_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) return char(ch);
+  return tables().dec[ch];
+}
+
+char cp437_to_ascii(uint8_t ch) {
+  if (ch < 0x20) return kAsciiLow[ch];
+  if (ch == 0x7F) return '^';
+  if (ch < 0x80) return char(ch);
+  return kAsciiHigh[ch - 0x80];
 }
 
 void append_utf8(std::string& out, char32_t cp) {

@@ -21,6 +21,15 @@ std::string_view cp437_to_utf8(uint8_t ch);
 // control characters) have no character here.
 std::optional<uint8_t> unicode_to_cp437(char32_t cp);
 
+// How a character is written to a terminal that does not decode UTF-8.
+// cp437_to_dec: its character in the DEC special graphics set (the set
+// ESC ( 0 selects: lines, corners, shades and a few symbols; double lines
+// become single ones), or 0 where that set has none.  cp437_to_ascii: the
+// closest ASCII character (+ - | for lines, # for blocks, the letter
+// without its accent).  Both give the character itself for 0x20-0x7E.
+char cp437_to_dec(uint8_t ch);
+char cp437_to_ascii(uint8_t ch);
+
 // Appends the UTF-8 encoding of cp to out.
 void append_utf8(std::string& out, char32_t cp);
 

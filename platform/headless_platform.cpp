@@ -88,10 +88,15 @@ std::vector<std::string> HeadlessPlatform::push_script(std::string_view names) {
   return unknown;
 }
 
-void HeadlessPlatform::restore() {
-  if (screen_out_.empty()) return;
+void HeadlessPlatform::write_screen_out() {
+  if (screen_out_.empty() || screen_written_) return;
+  screen_written_ = true;
   std::ofstream out(screen_out_, std::ios::trunc);
-  out << screen_text() << '\n';
+  out << screen_text() << '\n' << cp437_string_to_utf8(key_bar_) << '\n';
+}
+
+void HeadlessPlatform::restore() {
+  write_screen_out();
 }
 
 size_t HeadlessPlatform::keys_left() const {
@@ -138,9 +143,12 @@ std::optional<BiosKey> HeadlessPlatform::read_key(int timeout_ms) {
     return k;
   }
   if (next_ >= script_.size()) {
-    // The script is used up: a blocking wait would never end.
-    if (terminate_when_done_ && timeout_ms != 0 && !terminate_requested())
+    // The script is used up: a blocking wait would never end.  The screen
+    // is what the user would be looking at now.
+    if (terminate_when_done_ && timeout_ms != 0 && !terminate_requested()) {
+      write_screen_out();
       request_terminate(SIGHUP);
+    }
     if (timeout_ms > 0) now_ += uint64_t(timeout_ms);
     return std::nullopt;
   }

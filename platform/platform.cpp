@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/terminal_platform.h"
 
@@ -60,21 +62,45 @@ Platform& platform() {
   return *current();
 }
 
-Platform& select_platform() {
+namespace {
+
+// The backend ZV_PLATFORM names; none when it names neither.
+std::optional<bool> terminal_by_environment() {
   const char* env = std::getenv("ZV_PLATFORM");
-  bool terminal;
-  if (env && std::strcmp(env, "headless") == 0)
-    terminal = false;
-  else if (env && std::strcmp(env, "terminal") == 0)
-    terminal = true;
-  else
-    terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (env && std::strcmp(env, "headless") == 0) return false;
+  if (env && std::strcmp(env, "terminal") == 0) return true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string backend_refusal() {
+  if (current() || terminal_by_environment()) return {};
+  const char* stream = !isatty(STDIN_FILENO)    ? "standard input"
+                       : !isatty(STDOUT_FILENO) ? "standard output"
+                                                : nullptr;
+  if (!stream) return {};
+  return std::string(stream) + " is not a terminal (ZV_PLATFORM=headless runs without one)";
+}
+
+Platform& select_platform() {
+  const bool terminal =
+      terminal_by_environment().value_or(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
   if (current()) current()->restore();
   if (terminal)
     current() = make_terminal_platform();
   else
     current() = make_headless_from_environment();
   return *current();
+}
+
+std::string program_folder() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, size_t(n));
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 HeadlessPlatform& use_headless() {

@@ -24,12 +24,18 @@
 //                         key_names.h; "Wait:N" lets N ms of idle time
 //                         pass); when the script is used up the program
 //                         ends as on SIGHUP at its next key wait.  With
-//                         ZV_SCREEN_OUT set, restore() writes the screen
-//                         as text (UTF-8, 25 lines) to that file, so a
-//                         test can see what the program showed last;
+//                         ZV_SCREEN_OUT set, the screen as text (UTF-8, 25
+//                         lines) and the key bar (a 26th line) are written
+//                         to that file when the program waits for a key
+//                         after the script is used up (or, when it never
+//                         does, at restore()), so a test can see what the
+//                         program showed last;
 //   ZV_PLATFORM=terminal  the terminal backend;
 //   unset / anything else the terminal backend when standard input and
-//                         output are terminals, else the headless one.
+//                         output are terminals.  Otherwise a program
+//                         refuses to start (backend_refusal) rather than
+//                         run headless unseen; select_platform itself
+//                         then falls back to the headless backend.
 //
 // Time: every backend keeps a monotonic millisecond clock (now_ms) that the
 // key wait uses for the screen blanker and the Esc timeout.  The headless
@@ -179,6 +185,11 @@ Platform& platform();
 // atexit restore here.
 Platform& select_platform();
 
+// Why a program should not start: no backend is in use yet, ZV_PLATFORM
+// names none and standard input or output is not a terminal (the text says
+// which, for a one-line message); empty when a backend can be chosen.
+std::string backend_refusal();
+
 // --- process: pending events noted by signal handlers ----------------------
 // Ctrl-Break: Ctrl-C on the terminal, SIGINT, or a scripted "Ctrl-Break".
 void note_break();
@@ -190,6 +201,10 @@ void clear_break();
 int terminate_requested();
 void request_terminate(int signal_number);
 void clear_terminate();
+
+// The folder that holds the running program (/proc/self/exe), beside which
+// the files installed with it lie; empty when it cannot be told.
+std::string program_folder();
 
 // --- headless backend ------------------------------------------------------
 // Keys are scripted by name ("A", "Enter", "Ctrl-Enter", "Shift-F1",
@@ -237,7 +252,8 @@ class HeadlessPlatform : public Platform {
   // Appends the blank-separated key names of a ZV_KEYS text; returns the
   // names it did not know (they are skipped).
   std::vector<std::string> push_script(std::string_view names);
-  // File that restore() writes the screen text to; empty: none.
+  // File that receives the screen text and the key bar once the script is
+  // used up (see ZV_SCREEN_OUT above); empty: none.
   void set_screen_out(std::string path) { screen_out_ = std::move(path); }
 
   // --- read back ---------------------------------------------------------------
@@ -269,7 +285,8 @@ class HeadlessPlatform : public Platform {
     bool brk = false;  // Ctrl-Break: notes a break, leaves the BIOS marker 0
     BiosKey key;
   };
-  void settle();  // acts on leading waits that have elapsed and breaks
+  void settle();            // acts on leading waits that have elapsed and breaks
+  void write_screen_out();  // once per run
   std::vector<Step> script_;
   size_t next_ = 0;
   uint64_t wait_until_ = 0;
@@ -285,6 +302,7 @@ class HeadlessPlatform : public Platform {
   uint64_t now_ = 0;
   std::vector<Tone> tones_;
   std::string screen_out_;
+  bool screen_written_ = false;
 };
 
 // Replaces the current backend by a fresh headless one (clears the pending

@@ -54,6 +54,10 @@ class Printer {
   virtual PrintResult end_job() = 0;
   virtual void discard_job() = 0;
   virtual bool job_open() const = 0;
+  // Where a job that went through went, in a few words for the user
+  // ("Printed to PRINTER.TXT", "Sent to lp -d office"); empty: nothing to
+  // say.
+  virtual std::string notice() const { return {}; }
 };
 
 // Appends every job to one file, opened at the first write of a job and
@@ -66,6 +70,7 @@ class FilePrinter final : public Printer {
   PrintResult end_job() override;
   void discard_job() override;
   bool job_open() const override { return fd_ >= 0; }
+  std::string notice() const override { return "Printed to " + path_; }
   const std::string& path() const { return path_; }
 
  private:
@@ -86,6 +91,7 @@ class CommandPrinter final : public Printer {
   PrintResult end_job() override;
   void discard_job() override;
   bool job_open() const override { return open_; }
+  std::string notice() const override { return "Sent to " + command_; }
   const std::string& command() const { return command_; }
 
  private:

@@ -61,15 +61,21 @@ TermEvent TerminalDecoder::pop() {
 }
 
 void TerminalDecoder::key(std::optional<BiosKey> k) {
-  if (k) events_.push_back(TermEvent{TermEvent::Kind::Key, *k, 0});
+  if (k)
+    events_.push_back(TermEvent{.kind = TermEvent::Kind::Key, .key = *k, .value = 0, .value2 = 0});
+}
+
+void TerminalDecoder::event(TermEvent::Kind kind, int value, int value2) {
+  events_.push_back(TermEvent{.kind = kind, .key = {}, .value = value, .value2 = value2});
 }
 
 namespace {
 
 // A key given by its character code and modifiers (the modifyOtherKeys
-// and CSI u forms).  Returns false for Ctrl-c, which is Ctrl-Break.
+// and CSI u forms), or the event that Ctrl-c (Ctrl-Break) and Ctrl-z
+// (suspend) stand for.
 struct CodeKey {
-  bool is_break = false;
+  std::optional<TermEvent::Kind> event;
   std::optional<BiosKey> key;
 };
 
@@ -167,7 +173,11 @@ CodeKey key_for_code(int code, KeyMods m) {
     if (m.ctrl && !m.alt) {
       const uint8_t low = (ch >= 'A' && ch <= 'Z') ? uint8_t(ch + 32) : ch;
       if (low == 'c' && !m.shift) {
-        r.is_break = true;
+        r.event = TermEvent::Kind::Break;
+        return r;
+      }
+      if (low == 'z' && !m.shift) {
+        r.event = TermEvent::Kind::Suspend;
         return r;
       }
       if (only_ctrl(m) && low == 'j') {
@@ -229,6 +239,32 @@ std::optional<BiosKey> tilde_key(int n, KeyMods m) {
     case 24:
       return bios_key(PcKey::F, m, 0, 12);
     default:
+      break;
+  }
+  // F13-F20 of the VT220 numbering: Shift-F3 to Shift-F10 on the Linux
+  // console and in rxvt.
+  constexpr int kShiftedF[] = {25, 26, 28, 29, 31, 32, 33, 34};
+  for (int i = 0; i < 8; ++i) {
+    if (kShiftedF[i] != n) continue;
+    m.shift = true;
+    return bios_key(PcKey::F, m, 0, 3 + i);
+  }
+  return std::nullopt;
+}
+
+// The Linux console's application keypad keys that xterm's SS3 forms
+// would read as F1-F4 or keypad comma.
+std::optional<BiosKey> console_keypad_key(char f, KeyMods m) {
+  switch (f) {
+    case 'Q':
+      return bios_key(PcKey::KpSlash, m);
+    case 'R':
+      return bios_key(PcKey::KpStar, m);
+    case 'S':
+      return bios_key(PcKey::KpMinus, m);
+    case 'l':
+      return bios_key(PcKey::KpPlus, m);
+    default:
       return std::nullopt;
   }
 }
@@ -249,6 +285,7 @@ std::optional<BiosKey> letter_key(char f, KeyMods m, bool ss3) {
     case 'F':
       return bios_key(PcKey::End, m);
     case 'E':
+    case 'G':  // the Linux console's keypad 5
       return bios_key(PcKey::Kp5, m);
     case 'P':
       return bios_key(PcKey::F, m, 0, 1);
@@ -337,13 +374,13 @@ void TerminalDecoder::feed(std::string_view bytes, uint64_t now_ms) {
 }
 
 void TerminalDecoder::expire(uint64_t now_ms) {
-  if (pending_.empty() || now_ms < last_byte_ms_ + kEscTimeoutMs) return;
+  if (pending_.empty() || now_ms < last_byte_ms_ + uint64_t(esc_timeout_ms_)) return;
   while (!pending_.empty()) parse_one(true);
 }
 
 int TerminalDecoder::ms_until_expiry(uint64_t now_ms) const {
   if (pending_.empty()) return -1;
-  const uint64_t due = last_byte_ms_ + kEscTimeoutMs;
+  const uint64_t due = last_byte_ms_ + uint64_t(esc_timeout_ms_);
   return now_ms >= due ? 0 : int(due - now_ms);
 }
 
@@ -355,8 +392,8 @@ TerminalDecoder::Step TerminalDecoder::parse_one(bool final_pass) {
   auto consume = [&](size_t n) { pending_.erase(0, n); };
   const uint8_t b0 = uint8_t(in[0]);
 
-  if (b0 == 0x03) {
-    events_.push_back(TermEvent{TermEvent::Kind::Break, {}, 0});
+  if (b0 == 0x03 || b0 == 0x1A) {
+    event(b0 == 0x03 ? TermEvent::Kind::Break : TermEvent::Kind::Suspend);
     consume(1);
     return Step::Done;
   }
@@ -417,7 +454,9 @@ TerminalDecoder::Step TerminalDecoder::parse_one(bool final_pass) {
     }
     const auto ps = params_of(in.substr(2, i - 2));
     const int mp = ps.size() > 1 ? param(ps, 1, 1) : param(ps, 0, 1);
-    key(letter_key(in[i], mods_of(mp), true));
+    const KeyMods m = mods_of(mp);
+    const auto console_key = linux_console_ ? console_keypad_key(in[i], m) : std::nullopt;
+    key(console_key ? console_key : letter_key(in[i], m, true));
     consume(i + 1);
     return Step::Done;
   }
@@ -430,8 +469,8 @@ TerminalDecoder::Step TerminalDecoder::parse_one(bool final_pass) {
   // Alt with a key.
   KeyMods alt{false, false, true};
   if (b1 < 0x20 || b1 == 0x7F) {
-    if (b1 == 0x03) {
-      consume(1);  // the Esc is dropped, Ctrl-C still breaks
+    if (b1 == 0x03 || b1 == 0x1A) {
+      consume(1);  // the Esc is dropped, Ctrl-C still breaks, Ctrl-Z suspends
       return Step::Done;
     }
     key(control_key(b1, alt));
@@ -507,9 +546,9 @@ TerminalDecoder::Step TerminalDecoder::parse_csi(bool final_pass) {
     return Step::Done;
   }
   if (priv == '?' && fin == 'u') {
-    events_.push_back(TermEvent{TermEvent::Kind::KittyFlags, {}, param(ps, 0, 0)});
+    event(TermEvent::Kind::KittyFlags, param(ps, 0, 0));
   } else if (priv == '?' && fin == 'c') {
-    events_.push_back(TermEvent{TermEvent::Kind::DeviceAttributes, {}, param(ps, 0, 0)});
+    event(TermEvent::Kind::DeviceAttributes, param(ps, 0, 0));
   } else if (priv) {
     // other answers: dropped
   } else if (fin == '~' || fin == 'u') {
@@ -520,16 +559,16 @@ TerminalDecoder::Step TerminalDecoder::parse_csi(bool final_pass) {
       ck = key_for_code(param(ps, 0, 0), m);
     else
       ck.key = tilde_key(param(ps, 0, 0), m);
-    if (ck.is_break)
-      events_.push_back(TermEvent{TermEvent::Kind::Break, {}, 0});
+    if (ck.event)
+      event(*ck.event);
     else
       key(ck.key);
   } else if (fin == 'Z') {
     KeyMods sm = m;
     sm.shift = true;
     key(bios_key(PcKey::Tab, sm));
-  } else if (fin == 'R' && ps.size() == 2 && param(ps, 0, 1) != 1) {
-    // a cursor position report: dropped
+  } else if (fin == 'R' && ps.size() == 2 && (param(ps, 0, 1) != 1 || expect_cursor_report_)) {
+    event(TermEvent::Kind::CursorReport, param(ps, 0, 1), param(ps, 1, 1));
   } else if (ps.size() <= 2 && param(ps, 0, 1) == 1) {
     key(letter_key(char(fin), m, false));
   }

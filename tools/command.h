@@ -1,9 +1,18 @@
 // tbxutil sub-commands.  Each sub-command lives in its own source file in
 // tools/ and registers itself with a static ToolCommand object, so that the
 // dispatcher in tbxutil.cpp needs no list of them.
+//
+// The dispatcher answers `tbxutil COMMAND --help` (or -h) for every command
+// from its registration: the usage line and the help text on standard
+// output, exit status 0; the command's own function never sees those
+// arguments.  A command that is given arguments it cannot use reports it
+// through usage_error(): the problem and the usage line on standard error,
+// exit status 2.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv::tools {
@@ -16,13 +25,23 @@ inline constexpr int kExitUsage = 2;
 using CommandFn = int (*)(const std::vector<std::string>& args);
 
 struct ToolCommand {
-  ToolCommand(const char* name, const char* usage, const char* summary, CommandFn fn);
+  ToolCommand(const char* name, const char* usage, const char* summary, const char* help,
+              CommandFn fn);
   const char* name;
-  const char* usage;
-  const char* summary;
+  const char* usage;    // "verify DIR [FILE...]"
+  const char* summary;  // one line for the list of commands
+  const char* help;     // what --help shows after the usage line: what the
+                        // command does, its exit status
   CommandFn fn;
 };
 
 const std::vector<const ToolCommand*>& tool_commands();
+
+// The usage line and help text of a command, as --help shows them.
+void print_command_help(const ToolCommand& command, std::FILE* out);
+
+// A usage error of the named command: "tbxutil COMMAND: PROBLEM" (when a
+// problem is given) and the usage line on standard error.  Gives kExitUsage.
+int usage_error(std::string_view command, std::string_view problem = {});
 
 }  // namespace zv::tools

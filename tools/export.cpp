@@ -21,20 +21,16 @@ namespace {
 
 constexpr const char* kUsage = "export DIR FILE [--csv|--json] [--key NAME]";
 
-void usage(FILE* out) {
-  std::fprintf(out,
-               "usage: tbxutil %s\n"
-               "Writes every live record of FILE (SALES, COMPANY, CONTACTS, LOG, SALEITEM\n"
-               "or TYPEACT) in DIR to standard output in key order (default: the first\n"
-               "key; records the key holds no entry for, such as a blank name, follow in\n"
-               "record order), as CSV with a header row (the default) or as a JSON array.\n"
-               "Dates are ISO dates, times hh:mm:ss, ZIP codes and telephone numbers as\n"
-               "the program shows them, strings right-trimmed, the notes as lines.  The\n"
-               "files are only read, also while the program runs.\n"
-               "Exit status: 0 every record written, 1 the file could not be read or is\n"
-               "damaged (the output is then incomplete), 2 bad usage.\n",
-               kUsage);
-}
+constexpr const char* kHelp =
+    "Writes every live record of FILE (SALES, COMPANY, CONTACTS, LOG, SALEITEM\n"
+    "or TYPEACT) in DIR to standard output in key order (default: the first\n"
+    "key; records the key holds no entry for, such as a blank name, follow in\n"
+    "record order), as CSV with a header row (the default) or as a JSON array.\n"
+    "Dates are ISO dates, times hh:mm:ss, ZIP codes and telephone numbers as\n"
+    "the program shows them, strings right-trimmed, the notes as lines.  The\n"
+    "files are only read, also while the program runs.\n"
+    "Exit status: 0 every record written, 1 the file could not be read or is\n"
+    "damaged (the output is then incomplete), 2 bad usage.\n";
 
 // The rows of one export, written as they are made.
 class RowWriter {
@@ -152,30 +148,20 @@ int export_command(const std::vector<std::string>& args) {
   std::string key;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return kExitOk;
-    } else if (a == "--csv") {
+    if (a == "--csv") {
       json = false;
     } else if (a == "--json") {
       json = true;
     } else if (a == "--key") {
-      if (i + 1 >= args.size()) {
-        usage(stderr);
-        return kExitUsage;
-      }
+      if (i + 1 >= args.size()) return usage_error("export", "--key needs a key name");
       key = args[++i];
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tbxutil export: unknown option %s\n", shown(a).c_str());
-      return kExitUsage;
+      return usage_error("export", "unknown option " + shown(a));
     } else {
       plain.push_back(a);
     }
   }
-  if (plain.size() != 2) {
-    usage(stderr);
-    return kExitUsage;
-  }
+  if (plain.size() != 2) return usage_error("export", "takes a folder and a file");
   const ProgramFile* pf = find_program_file(plain[1]);
   if (!pf) {
     std::fprintf(stderr, "tbxutil export: %s is not a file of the sales program\n",
@@ -211,7 +197,7 @@ int export_command(const std::vector<std::string>& args) {
   return kExitFindings;
 }
 
-const ToolCommand kExport("export", kUsage, "write a file's records as CSV or JSON",
+const ToolCommand kExport("export", kUsage, "write a file's records as CSV or JSON", kHelp,
                           export_command);
 
 }  // namespace

@@ -8,27 +8,38 @@
 //   topic NAME            starts a topic (the name is cut to 8 characters
 //                         and taken in upper case)
 //   size ROWS COLUMNS     the window's size; without it the size of the
-//                         topic's text lines
+//                         topic's text lines (and of its frame)
 //   at ROW COLUMN         a fixed position; without it the window is placed
 //                         next to the field that has the cursor
 //   colour XX             the attribute of the text, hexadecimal (1F)
+//   links XX YY           the colours of the topic's links, normal and
+//                         highlighted (default: the text colour and its
+//                         reverse)
+//   title TEXT            a single-line frame round the window with TEXT on
+//                         its top line; the text rows then start one row
+//                         down and two columns in
+//   footer TEXT           TEXT on the frame's bottom line
 //   link ROW COLUMN WIDTH TARGET [KEY [COLOUR HIGHLIGHT]]
 //                         a link at ROW/COLUMN of the window to the topic
 //                         TARGET; KEY is its selection key (default: the
 //                         character at the link's position); the colours
-//                         are hexadecimal (default: the text colour and its
-//                         reverse)
+//                         are hexadecimal
 //   |TEXT                 one row of the window (UTF-8, written in code
-//                         page 437); shorter rows are filled with blanks
+//                         page 437); shorter rows are filled with blanks.
+//                         {WORDS|TARGET} in it shows WORDS as a link to the
+//                         topic TARGET, at the place the words stand.
 //
-// The file is written in format 2 with packed blocks unless --format 1 or
-// --plain (format 2, blocks not packed) says otherwise.  Every topic is read
-// back from the written bytes before the file is replaced.
+// colour, links and footer given before the first topic are the defaults of
+// every topic.  The file is written in format 2 with packed blocks unless
+// --format 1 or --plain (format 2, blocks not packed) says otherwise.  Every
+// topic is read back from the written bytes before the file is replaced.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/screen/help_file.h"
@@ -38,11 +49,30 @@
 namespace zv::tools {
 namespace {
 
+// Code page 437 frame characters.
+constexpr char kAcross = '\xC4', kDown = '\xB3';
+constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomLeft = '\xC0', kBottomRight = '\xD9';
+
+// What a topic takes from the lines before the first topic.
+struct Style {
+  uint8_t colour = 0x1F;
+  std::optional<std::pair<uint8_t, uint8_t>> links;
+  std::string footer;  // code page 437
+};
+
+// A link written into a text row: where its words stand in the text.
+struct TextLink {
+  int row = 0, col = 0, width = 0;  // 0-based within the text
+  std::string target;
+};
+
 struct TopicDraft {
   HelpTopic topic;
-  std::vector<std::string> rows;  // code page 437
+  std::vector<std::string> rows;  // code page 437, links' braces removed
+  std::vector<TextLink> text_links;
   int rows_given = 0, cols_given = 0;
-  uint8_t colour = 0x1F;
+  Style style;
+  std::optional<std::string> title;              // code page 437; set: framed
   std::vector<std::pair<HelpLink, bool>> links;  // bool: colours given
   int line = 0;
 };
@@ -69,35 +99,111 @@ int fail(int line, const std::string& what) {
   return kExitFindings;
 }
 
+// The rest of a line after its first word, without the blanks between.
+std::string rest_of(const std::string& line, const std::string& word) {
+  size_t at = line.find(word) + word.size();
+  at = line.find_first_not_of(" \t", at);
+  return at == std::string::npos ? std::string() : line.substr(at);
+}
+
+// Takes the links out of a text row (UTF-8): the row as it is shown, in
+// code page 437, and its links; an error text when a link is not written
+// {WORDS|TARGET}.
+std::string read_text_row(const std::string& utf8, int row, std::string& shown,
+                          std::vector<TextLink>& links) {
+  shown.clear();
+  size_t i = 0;
+  while (i < utf8.size()) {
+    size_t open = utf8.find('{', i);
+    shown += platform::utf8_to_cp437_string(utf8.substr(i, open - i));
+    if (open == std::string::npos) break;
+    size_t bar = utf8.find('|', open);
+    size_t close = utf8.find('}', open);
+    if (bar == std::string::npos || close == std::string::npos || bar > close || bar == open + 1 ||
+        close == bar + 1)
+      return "a link is written {WORDS|TOPIC}";
+    const std::string words = platform::utf8_to_cp437_string(utf8.substr(open + 1, bar - open - 1));
+    links.push_back({row, int(shown.size()), int(words.size()),
+                     help_topic_name(utf8.substr(bar + 1, close - bar - 1))});
+    shown += words;
+    i = close + 1;
+  }
+  return {};
+}
+
+// Writes `text` centred into the frame row `row` of the cells.
+void frame_text(std::vector<platform::Cell>& cells, int cols, int row, const std::string& text) {
+  if (text.empty()) return;
+  const std::string padded = " " + text + " ";
+  const int at = (cols - int(padded.size())) / 2;
+  for (size_t k = 0; k < padded.size(); ++k)
+    cells[size_t(row * cols + at) + k].ch = uint8_t(padded[k]);
+}
+
 // Turns a finished draft into its topic; an error text when it does not fit.
 std::string finish(TopicDraft& d) {
   HelpTopic& t = d.topic;
-  int rows = d.rows_given ? d.rows_given : int(d.rows.size());
+  const bool framed = d.title.has_value();
+  const int row0 = framed ? 1 : 0, col0 = framed ? 2 : 0;  // where the text starts
+  int rows = d.rows_given ? d.rows_given : int(d.rows.size()) + 2 * row0;
   int cols = d.cols_given;
-  if (!cols)
-    for (const auto& r : d.rows) cols = std::max(cols, int(r.size()));
+  if (!cols) {
+    for (const auto& r : d.rows) cols = std::max(cols, int(r.size()) + 2 * col0);
+    if (framed) cols = std::max({cols, int(d.title->size()) + 6, int(d.style.footer.size()) + 6});
+  }
   if (rows < 1 || rows > 25 || cols < 1 || cols > 80)
     return "topic " + t.name + ": window of " + std::to_string(rows) + " x " +
            std::to_string(cols) + " does not fit the screen";
-  if (int(d.rows.size()) > rows) return "topic " + t.name + ": more text rows than the window has";
+  if (int(d.rows.size()) > rows - 2 * row0)
+    return "topic " + t.name + ": more text rows than the window has";
+  if (framed &&
+      (rows < 2 || int(d.title->size()) + 4 > cols || int(d.style.footer.size()) + 4 > cols))
+    return "topic " + t.name + ": the title or footer is wider than the window";
   t.height = rows;
   t.width = cols;
   if (t.fixed && (t.top < 1 || t.left < 1 || t.top + rows - 1 > 25 || t.left + cols - 1 > 80))
     return "topic " + t.name + ": the fixed position puts the window off the screen";
-  t.cells.assign(size_t(rows * cols), platform::Cell{' ', d.colour});
+  t.cells.assign(size_t(rows * cols), platform::Cell{' ', d.style.colour});
+  if (framed) {
+    auto put = [&](int r, int c, char ch) { t.cells[size_t(r * cols + c)].ch = uint8_t(ch); };
+    for (int c = 1; c < cols - 1; ++c) {
+      put(0, c, kAcross);
+      put(rows - 1, c, kAcross);
+    }
+    for (int r = 1; r < rows - 1; ++r) {
+      put(r, 0, kDown);
+      put(r, cols - 1, kDown);
+    }
+    put(0, 0, kTopLeft);
+    put(0, cols - 1, kTopRight);
+    put(rows - 1, 0, kBottomLeft);
+    put(rows - 1, cols - 1, kBottomRight);
+    frame_text(t.cells, cols, 0, *d.title);
+    frame_text(t.cells, cols, rows - 1, d.style.footer);
+  }
   for (size_t r = 0; r < d.rows.size(); ++r) {
-    if (int(d.rows[r].size()) > cols)
+    if (int(d.rows[r].size()) > cols - 2 * col0)
       return "topic " + t.name + ": a text row is wider than the window";
     for (size_t c = 0; c < d.rows[r].size(); ++c)
-      t.cells[r * size_t(cols) + c].ch = uint8_t(d.rows[r][c]);
+      t.cells[(r + size_t(row0)) * size_t(cols) + c + size_t(col0)].ch = uint8_t(d.rows[r][c]);
+  }
+  for (const TextLink& tl : d.text_links) {
+    HelpLink l;
+    l.row = tl.row + row0 + 1;
+    l.col = tl.col + col0 + 1;
+    l.width = tl.width;
+    l.target = tl.target;
+    d.links.emplace_back(l, false);
   }
   for (auto& [l, coloured] : d.links) {
     if (l.row > rows || l.col + l.width - 1 > cols)
       return "topic " + t.name + ": a link lies outside the window";
     if (!coloured) {
-      l.colour = d.colour;
-      l.highlight = reverse_attr(d.colour);
+      l.colour = d.style.links ? d.style.links->first : d.style.colour;
+      l.highlight = d.style.links ? d.style.links->second : reverse_attr(d.style.colour);
     }
+    for (int c = 0; c < l.width; ++c)
+      t.cells[size_t((l.row - 1) * cols + l.col - 1 + c)].attr = l.colour;
     t.links.push_back(l);
   }
   if (t.links.size() > 255) return "topic " + t.name + ": more than 255 links";
@@ -109,8 +215,9 @@ int help_pack(const std::vector<std::string>& args) {
   bool packed = true;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--format" && i + 1 < args.size()) {
-      if (args[i + 1] != "1" && args[i + 1] != "2") return kExitUsage;
+    if (args[i] == "--format") {
+      if (i + 1 >= args.size() || (args[i + 1] != "1" && args[i + 1] != "2"))
+        return usage_error("help-pack", "--format takes 1 or 2");
       format = args[++i][0] - '0';
     } else if (args[i] == "--plain") {
       packed = false;
@@ -118,17 +225,14 @@ int help_pack(const std::vector<std::string>& args) {
       files.push_back(args[i]);
     }
   }
-  if (files.size() != 2) {
-    std::fprintf(stderr,
-                 "usage: tbxutil help-pack [--format 1|2] [--plain] DESCRIPTION HELPFILE\n");
-    return kExitUsage;
-  }
+  if (files.size() != 2) return usage_error("help-pack", "takes a description and a help file");
   std::ifstream in(files[0]);
   if (!in) {
     std::fprintf(stderr, "help-pack: cannot read %s\n", files[0].c_str());
     return kExitFindings;
   }
 
+  Style defaults;
   std::vector<TopicDraft> drafts;
   std::string text;
   int line_no = 0;
@@ -137,7 +241,11 @@ int help_pack(const std::vector<std::string>& args) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (!text.empty() && text[0] == '|') {
       if (drafts.empty()) return fail(line_no, "text before the first topic");
-      drafts.back().rows.push_back(platform::utf8_to_cp437_string(text.substr(1)));
+      TopicDraft& d = drafts.back();
+      std::string shown;
+      std::string err = read_text_row(text.substr(1), int(d.rows.size()), shown, d.text_links);
+      if (!err.empty()) return fail(line_no, err);
+      d.rows.push_back(shown);
       continue;
     }
     std::istringstream words(text);
@@ -150,14 +258,32 @@ int help_pack(const std::vector<std::string>& args) {
       drafts.emplace_back();
       drafts.back().topic.name = help_topic_name(w[0]);
       drafts.back().line = line_no;
+      drafts.back().style = defaults;
       for (size_t i = 0; i + 1 < drafts.size(); ++i)
         if (drafts[i].topic.name == drafts.back().topic.name)
           return fail(line_no, "topic " + w[0] + " is given twice");
       continue;
     }
+    // The words that may set the defaults of every topic.
+    Style& style = drafts.empty() ? defaults : drafts.back().style;
+    int a = 0, b = 0, c = 0;
+    if (cmd == "colour") {
+      if (w.size() != 1 || !parse_int(w[0], a, 16)) return fail(line_no, "colour takes XX");
+      style.colour = uint8_t(a);
+      continue;
+    }
+    if (cmd == "links") {
+      if (w.size() != 2 || !parse_int(w[0], a, 16) || !parse_int(w[1], b, 16))
+        return fail(line_no, "links takes XX YY");
+      style.links = {uint8_t(a), uint8_t(b)};
+      continue;
+    }
+    if (cmd == "footer") {
+      style.footer = platform::utf8_to_cp437_string(rest_of(text, cmd));
+      continue;
+    }
     if (drafts.empty()) return fail(line_no, cmd + " before the first topic");
     TopicDraft& d = drafts.back();
-    int a = 0, b = 0, c = 0;
     if (cmd == "size") {
       if (w.size() != 2 || !parse_int(w[0], a) || !parse_int(w[1], b))
         return fail(line_no, "size takes ROWS COLUMNS");
@@ -170,9 +296,8 @@ int help_pack(const std::vector<std::string>& args) {
       d.topic.fixed = true;
       d.topic.top = a;
       d.topic.left = b;
-    } else if (cmd == "colour") {
-      if (w.size() != 1 || !parse_int(w[0], a, 16)) return fail(line_no, "colour takes XX");
-      d.colour = uint8_t(a);
+    } else if (cmd == "title") {
+      d.title = platform::utf8_to_cp437_string(rest_of(text, cmd));
     } else if (cmd == "link") {
       if (w.size() < 4 || w.size() == 6 || w.size() > 7 || !parse_int(w[0], a) ||
           !parse_int(w[1], b) || !parse_int(w[2], c) || a < 1 || b < 1 || c < 1)
@@ -247,8 +372,17 @@ int help_pack(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+constexpr const char* kHelp =
+    "Writes the help file HELPFILE from the text description DESC: topics with\n"
+    "their window, text rows and links (the format is described at the top of\n"
+    "tools/help_pack.cpp).  Format 2 with packed blocks unless --format 1, or\n"
+    "--plain for format 2 without packing.  Every topic is read back before the\n"
+    "file is replaced.\n"
+    "Exit status: 0 written, 1 the description is wrong or a file cannot be\n"
+    "read or written, 2 bad usage.\n";
+
 const ToolCommand kHelpPack("help-pack", "help-pack [--format 1|2] [--plain] DESC HELPFILE",
-                            "write a help file from a text description", help_pack);
+                            "write a help file from a text description", kHelp, help_pack);
 
 }  // namespace
 }  // namespace zv::tools

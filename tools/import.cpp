@@ -33,21 +33,17 @@ namespace {
 
 constexpr const char* kUsage = "import DIR FILE CSV";
 
-void usage(FILE* out) {
-  std::fprintf(out,
-               "usage: tbxutil %s\n"
-               "Adds the rows of the CSV file to FILE in DIR (creating it when missing).\n"
-               "The header row names the fields without prefix; values take the forms\n"
-               "export writes.  Each row is added as the program adds a record, so a\n"
-               "row that would duplicate a unique key is refused; refused rows are\n"
-               "listed with their line numbers and the rest still go in.  A damaged\n"
-               "file is refused before anything is written.  Ctrl-C stops the import\n"
-               "after the row being added; the rows added so far are kept and counted.\n"
-               "Totals in other files are not recomputed.\n"
-               "Exit status: 0 every row added, 1 rows refused or the file unusable,\n"
-               "2 bad usage.\n",
-               kUsage);
-}
+constexpr const char* kHelp =
+    "Adds the rows of the CSV file to FILE in DIR (creating it when missing).\n"
+    "The header row names the fields without prefix; values take the forms\n"
+    "export writes.  Each row is added as the program adds a record, so a\n"
+    "row that would duplicate a unique key is refused; refused rows are\n"
+    "listed with their line numbers and the rest still go in.  A damaged\n"
+    "file is refused before anything is written.  Ctrl-C stops the import\n"
+    "after the row being added; the rows added so far are kept and counted.\n"
+    "Totals in other files are not recomputed.\n"
+    "Exit status: 0 every row added, 1 rows refused or the file unusable,\n"
+    "2 bad usage.\n";
 
 // Rows added between two syncs of the files: the import is durable at its
 // end, and a machine stopped in between keeps at most one batch less.
@@ -96,14 +92,7 @@ std::string upper(std::string s) {
 }
 
 int import_command(const std::vector<std::string>& args) {
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    usage(stdout);
-    return kExitOk;
-  }
-  if (args.size() != 3) {
-    usage(stderr);
-    return kExitUsage;
-  }
+  if (args.size() != 3) return usage_error("import", "takes a folder, a file and a CSV file");
   const ProgramFile* pf = find_program_file(args[1]);
   if (!pf) {
     std::fprintf(stderr, "tbxutil import: %s is not a file of the sales program\n",
@@ -253,7 +242,7 @@ int import_command(const std::vector<std::string>& args) {
   return refused || stopped ? kExitFindings : kExitOk;
 }
 
-const ToolCommand kImport("import", kUsage, "add the rows of a CSV file through ADD",
+const ToolCommand kImport("import", kUsage, "add the rows of a CSV file through ADD", kHelp,
                           import_command);
 
 }  // namespace

@@ -39,9 +39,17 @@ std::string describe(platform::BiosKey k) {
   return line + bios;
 }
 
+constexpr const char* kHelp =
+    "Shows, for every key pressed, the code the program sees and its name\n"
+    "(\"280 Ctrl-Enter\") with the terminal's key behind it.  Ctrl-C, or Esc\n"
+    "twice, ends it.  Needs a terminal.\n"
+    "Exit status: 0, or 2 for bad usage or without a terminal.\n";
+
 int keys_command(const std::vector<std::string>& args) {
-  if (!args.empty()) {
-    std::fprintf(stderr, "usage: tbxutil keys\n");
+  if (!args.empty()) return usage_error("keys", "takes no arguments");
+  const std::string refusal = platform::backend_refusal();
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "tbxutil keys: %s\n", refusal.c_str());
     return kExitUsage;
   }
   platform::Platform& p = platform::select_platform();
@@ -70,7 +78,7 @@ int keys_command(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-const ToolCommand kKeys("keys", "keys", "show the engine code and name of every key pressed",
+const ToolCommand kKeys("keys", "keys", "show the engine code and name of every key pressed", kHelp,
                         keys_command);
 
 }  // namespace

@@ -20,17 +20,13 @@ namespace {
 
 constexpr const char* kUsage = "rebuild DIR [FILE...]";
 
-void usage(FILE* out) {
-  std::fprintf(out,
-               "usage: tbxutil %s\n"
-               "Makes the key files of the named files of DIR (default: all six) anew\n"
-               "from the data files, keeping the data and the memos.  This repairs\n"
-               "error 46 KEY FILE MUST BE REBUILT and key files left inconsistent by an\n"
-               "interrupted program.  While the program runs on DIR, rebuild refuses:\n"
-               "the folder is in use by the program.\n"
-               "Exit status: 0 rebuilt, 1 a file could not be rebuilt, 2 bad usage.\n",
-               kUsage);
-}
+constexpr const char* kHelp =
+    "Makes the key files of the named files of DIR (default: all six) anew\n"
+    "from the data files, keeping the data and the memos.  This repairs\n"
+    "error 46 KEY FILE MUST BE REBUILT and key files left inconsistent by an\n"
+    "interrupted program.  While the program runs on DIR, rebuild refuses:\n"
+    "the folder is in use by the program.\n"
+    "Exit status: 0 rebuilt, 1 a file could not be rebuilt, 2 bad usage.\n";
 
 // Rebuilds the key files of one file; returns the problem, empty on success.
 std::string rebuild_file(const std::string& dir, const ProgramFile& pf, size_t& entries) {
@@ -68,14 +64,7 @@ std::string rebuild_file(const std::string& dir, const ProgramFile& pf, size_t& 
 }
 
 int rebuild_command(const std::vector<std::string>& args) {
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    usage(stdout);
-    return kExitOk;
-  }
-  if (args.empty()) {
-    usage(stderr);
-    return kExitUsage;
-  }
+  if (args.empty()) return usage_error("rebuild", "no folder given");
   const std::string& dir = args[0];
   std::vector<const ProgramFile*> files;
   if (!folder_and_files("rebuild", args, files)) return kExitUsage;
@@ -95,7 +84,7 @@ int rebuild_command(const std::vector<std::string>& args) {
   return status;
 }
 
-const ToolCommand kRebuild("rebuild", kUsage, "make key files anew from the data files",
+const ToolCommand kRebuild("rebuild", kUsage, "make key files anew from the data files", kHelp,
                            rebuild_command);
 
 }  // namespace

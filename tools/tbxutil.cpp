@@ -1,8 +1,9 @@
 // tbxutil: command-line utilities for the files of Zelvantor.
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 
 #include "tools/command.h"
+#include "zv_version.h"
 
 namespace zv::tools {
 
@@ -11,41 +12,97 @@ std::vector<const ToolCommand*>& registry() {
   static std::vector<const ToolCommand*> commands;
   return commands;
 }
+
+const ToolCommand* find_command(std::string_view name) {
+  for (const ToolCommand* c : registry())
+    if (name == c->name) return c;
+  return nullptr;
+}
+
+void print_help(std::FILE* out) {
+  std::fprintf(out,
+               "usage: tbxutil COMMAND [ARGS...]\n"
+               "       tbxutil COMMAND --help   what COMMAND does\n"
+               "       tbxutil --version\n\ncommands:\n");
+  for (const auto* c : registry()) std::fprintf(out, "  %-44s %s\n", c->usage, c->summary);
+}
+
+bool is_help(std::string_view a) {
+  return a == "--help" || a == "-h";
+}
+
+// --help or -h among the arguments, before a "--" that ends the options.
+bool asks_for_help(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (is_help(a)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-ToolCommand::ToolCommand(const char* n, const char* u, const char* s, CommandFn f)
-    : name(n), usage(u), summary(s), fn(f) {
+ToolCommand::ToolCommand(const char* n, const char* u, const char* s, const char* h, CommandFn f)
+    : name(n), usage(u), summary(s), help(h), fn(f) {
   registry().push_back(this);
 }
 
-const std::vector<const ToolCommand*>& tool_commands() { return registry(); }
+const std::vector<const ToolCommand*>& tool_commands() {
+  return registry();
+}
+
+void print_command_help(const ToolCommand& c, std::FILE* out) {
+  std::fprintf(out, "usage: tbxutil %s\n%s", c.usage, c.help);
+}
+
+int usage_error(std::string_view command, std::string_view problem) {
+  const ToolCommand* c = find_command(command);
+  if (!problem.empty())
+    std::fprintf(stderr, "tbxutil %.*s: %.*s\n", int(command.size()), command.data(),
+                 int(problem.size()), problem.data());
+  if (c) std::fprintf(stderr, "usage: tbxutil %s\n", c->usage);
+  std::fprintf(stderr, "Try 'tbxutil %.*s --help' for more information.\n", int(command.size()),
+               command.data());
+  return kExitUsage;
+}
+
+int run(int argc, char** argv) {
+  if (argc < 2) {
+    print_help(stderr);
+    return kExitUsage;
+  }
+  const std::string_view first = argv[1];
+  if (is_help(first) || first == "help") {
+    // "tbxutil help COMMAND" is COMMAND --help.
+    if (argc > 2 && first == "help") {
+      if (const ToolCommand* c = find_command(argv[2])) {
+        print_command_help(*c, stdout);
+        return kExitOk;
+      }
+    }
+    print_help(stdout);
+    return kExitOk;
+  }
+  if (first == "--version" || first == "-V") {
+    std::printf("tbxutil %.*s\n", int(kVersion.size()), kVersion.data());
+    return kExitOk;
+  }
+  const ToolCommand* c = find_command(first);
+  if (!c) {
+    std::fprintf(stderr, "tbxutil: unknown %s '%s' (try tbxutil --help)\n",
+                 first.size() > 1 && first[0] == '-' ? "option" : "command", argv[1]);
+    return kExitUsage;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (asks_for_help(args)) {
+    print_command_help(*c, stdout);
+    return kExitOk;
+  }
+  return c->fn(args);
+}
 
 }  // namespace zv::tools
 
-namespace {
-void print_help(FILE* out) {
-  std::fprintf(out, "usage: tbxutil COMMAND [ARGS...]\n\ncommands:\n");
-  for (const auto* c : zv::tools::tool_commands())
-    std::fprintf(out, "  %-44s %s\n", c->usage, c->summary);
-}
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    print_help(stderr);
-    return zv::tools::kExitUsage;
-  }
-  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
-      !std::strcmp(argv[1], "help")) {
-    print_help(stdout);
-    return zv::tools::kExitOk;
-  }
-  for (const auto* c : zv::tools::tool_commands()) {
-    if (std::strcmp(c->name, argv[1]) == 0) {
-      std::vector<std::string> args(argv + 2, argv + argc);
-      return c->fn(args);
-    }
-  }
-  std::fprintf(stderr, "tbxutil: unknown command '%s' (try tbxutil --help)\n", argv[1]);
-  return zv::tools::kExitUsage;
+  return zv::tools::run(argc, argv);
 }

@@ -14,26 +14,15 @@ namespace {
 
 constexpr const char* kUsage = "verify DIR [FILE...]";
 
-void usage(FILE* out) {
-  std::fprintf(out,
-               "usage: tbxutil %s\n"
-               "Checks the data files of DIR (default: all six) with their key and memo\n"
-               "files: header counts, deleted chain, first and last live records, memo\n"
-               "chains and free list, key file headers, tree shape, links, parent entries,\n"
-               "order, and that every key holds exactly the key values of the live records.\n"
-               "Exit status: 0 all sound, 1 problems found, 2 bad usage.\n",
-               kUsage);
-}
+constexpr const char* kHelp =
+    "Checks the data files of DIR (default: all six) with their key and memo\n"
+    "files: header counts, deleted chain, first and last live records, memo\n"
+    "chains and free list, key file headers, tree shape, links, parent entries,\n"
+    "order, and that every key holds exactly the key values of the live records.\n"
+    "Exit status: 0 all sound, 1 problems found, 2 bad usage.\n";
 
 int verify_command(const std::vector<std::string>& args) {
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    usage(stdout);
-    return kExitOk;
-  }
-  if (args.empty()) {
-    usage(stderr);
-    return kExitUsage;
-  }
+  if (args.empty()) return usage_error("verify", "no folder given");
   const std::string& dir = args[0];
   std::vector<const ProgramFile*> files;
   if (!folder_and_files("verify", args, files)) return kExitUsage;
@@ -55,7 +44,7 @@ int verify_command(const std::vector<std::string>& args) {
 }
 
 const ToolCommand kVerify("verify", kUsage, "check data, key and memo files against each other",
-                          verify_command);
+                          kHelp, verify_command);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "engine/core/command_line.h"
 
+#include <cctype>
+
 namespace zv {
 
 namespace {
@@ -31,7 +33,44 @@ bool needs_quotes(std::string_view argument) {
   return false;
 }
 
+bool is_option(std::string_view argument) {
+  if (argument.size() < 2 || argument[0] != '-') return false;
+  const unsigned char c = static_cast<unsigned char>(argument[1]);
+  return argument[1] == '-' || (c < 0x80 && std::isalpha(c));
+}
+
 }  // namespace
+
+ProgramOptions read_program_options(std::span<const std::string> arguments) {
+  ProgramOptions out;
+  bool options_ended = false;
+  for (const std::string& a : arguments) {
+    if (options_ended || !is_option(a)) {
+      out.items.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (out.request != ProgramRequest::kRun) continue;
+    if (a == "-h" || a == "--help") {
+      out.request = ProgramRequest::kHelp;
+    } else if (a == "-V" || a == "--version") {
+      out.request = ProgramRequest::kVersion;
+    } else {
+      out.request = ProgramRequest::kUnknownOption;
+      out.option = a;
+    }
+  }
+  return out;
+}
+
+ProgramOptions read_program_options(int argc, const char* const* argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
+  return read_program_options(arguments);
+}
 
 const std::string& StartupParameters::slot(char letter) const {
   int index = slot_of_letter(letter);

@@ -1,5 +1,12 @@
-// The command line: from the program's arguments to the nine start-up
-// parameter slots X V B E L S M C F.
+// The command line: the program's own options, and from the other
+// arguments to the nine start-up parameter slots X V B E L S M C F.
+//
+// Options come first in the reading: an argument that begins with "--", or
+// with "-" and a letter, is an option ("--help", "-V"); "--" alone ends the
+// options, and every argument after it is an item.  The options are known by
+// their names only; any other option is a usage error.  No item of the
+// parameters begins that way (their switches begin with "/"), so the items
+// are read as ever.
 //
 // The arguments are joined with single blanks into one command tail.  The
 // shell has already split the line into arguments, and each of them stays
@@ -28,6 +35,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +51,22 @@ inline constexpr size_t kMaxSlotLength = 78;
 
 inline constexpr std::string_view kTooManyArgumentsMessage =
     "\r\nToo many arguments on the command line!\r\n";
+
+// What the options ask for.  Help and version end the program before it
+// touches a file or the terminal; an unknown option as well, as a usage
+// error.
+enum class ProgramRequest : uint8_t { kRun, kHelp, kVersion, kUnknownOption };
+
+struct ProgramOptions {
+  ProgramRequest request = ProgramRequest::kRun;
+  std::string option;              // kUnknownOption: the option as given
+  std::vector<std::string> items;  // the arguments that are parameter items
+};
+
+// -h and --help ask for the usage, -V and --version for the version; the
+// first option decides.
+ProgramOptions read_program_options(std::span<const std::string> arguments);
+ProgramOptions read_program_options(int argc, const char* const* argv);  // skips argv[0]
 
 struct StartupParameters {
   // In the order of kSlotLetters: empty, a single blank, or a text.

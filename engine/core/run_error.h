@@ -6,7 +6,9 @@
 // the system lets the program go on.  A deliberate end of the program from
 // deep inside (Esc at the Program Stop prompt, Abort at the critical-error
 // prompt, a pop from an empty call stack) throws ProgramExit with the exit
-// status, so that the exit routines run on the way out.
+// status, so that the exit routines run on the way out; a message given with
+// it is written on standard error once they have run (the terminal is then
+// the user's again), for an end that the user must be told about in words.
 #pragma once
 
 #include <string>
@@ -19,10 +21,11 @@ struct RunError {
 };
 
 struct ProgramExit {
-  int status;  // process exit status
+  int status;           // process exit status
+  std::string message;  // empty: none
 };
 
 [[noreturn]] void raise_error(int code, std::string text = {});
-[[noreturn]] void program_exit(int status);
+[[noreturn]] void program_exit(int status, std::string message = {});
 
 }  // namespace zv

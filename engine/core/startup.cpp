@@ -65,11 +65,13 @@ void set_up_engine_state(const StartupParameters& params) {
 
 // Runs `body`; a run-time error or a deliberate end of the program that
 // leaves it becomes the exit status.
-int run_guarded(const std::function<void()>& body, const ProgramParts& parts) {
+int run_guarded(const std::function<void()>& body, const ProgramParts& parts,
+                std::string& exit_message) {
   try {
     body();
     return kNormalEndStatus;
   } catch (const ProgramExit& e) {
+    exit_message = e.message;
     return e.status & 0xFF;
   } catch (const RunError& e) {
     try {
@@ -99,6 +101,29 @@ int run_guarded(const std::function<void()>& body, const ProgramParts& parts) {
   }
 }
 
+// Answers --help, --version and an unknown option; none when the program is
+// to run.
+std::optional<int> answer_options(const ProgramOptions& options, const ProgramParts& parts) {
+  const std::string name(parts.name);
+  switch (options.request) {
+    case ProgramRequest::kRun:
+      return std::nullopt;
+    case ProgramRequest::kHelp:
+      std::fwrite(parts.usage.data(), 1, parts.usage.size(), stdout);
+      std::fflush(stdout);
+      return 0;
+    case ProgramRequest::kVersion:
+      std::printf("%s %.*s\n", name.c_str(), int(parts.version.size()), parts.version.data());
+      std::fflush(stdout);
+      return 0;
+    case ProgramRequest::kUnknownOption:
+      std::fprintf(stderr, "%s: unknown option '%s'\nTry '%s --help' for more information.\n",
+                   name.c_str(), options.option.c_str(), name.c_str());
+      return kUsageStatus;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void report_run_error_on_stderr(const RunError& error) {
@@ -107,11 +132,14 @@ void report_run_error_on_stderr(const RunError& error) {
 }
 
 int run_program(int argc, const char* const* argv, const ProgramParts& parts) {
+  const ProgramOptions options = read_program_options(argc, argv);
+  if (std::optional<int> answered = answer_options(options, parts)) return *answered;
+
   register_first_exit_routine();
 
   std::optional<StartupParameters> params;
   try {
-    params = read_command_line(build_command_tail(argc, argv));
+    params = read_command_line(build_command_tail(options.items));
   } catch (const std::bad_alloc&) {
     write_console(parts.console, kNotEnoughMemoryMessage);
     run_exit_routines();
@@ -123,7 +151,15 @@ int run_program(int argc, const char* const* argv, const ProgramParts& parts) {
     return kStartupFailureStatus;
   }
 
+  const std::string refusal = platform::backend_refusal();
+  if (!refusal.empty()) {
+    run_exit_routines();
+    std::fprintf(stderr, "%.*s: %s\n", int(parts.name.size()), parts.name.data(), refusal.c_str());
+    return kUsageStatus;
+  }
+
   int status = kNormalEndStatus;
+  std::string exit_message;
   try {
     take_machine();
     set_up_engine_state(*params);
@@ -142,7 +178,7 @@ int run_program(int argc, const char* const* argv, const ProgramParts& parts) {
         [&parts] {
           if (parts.start_module) parts.start_module();
         },
-        parts);
+        parts, exit_message);
   } catch (...) {
     // Anything else that escapes is a fault of the program itself; the
     // terminal is still put back before it is passed on.
@@ -150,6 +186,11 @@ int run_program(int argc, const char* const* argv, const ProgramParts& parts) {
     throw;
   }
   run_exit_routines();
+  if (!exit_message.empty()) {
+    std::fprintf(stderr, "%.*s: %s\n", int(parts.name.size()), parts.name.data(),
+                 exit_message.c_str());
+    std::fflush(stderr);
+  }
   return status;
 }
 

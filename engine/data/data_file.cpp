@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/date.h"
@@ -23,7 +24,55 @@ uint64_t slot_offset(const FileControlBlock& f, uint32_t n) {
   return uint64_t(n - 1) * f.header.record_length + f.header.first_record_offset;
 }
 
+// Reads data file bytes through the slot cache: the number of bytes read
+// (short at the end of the file); a failed read raises.
+size_t read_data(FileControlBlock& f, uint64_t offset, uint8_t* out, size_t len) {
+  BlockCache& cache = f.slot_cache;
+  const size_t bs = cache.block_size();
+  uint8_t block[kSlotCacheBlock];
+  size_t done = 0;
+  while (done < len) {
+    const uint64_t at = offset + done;
+    const uint64_t b = at / bs;
+    const size_t in = size_t(at % bs);
+    size_t valid = 0;
+    const uint8_t* bytes = cache.find(b, valid);
+    if (!bytes) {
+      long got = f.data.read_at(b * bs, block, bs);
+      if (got < 0) file_error(f.data.last_error(), f.path);
+      valid = size_t(got);
+      cache.insert(b, block, valid);
+      bytes = block;
+    }
+    if (in >= valid) break;
+    const size_t take = std::min(len - done, valid - in);
+    std::memcpy(out + done, bytes + in, take);
+    done += take;
+    if (valid < bs) break;
+  }
+  return done;
+}
+
+void write_data(FileControlBlock& f, uint64_t offset, const uint8_t* bytes, size_t len,
+                bool extends_file = false) {
+  if (!f.data.write_at(offset, bytes, len)) file_error(f.data.last_error(), f.path);
+  f.slot_cache.update(offset, bytes, len, extends_file);
+}
+
 }  // namespace
+
+void write_slot_in_order(FileControlBlock& f, uint64_t at, std::span<const uint8_t> bytes,
+                         bool becomes_live) {
+  const bool one_sector = at / kDiskSector == (at + bytes.size() - 1) / kDiskSector;
+  if (one_sector || f.commit_mode == CommitMode::Deferred)
+    return write_data(f, at, bytes.data(), bytes.size());
+  const std::span<const uint8_t> status = bytes.first(1), rest = bytes.subspan(1);
+  const std::span<const uint8_t> first = becomes_live ? rest : status;
+  const std::span<const uint8_t> second = becomes_live ? status : rest;
+  write_data(f, at + (becomes_live ? 1 : 0), first.data(), first.size());
+  if (!f.data.commit()) file_error(f.data.last_error(), f.path);
+  write_data(f, at + (becomes_live ? 0 : 1), second.data(), second.size());
+}
 
 std::unique_ptr<FileControlBlock> make_file_control_block(
     const std::string& declared_name, std::span<const uint8_t> declaration,
@@ -101,6 +150,8 @@ std::string full_data_path(const std::string& declared_name) {
 }
 
 void read_header(FileControlBlock& f) {
+  // A header read anew starts the slot cache anew.
+  f.slot_cache.clear();
   uint8_t b[kDataHeaderSize];
   long got = f.data.read_at(0, b, sizeof b);
   if (got < 0) file_error(f.data.last_error(), f.path);
@@ -118,7 +169,7 @@ void read_header(FileControlBlock& f) {
 
 void write_header(FileControlBlock& f) {
   auto b = encode_data_header(f.header, f.scramble_key);
-  if (!f.data.write_at(0, b.data(), b.size())) file_error(f.data.last_error(), f.path);
+  write_data(f, 0, b.data(), b.size());
 }
 
 void stamp_header(FileControlBlock& f) {
@@ -129,24 +180,22 @@ void stamp_header(FileControlBlock& f) {
 uint8_t read_status(FileControlBlock& f, uint32_t n) {
   if (n == 0 || n > f.header.slot_count) damaged(f);
   uint8_t s;
-  long got = f.data.read_at(slot_offset(f, n), &s, 1);
-  if (got < 0) file_error(f.data.last_error(), f.path);
-  if (got < 1) damaged(f);
+  if (read_data(f, slot_offset(f, n), &s, 1) < 1) damaged(f);
   return s;
 }
 
 uint8_t read_record(FileControlBlock& f, uint32_t n) {
   if (n == 0 || n > f.header.slot_count) damaged(f);
-  // Prefix and data in one read: a scan costs one system call per record.
+  // Prefix and data in one read, mostly from the slot cache.
   const size_t len = f.layout.data_length();
-  std::vector<uint8_t> slot(kRecordPrefixSize + len);
-  long got = f.data.read_at(slot_offset(f, n), slot.data(), slot.size());
-  if (got < 0) file_error(f.data.last_error(), f.path);
-  if (size_t(got) < kRecordPrefixSize) damaged(f);
+  std::vector<uint8_t>& slot = f.slot_bytes;
+  slot.resize(kRecordPrefixSize + len);
+  size_t got = read_data(f, slot_offset(f, n), slot.data(), slot.size());
+  if (got < kRecordPrefixSize) damaged(f);
   f.prefix_status = slot[0];
   f.prefix_link = load_u32(&slot[1]);
   if (f.prefix_status & kStatusDeleted) return f.prefix_status;
-  if (size_t(got) < slot.size()) damaged(f);
+  if (got < slot.size()) damaged(f);
   uint8_t* data = slot.data() + kRecordPrefixSize;
   if (f.layout.attributes & kFileAttrScrambleData) scramble(data, len, f.scramble_key);
   std::memcpy(f.record.data(), data, std::min(len, f.record.size()));
@@ -158,9 +207,7 @@ uint32_t take_deleted_record(FileControlBlock& f) {
   if (!(f.layout.attributes & kFileAttrReuse) || f.header.first_deleted == 0) return 0;
   uint32_t n = f.header.first_deleted;
   uint8_t p[kRecordPrefixSize];
-  long got = f.data.read_at(slot_offset(f, n), p, sizeof p);
-  if (got < 0) file_error(f.data.last_error(), f.path);
-  if (size_t(got) < sizeof p) damaged(f);
+  if (read_data(f, slot_offset(f, n), p, sizeof p) < sizeof p) damaged(f);
   if (!(p[0] & kStatusDeleted)) return 0;
   uint32_t next = load_u32(p + 1);
   if (next > f.header.slot_count || next == n) damaged(f);
@@ -171,13 +218,14 @@ uint32_t take_deleted_record(FileControlBlock& f) {
 
 uint32_t write_record(FileControlBlock& f, uint32_t n) {
   uint8_t status;
-  bool reused = false;
+  bool reused = false, appended = false;
   if (n == 0) {
     n = take_deleted_record(f);
     reused = n != 0;
     if (n == 0) {
       if (f.header.slot_count == UINT32_MAX) damaged(f);
       n = ++f.header.slot_count;
+      appended = true;
     }
     status = kStatusAdded;
   } else {
@@ -191,13 +239,10 @@ uint32_t write_record(FileControlBlock& f, uint32_t n) {
   std::memcpy(slot.data() + kRecordPrefixSize, f.record.data(), std::min(len, f.record.size()));
   if (f.layout.attributes & kFileAttrScrambleData)
     scramble(slot.data() + kRecordPrefixSize, len, f.scramble_key);
-  if (reused) {
-    // The slot turns live: its status byte must not reach the disk before
-    // its data (data_recovery.h).
+  if (reused)
     write_slot_in_order(f, slot_offset(f, n), slot, true);
-  } else if (!f.data.write_at(slot_offset(f, n), slot.data(), slot.size())) {
-    file_error(f.data.last_error(), f.path);
-  }
+  else
+    write_data(f, slot_offset(f, n), slot.data(), slot.size(), appended);
   return n;
 }
 
@@ -252,7 +297,17 @@ uint32_t delete_data_record(FileControlBlock& f) {
 }
 
 void save_key_values(FileControlBlock& f) {
-  for (size_t i = 0; i < f.keys.size(); ++i) f.keys[i].saved_value = key_value_of(f, int(i));
+  f.record_as_read.assign(f.record.begin(), f.record.end());
+  for (auto& k : f.keys) k.saved_value_stale = true;
+}
+
+const std::vector<uint8_t>& saved_key_value(FileControlBlock& f, size_t key) {
+  KeyControlBlock& k = f.keys[key];
+  if (k.saved_value_stale) {
+    build_key_value(k.decl, k.kinds, f.record_as_read, k.saved_value);
+    k.saved_value_stale = false;
+  }
+  return k.saved_value;
 }
 
 std::vector<uint8_t> key_value_of(FileControlBlock& f, int key) {
@@ -261,6 +316,8 @@ std::vector<uint8_t> key_value_of(FileControlBlock& f, int key) {
 }
 
 void commit_files(FileControlBlock& f) {
+  for (auto& k : f.keys)
+    if (k.file.is_open()) write_key_changes(k);
   if (f.commit_mode == CommitMode::EveryStatement) sync_files(f);
 }
 
@@ -270,6 +327,22 @@ void sync_files(FileControlBlock& f) {
     file_error(f.memo_file.last_error(), f.memo_path);
   for (auto& k : f.keys)
     if (k.file.is_open() && !k.file.commit()) file_error(k.file.last_error(), k.path);
+}
+
+void drop_caches(FileControlBlock& f) {
+  f.slot_cache.clear();
+  for (auto& k : f.keys) k.node_cache.clear();
+}
+
+StatementWrites::~StatementWrites() {
+  for (auto& k : f_.keys) {
+    if (!k.file.is_open() || (k.changed_nodes.empty() && !k.header_changed)) continue;
+    // Only after a raised error: that error is the one reported.
+    try {
+      write_key_changes(k);
+    } catch (...) {
+    }
+  }
 }
 
 }  // namespace zv

@@ -91,27 +91,6 @@ void for_each_slot(FileControlBlock& f,
   }
 }
 
-void write_slot_in_order(FileControlBlock& f, uint64_t at, std::span<const uint8_t> bytes,
-                         bool becomes_live) {
-  auto write = [&](uint64_t offset, std::span<const uint8_t> b) {
-    if (!f.data.write_at(offset, b.data(), b.size())) file_error(f.data.last_error(), f.path);
-  };
-  const bool one_sector = at / kDiskSector == (at + bytes.size() - 1) / kDiskSector;
-  if (one_sector || f.commit_mode == CommitMode::Deferred) return write(at, bytes);
-  auto sync = [&] {
-    if (!f.data.commit()) file_error(f.data.last_error(), f.path);
-  };
-  if (becomes_live) {
-    write(at + 1, bytes.subspan(1));
-    sync();
-    write(at, bytes.first(1));
-  } else {
-    write(at, bytes.first(1));
-    sync();
-    write(at + 1, bytes.subspan(1));
-  }
-}
-
 bool recover_interrupted_change(FileControlBlock& f, bool thorough) {
   DataFileHeader& h = f.header;
   long long size = f.data.size();
@@ -143,6 +122,7 @@ bool recover_interrupted_change(FileControlBlock& f, bool thorough) {
   }
   // The cut and the new header reach the disk before anything else is done.
   if ((cut || rebuilt) && !f.data.commit()) file_error(f.data.last_error(), f.path);
+  if (cut || rebuilt) drop_caches(f);
   return cut || rebuilt;
 }
 

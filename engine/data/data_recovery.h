@@ -33,7 +33,7 @@
 // old bytes: ADD into a deleted slot writes the link and data first and the
 // status byte after them; DELETE writes the status byte first and the link
 // after it.  When the slot's bytes span two sectors, a sync stands between
-// the two writes (write_slot_in_order).
+// the two writes (write_slot_in_order, file_control_block.h).
 #pragma once
 
 #include <functional>
@@ -46,14 +46,6 @@ namespace zv {
 // A disk writes a sector whole or not at all; a longer write may be torn at
 // the sector boundaries by a power cut.
 inline constexpr uint64_t kDiskSector = 512;
-
-// Writes the slot bytes `bytes` (the prefix first) at offset `at` of the
-// data file: whole when they lie in one sector; otherwise in two writes
-// with a sync between them, the status byte last when the slot becomes
-// live and first when it becomes deleted.  A bulk import that defers its
-// syncs (CommitMode::Deferred) writes them whole.
-void write_slot_in_order(FileControlBlock& f, uint64_t at, std::span<const uint8_t> bytes,
-                         bool becomes_live);
 
 // Calls fn(n, slot) with the bytes of every slot n from 1 to the slot
 // count (prefix, then data), read in runs of slots.  A slot that cannot be

@@ -43,7 +43,11 @@ FileSystemCalls* set_file_system_calls(FileSystemCalls* calls) {
 }
 
 DosFile::DosFile(DosFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), dirty_(other.dirty_), last_error_(other.last_error_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      dirty_(other.dirty_),
+      last_error_(other.last_error_),
+      reads_(other.reads_),
+      writes_(other.writes_) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
@@ -51,6 +55,8 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     dirty_ = other.dirty_;
     last_error_ = other.last_error_;
+    reads_ = other.reads_;
+    writes_ = other.writes_;
   }
   return *this;
 }
@@ -71,6 +77,7 @@ int DosFile::open(const std::string& path, bool read_only) {
   }
   fd_ = fd;
   dirty_ = false;
+  reads_ = writes_ = 0;
   return 0;
 }
 
@@ -80,6 +87,7 @@ int DosFile::create(const std::string& path) {
   if (fd < 0) return fail_with(errno);
   fd_ = fd;
   dirty_ = true;
+  reads_ = writes_ = 0;
   return 0;
 }
 
@@ -107,6 +115,7 @@ void DosFile::close() {
 }
 
 long DosFile::read_at(uint64_t offset, void* buf, size_t len) {
+  ++reads_;
   size_t done = 0;
   auto* p = static_cast<char*>(buf);
   while (done < len) {
@@ -123,6 +132,7 @@ long DosFile::read_at(uint64_t offset, void* buf, size_t len) {
 }
 
 bool DosFile::write_at(uint64_t offset, const void* buf, size_t len) {
+  ++writes_;
   size_t done = 0;
   auto* p = static_cast<const char*>(buf);
   dirty_ = true;

@@ -82,6 +82,9 @@ class DosFile {
   // commit.  False with last_error() set on failure.
   bool commit();
   bool dirty() const { return dirty_; }
+  // Calls of read_at and write_at since the file was opened.
+  uint64_t reads() const { return reads_; }
+  uint64_t writes() const { return writes_; }
 
   int last_error() const { return last_error_; }
 
@@ -90,6 +93,7 @@ class DosFile {
   int fd_ = -1;
   bool dirty_ = false;
   int last_error_ = 0;
+  uint64_t reads_ = 0, writes_ = 0;
 };
 
 // Whether DosFile::commit() makes the written bytes durable.  Always true in

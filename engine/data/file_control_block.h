@@ -34,6 +34,8 @@ enum class LastStatement : uint8_t {
   Skip = 18
 };
 
+inline constexpr size_t kSlotCacheBlock = 4096;
+
 // When a changing statement's writes reach the disk.  EveryStatement: ADD,
 // PUT and DELETE sync every file they wrote before they return, as the
 // program always has them.  Deferred: they leave that to sync_files(), which
@@ -81,6 +83,9 @@ struct FileControlBlock {
 
   // Counts taken from the header and kept in step with it.
   DataFileHeader header;
+  // The data file's bytes as last read or written, in blocks of
+  // kSlotCacheBlock.
+  BlockCache slot_cache{kSlotCacheBlock};
 
   // Reading and writing state.
   uint16_t flags = kPosBof | kPosEof;
@@ -100,6 +105,10 @@ struct FileControlBlock {
   // Buffers of a block made without engine storage.
   std::vector<uint8_t> own_record;
   std::vector<uint8_t> own_memo;
+  // The slot as last read, and the record buffer as last read or written:
+  // the source of the keys' saved values.
+  std::vector<uint8_t> slot_bytes;
+  std::vector<uint8_t> record_as_read;
 
   bool is_open() const { return open_state != 0; }
   uint32_t live_count() const { return header.slot_count - header.deleted_count; }
@@ -136,16 +145,41 @@ uint8_t read_status(FileControlBlock& f, uint32_t n);
 // n = 0 writes a new record and returns its number; else rewrites slot n.
 uint32_t write_record(FileControlBlock& f, uint32_t n);
 uint32_t take_deleted_record(FileControlBlock& f);
+// Writes the slot bytes (the prefix first) of a slot that turns live or
+// deleted at offset `at`: whole when they lie in one disk sector; otherwise
+// in two writes with a sync between them, the status byte last when the
+// slot becomes live and first when it becomes deleted (data_recovery.h).  A
+// bulk import that defers its syncs writes them whole.
+void write_slot_in_order(FileControlBlock& f, uint64_t at, std::span<const uint8_t> bytes,
+                         bool becomes_live);
 // The data part of DELETE for the current record; the first memo block the
 // record held is returned for freeing.
 uint32_t delete_data_record(FileControlBlock& f);
-// Rebuilds every key's saved value from the record buffer.
+// The record buffer becomes the source of every key's saved value; each is
+// built when it is first asked for.
 void save_key_values(FileControlBlock& f);
+const std::vector<uint8_t>& saved_key_value(FileControlBlock& f, size_t key);
 std::vector<uint8_t> key_value_of(FileControlBlock& f, int key);
-// The end of a changing statement: syncs every file it changed, unless the
-// commit mode defers that.
+// The end of a changing statement: writes its key changes, then syncs
+// every file it changed, unless the commit mode defers that.
 void commit_files(FileControlBlock& f);
 // Syncs every file of f written since its last sync, whatever the mode.
 void sync_files(FileControlBlock& f);
+// Forgets what the caches of the file hold (its data file's blocks, its key
+// files' nodes): for when another program may have changed the files.
+void drop_caches(FileControlBlock& f);
+
+// Kept by ADD, PUT and DELETE: a statement that ends in a raised error
+// still writes the key changes it made up to the error.
+class StatementWrites {
+ public:
+  explicit StatementWrites(FileControlBlock& f) : f_(f) {}
+  StatementWrites(const StatementWrites&) = delete;
+  StatementWrites& operator=(const StatementWrites&) = delete;
+  ~StatementWrites();
+
+ private:
+  FileControlBlock& f_;
+};
 
 }  // namespace zv

@@ -37,6 +37,7 @@ void close_everything(FileControlBlock& f) {
   f.memo_file.close();
   if (f.data.is_open()) unregister_open_file(f.path);
   f.data.close();
+  drop_caches(f);
   f.change_locks = 0;
   if (f.holds_folder) release_folder(f.path);
   f.holds_folder = false;

@@ -1,5 +1,6 @@
 #include "engine/data/key_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/run_error.h"
@@ -30,49 +31,57 @@ SearchResult search(KeyControlBlock& k, const std::vector<uint8_t>& value, uint3
   uint32_t n = k.header.root;
   unsigned level = 1;
   uint32_t steps = 0;
-  std::vector<uint32_t> path;
+  // The nodes passed on the way down: a child met again is a loop.
+  std::array<uint32_t, kMaxDepth + 1> path;
+  size_t depth = 0;
   get_node(k, n, r.node);
-  path.push_back(n);
+  path[depth++] = n;
   for (;;) {
     const bool leaf = level >= k.header.depth;
-    bool moved = false;
-    for (unsigned i = 0; i < r.node.count(); ++i) {
+    // Whether entry i comes before the place searched for.  Entries ascend
+    // (by value, then record number), so the place is found by halving.
+    auto before = [&](unsigned i) {
       int c = compare_key_values(k.value(r.node, i), value.data(), len);
-      uint32_t num = k.number(r.node, i);
-      if (!leaf) {
-        if (c >= 0) {
-          for (uint32_t seen : path)
-            if (seen == num) damaged(k);
-          n = num;
-          ++level;
-          get_node(k, n, r.node);
-          path.push_back(n);
-          moved = true;
-          break;
-        }
-        continue;
-      }
-      bool smaller = false;
+      if (c != 0 || !leaf) return c < 0;
       switch (mode) {
         case Mode::Value:
-          smaller = c < 0;
-          break;
+          return false;
         case Mode::Entry:
-          smaller = c < 0 || (c == 0 && num < record);
-          break;
+          return k.number(r.node, i) < record;
         case Mode::Insert:
-          smaller = c < 0 || (c == 0 && num <= record);
-          break;
+          return k.number(r.node, i) <= record;
       }
-      if (smaller) continue;
-      r.outcome = (c == 0 && (mode != Mode::Entry || num == record)) ? kFoundEqual : kFoundGreater;
-      if (mode == Mode::Insert) r.outcome = kFoundGreater;
+      return false;
+    };
+    unsigned lo = 0, hi = r.node.count();
+    while (lo < hi) {
+      unsigned mid = (lo + hi) / 2;
+      if (before(mid))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo < r.node.count()) {
+      const uint32_t num = k.number(r.node, lo);
+      if (!leaf) {
+        for (size_t j = 0; j < depth; ++j)
+          if (path[j] == num) damaged(k);
+        if (depth == path.size()) damaged(k);
+        n = num;
+        ++level;
+        get_node(k, n, r.node);
+        path[depth++] = n;
+        continue;
+      }
+      const bool same = compare_key_values(k.value(r.node, lo), value.data(), len) == 0;
+      r.outcome = same && mode != Mode::Insert && (mode != Mode::Entry || num == record)
+                      ? kFoundEqual
+                      : kFoundGreater;
       r.record = num;
       r.node_no = n;
-      r.index = int(i);
+      r.index = int(lo);
       return r;
     }
-    if (moved) continue;
     // Every entry of the node is smaller: go on along the level.
     uint32_t next = r.node.next();
     if (next == 0) {
@@ -89,7 +98,7 @@ SearchResult search(KeyControlBlock& k, const std::vector<uint8_t>& value, uint3
     if (++steps > k.header.nodes) damaged(k);
     n = next;
     get_node(k, n, r.node);
-    path.back() = n;
+    path[depth - 1] = n;
   }
 }
 
@@ -203,7 +212,12 @@ int open_key_file(KeyControlBlock& k, bool read_only) {
     damaged(k);
   }
   k.root_copy = root;
+  k.node_cache.clear();
+  k.changed_nodes.clear();
+  k.header_changed = false;
+  k.nodes_written = h.nodes;
   k.saved_value.assign(k.key_length(), ' ');
+  k.saved_value_stale = false;
   k.position_entry.assign(k.entry_length(), 0);
   return 0;
 }
@@ -212,6 +226,11 @@ void close_key_file(KeyControlBlock& k) {
   k.file.close();
   k.open = false;
   k.watch = KeyWatch{};
+  // Statements write their changes before they return, also when they
+  // fail (StatementWrites); what is left here is of no file.
+  k.changed_nodes.clear();
+  k.header_changed = false;
+  k.node_cache.clear();
 }
 
 void get_node(KeyControlBlock& k, uint32_t n, KeyNode& out) {
@@ -220,15 +239,32 @@ void get_node(KeyControlBlock& k, uint32_t n, KeyNode& out) {
     out = k.root_copy;
     return;
   }
-  long got = k.file.read_at(uint64_t(n) * kKeyBlockSize, out.b.data(), kKeyBlockSize);
-  if (got < 0) file_error(k.file.last_error(), k.path);
-  if (size_t(got) < kKeyBlockSize || out.count() > k.capacity()) damaged(k);
+  if (auto it = k.changed_nodes.find(n); it != k.changed_nodes.end()) {
+    out = it->second;
+    return;
+  }
+  // The cache block that holds the node, read whole when it is missing.
+  const uint64_t offset = uint64_t(n) * kKeyBlockSize;
+  const uint64_t block = offset / kKeyCacheBlock;
+  const size_t in = size_t(offset % kKeyCacheBlock);
+  size_t valid = 0;
+  const uint8_t* bytes = k.node_cache.find(block, valid);
+  std::array<uint8_t, kKeyCacheBlock> read;
+  if (!bytes) {
+    long got = k.file.read_at(block * kKeyCacheBlock, read.data(), read.size());
+    if (got < 0) file_error(k.file.last_error(), k.path);
+    valid = size_t(got);
+    k.node_cache.insert(block, read.data(), valid);
+    bytes = read.data();
+  }
+  if (valid < in + kKeyBlockSize) damaged(k);
+  std::memcpy(out.b.data(), bytes + in, kKeyBlockSize);
+  if (out.count() > k.capacity()) damaged(k);
 }
 
 void put_node(KeyControlBlock& k, uint32_t n, const KeyNode& node) {
   if (n == 0 || n > k.header.nodes) damaged(k);
-  if (!k.file.write_at(uint64_t(n) * kKeyBlockSize, node.b.data(), kKeyBlockSize))
-    file_error(k.file.last_error(), k.path);
+  k.changed_nodes[n] = node;
   if (n == k.header.root) k.root_copy = node;
   KeyPosition* pos = k.watch.position;
   if (pos && pos->node_no == n) {
@@ -245,7 +281,17 @@ void put_node(KeyControlBlock& k, uint32_t n, const KeyNode& node) {
   }
 }
 
-void write_key_header(KeyControlBlock& k) {
+void write_key_changes(KeyControlBlock& k) {
+  for (auto& [n, node] : k.changed_nodes) {
+    if (!k.file.write_at(uint64_t(n) * kKeyBlockSize, node.b.data(), kKeyBlockSize))
+      file_error(k.file.last_error(), k.path);
+    k.node_cache.update(uint64_t(n) * kKeyBlockSize, node.b.data(), kKeyBlockSize,
+                        n > k.nodes_written);
+  }
+  k.changed_nodes.clear();
+  k.nodes_written = std::max(k.nodes_written, k.header.nodes);
+  if (!k.header_changed) return;
+  k.header_changed = false;
   KeyFileHeader& h = k.header;
   h.attributes = k.decl.attributes;
   h.capacity = uint8_t(k.capacity());
@@ -253,6 +299,12 @@ void write_key_header(KeyControlBlock& k) {
   h.entry_length = uint16_t(k.entry_length());
   auto b = encode_key_header(h);
   if (!k.file.write_at(0, b.data(), b.size())) file_error(k.file.last_error(), k.path);
+  k.node_cache.update(0, b.data(), b.size());
+}
+
+void write_key_header(KeyControlBlock& k) {
+  k.header_changed = true;
+  write_key_changes(k);
 }
 
 SearchResult key_search(KeyControlBlock& k, const std::vector<uint8_t>& value) {

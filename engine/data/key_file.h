@@ -36,9 +36,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/data/block_cache.h"
 #include "engine/data/dos_file.h"
 #include "engine/data/file_declaration.h"
 
@@ -46,6 +48,8 @@ namespace zv {
 
 inline constexpr size_t kKeyBlockSize = 512;
 inline constexpr size_t kKeyNodeHeadSize = 13;
+inline constexpr size_t kNodesPerCacheBlock = 8;
+inline constexpr size_t kKeyCacheBlock = kNodesPerCacheBlock * kKeyBlockSize;
 
 struct KeyFileHeader {
   uint32_t root = 1;
@@ -116,7 +120,18 @@ struct KeyControlBlock {
   bool open = false;
   KeyFileHeader header;
   KeyNode root_copy;
-  std::vector<uint8_t> saved_value;     // value of the record last read or written
+  // The file's bytes as last read or written, kNodesPerCacheBlock nodes to
+  // a block: a node missing from the cache brings in its neighbours too.
+  BlockCache node_cache{kKeyCacheBlock};
+  // The nodes a statement changed and whether it changed the header: kept
+  // until the statement writes them, each once (write_key_changes).
+  std::map<uint32_t, KeyNode> changed_nodes;
+  bool header_changed = false;
+  uint32_t nodes_written = 0;  // the number of nodes the file held after the last write
+  // Value of the record last read or written; built from the record as read
+  // only when it is asked for (saved_key_value) while stale.
+  std::vector<uint8_t> saved_value;
+  bool saved_value_stale = false;
   std::vector<uint8_t> position_entry;  // record number and value of the reading position
   KeyWatch watch;                       // set while the file is read in this key's order
 
@@ -151,10 +166,16 @@ int open_key_file(KeyControlBlock& k, bool read_only = false);
 void close_key_file(KeyControlBlock& k);
 
 // Node access: node numbers outside 1..number of nodes and short blocks
-// raise 38 with the key file's path.  get_node checks the entry count.
+// raise 38 with the key file's path.  get_node checks the entry count; it
+// reads the file only for a node that is neither the root, changed by the
+// statement, nor cached.  put_node changes the node for the statement's
+// later reads; the file gets it from write_key_changes.
 void get_node(KeyControlBlock& k, uint32_t n, KeyNode& out);
 void put_node(KeyControlBlock& k, uint32_t n, const KeyNode& node);
-// Writes the header (the key file is committed at the end of the statement).
+// Writes each node the statement changed once, in node order, then the
+// header if it changed (the key file is committed at the end of the
+// statement).  write_key_header writes the header in any case.
+void write_key_changes(KeyControlBlock& k);
 void write_key_header(KeyControlBlock& k);
 
 SearchResult key_search(KeyControlBlock& k, const std::vector<uint8_t>& value);
@@ -173,7 +194,7 @@ uint32_t key_last(KeyControlBlock& k, KeyPosition& pos);
 uint32_t key_next(KeyControlBlock& k, KeyPosition& pos, uint32_t slot_count);
 uint32_t key_previous(KeyControlBlock& k, KeyPosition& pos);
 
-// Insert (ADDKEY) and delete of one entry; both write the key header.  A
+// Insert (ADDKEY) and delete of one entry; both change the key header.  A
 // null value of a key without attribute 0x40 is neither stored nor deleted.
 // A delete whose entry is missing raises 46.
 void key_insert(KeyControlBlock& k, uint32_t record, const std::vector<uint8_t>& value);

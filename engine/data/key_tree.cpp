@@ -342,7 +342,7 @@ void key_insert(KeyControlBlock& k, uint32_t record, const std::vector<uint8_t>&
   } else {
     t.insert_into(r.node_no, r.node, unsigned(r.index), e, true);
   }
-  write_key_header(k);
+  k.header_changed = true;
 }
 
 void key_delete(KeyControlBlock& k, uint32_t record, const std::vector<uint8_t>& value) {
@@ -430,7 +430,7 @@ void key_delete(KeyControlBlock& k, uint32_t record, const std::vector<uint8_t>&
       *w.sequence_position = 0;
     }
   }
-  write_key_header(k);
+  k.header_changed = true;
 }
 
 }  // namespace zv

@@ -9,13 +9,19 @@ namespace zv {
 std::vector<uint8_t> build_key_value(const KeyDescriptor& key, const std::vector<ValueKind>& kinds,
                                      std::span<const uint8_t> record) {
   std::vector<uint8_t> out;
+  build_key_value(key, kinds, record, out);
+  return out;
+}
+
+void build_key_value(const KeyDescriptor& key, const std::vector<ValueKind>& kinds,
+                     std::span<const uint8_t> record, std::vector<uint8_t>& out) {
+  out.clear();
   out.reserve(key.length);
   for (size_t c = 0; c < key.components.size(); ++c) {
     const KeyComponent& kc = key.components[c];
     ValueKind kind = c < kinds.size() ? kinds[c] : value_kind_of_type_code(kc.type);
     const size_t n = kc.length;
-    // A component is at most 255 bytes: built on the stack, since every
-    // record read builds the values of all keys.
+    // A component is at most 255 bytes: built on the stack.
     std::array<uint8_t, 256> buf;
     std::span<uint8_t> v(buf.data(), n);
     std::fill(v.begin(), v.end(), uint8_t(' '));
@@ -65,7 +71,6 @@ std::vector<uint8_t> build_key_value(const KeyDescriptor& key, const std::vector
     }
     out.insert(out.end(), v.begin(), v.end());
   }
-  return out;
 }
 
 bool is_null_key_value(const KeyDescriptor& key, const std::vector<ValueKind>& kinds,

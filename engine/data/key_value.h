@@ -21,9 +21,12 @@
 namespace zv {
 
 // Builds the key value of a record's data bytes.  kinds holds one value
-// kind per component.
+// kind per component.  The second form builds it into `out` (reusing its
+// storage).
 std::vector<uint8_t> build_key_value(const KeyDescriptor& key, const std::vector<ValueKind>& kinds,
                                      std::span<const uint8_t> record);
+void build_key_value(const KeyDescriptor& key, const std::vector<ValueKind>& kinds,
+                     std::span<const uint8_t> record, std::vector<uint8_t>& out);
 
 // True when every component is zero or blank: SHORT, LONG, REAL and BYTE 0,
 // DECIMAL 0 (encoded 0x80 then zeros), STRING and others all blanks.

@@ -80,8 +80,9 @@ bool read_at_position(FileControlBlock& f) {
 void finish_read(FileControlBlock& f) {
   if (f.sequence_mode == kSequenceKey) {
     KeyControlBlock& k = f.keys[size_t(f.sequence_key)];
+    const std::vector<uint8_t>& value = saved_key_value(f, size_t(f.sequence_key));
     store_u32(k.position_entry.data(), f.position);
-    std::copy(k.saved_value.begin(), k.saved_value.end(), k.position_entry.begin() + 4);
+    std::copy(value.begin(), value.end(), k.position_entry.begin() + 4);
   }
   f.flags |= kPosCurrent;
   f.current = f.position;

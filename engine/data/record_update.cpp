@@ -84,6 +84,7 @@ int add_record(FileControlBlock& f) {
   }
   if (!f.record_declared) raise_error(kErrInvalidDeclaration, "ERROR IN ADD");
   ChangeLock lock(f);
+  StatementWrites writes(f);
   f.prefix_link = 0;
   f.prefix_status = 0;
   write_new_memo(f);
@@ -96,11 +97,10 @@ int add_record(FileControlBlock& f) {
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
     if (k.decl.is_index()) continue;
-    std::vector<uint8_t> v = key_value_of(f, int(i));
-    key_insert(k, n, v);
+    key_insert(k, n, key_value_of(f, int(i)));
     mark_sequence_ends(f, i);
-    k.saved_value = v;
   }
+  save_key_values(f);
   f.flags |= kPosCurrent;
   f.flags &= uint16_t(~kPosHeld);
   commit_files(f);
@@ -118,11 +118,12 @@ int put_record(FileControlBlock& f) {
     if (k.decl.is_index()) continue;
     if (!k.open) raise_error(kErrNotOpen, "ERROR IN PUT");
     values[i] = key_value_of(f, int(i));
-    if (values[i] != k.saved_value && !(k.decl.attributes & kKeyAttrDuplicates) &&
+    if (values[i] != saved_key_value(f, i) && !(k.decl.attributes & kKeyAttrDuplicates) &&
         key_value_exists(k, values[i]))
       return kErrDuplicateKey;
   }
   ChangeLock lock(f);
+  StatementWrites writes(f);
   f.prefix_status &= uint8_t(~kStatusHeld);
   f.flags &= uint16_t(~kPosHeld);
   // The new memo goes into blocks of its own; the old chain is freed once
@@ -134,12 +135,12 @@ int put_record(FileControlBlock& f) {
   free_memo_after_record(f, old_memo);
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
-    if (k.decl.is_index() || values[i] == k.saved_value) continue;
-    key_delete(k, f.current, k.saved_value);
+    if (k.decl.is_index() || values[i] == saved_key_value(f, i)) continue;
+    key_delete(k, f.current, saved_key_value(f, i));
     key_insert(k, f.current, values[i]);
     mark_sequence_ends(f, i);
-    k.saved_value = values[i];
   }
+  save_key_values(f);
   commit_files(f);
   return 0;
 }
@@ -149,16 +150,18 @@ int delete_record(FileControlBlock& f) {
   if (!f.is_open()) return kErrNotAvailable;
   if (!may_change_current(f) || (f.prefix_status & kStatusDeleted)) return kErrNotAvailable;
   ChangeLock lock(f);
+  StatementWrites writes(f);
   // Writes the header, then the slot.
   uint32_t memo_first = delete_data_record(f);
   f.flags &= uint16_t(~kPosHeld);
   // The record's link on disk keeps the deleted chain; the memo chain it
   // held before is freed from its first block.
   if (f.has_memo()) free_memo_after_record(f, memo_first);
-  for (auto& k : f.keys) {
+  for (size_t i = 0; i < f.keys.size(); ++i) {
+    KeyControlBlock& k = f.keys[i];
     if (k.decl.is_index()) continue;
     if (!k.open) raise_error(kErrNotOpen, "ERROR IN DELETE");
-    key_delete(k, f.current, k.saved_value);
+    key_delete(k, f.current, saved_key_value(f, i));
   }
   f.flags &= uint16_t(~kPosCurrent);
   commit_files(f);

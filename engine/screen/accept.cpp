@@ -6,6 +6,7 @@
 #include "engine/core/value.h"
 #include "engine/screen/editor.h"
 #include "engine/screen/field_value.h"
+#include "engine/screen/key_bar.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/paint.h"
 
@@ -33,6 +34,24 @@ int group_of(const ScreenContext& s, const FieldRecord& f) {
 
 bool has_picture(const ScreenElement& e) {
   return e.picture_operand != kNoOperand;
+}
+
+// Whether the field waits for keys when the cursor reaches it (a field
+// without input completes at once).
+bool reads_keys(const ScreenElement& e) {
+  switch (e.kind()) {
+    case ElementCode::PointField:
+      return bool(g_handlers.point);
+    case ElementCode::MenuField:
+      return bool(g_handlers.menu);
+    case ElementCode::PauseField:
+    case ElementCode::TextArea:
+      return true;
+    case ElementCode::EntryField:
+      return has_picture(e);
+    default:
+      return false;
+  }
 }
 
 FieldMove dispatch(FieldVisit& v) {
@@ -187,6 +206,7 @@ void accept() {
     set_cursor_area(p.row, p.col, 1, element_width(s, f.element));
     s.result = n;
 
+    if (reads_keys(e)) show_field_keys(s, f);
     set_alerted_flag(false);
     FieldVisit v{s, f, n, copy};
     FieldMove move = dispatch(v);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/run_error.h"
+#include "engine/screen/key_bar.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/message_box.h"
 #include "platform/platform.h"
@@ -68,6 +69,10 @@ enum class Choice { kRetry, kAbort, kIgnore };
 // program (the terminal went away) is taken as Abort: nobody is left to
 // answer.
 Choice read_choice(Platform& p, bool ignore_offered) {
+  static constexpr KeyBarItem kAll[] = {{"R", "Retry"}, {"I", "Ignore"}, {"A", "End the program"}};
+  static constexpr KeyBarItem kNoIgnore[] = {{"R", "Retry"}, {"A", "End the program"}};
+  BoxKeyBar bar(ignore_offered ? std::span<const KeyBarItem>(kAll)
+                               : std::span<const KeyBarItem>(kNoIgnore));
   bool break_was_pending = platform::break_pending();
   platform::clear_break();
   std::optional<Choice> choice;

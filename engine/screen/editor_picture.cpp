@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/screen/editor.h"
+#include "engine/screen/key_bar.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
 
@@ -410,6 +411,7 @@ FieldMove picture_editor(FieldVisit& v) {
         case kKeyIns:
           rtl = !rtl;
           set_insert_mode(rtl);
+          show_field_keys(v.screen, v.field);
           start();
           break;
         case kKeyTab: {

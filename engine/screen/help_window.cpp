@@ -9,6 +9,7 @@
 #include "engine/screen/colour_map.h"
 #include "engine/screen/field_value.h"
 #include "engine/screen/help_file.h"
+#include "engine/screen/key_bar.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/menu_links.h"
@@ -73,10 +74,27 @@ std::optional<std::vector<uint8_t>> read_file(const std::string& path) {
   return data;
 }
 
+// The key bar while help is shown: on a topic with links, and on one
+// without links or a message.
+constexpr KeyBarItem kLinkKeys[] = {
+    {"Tab", "Next link"},
+    {"Enter", "Follow link"},
+    {"PgUp", "Back"},
+    {"F1", "First topic"},
+    {"Esc", "Close help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kTopicKeys[] = {
+    {"PgUp", "Back"},
+    {"F1", "First topic"},
+    {"Esc", "Close help", KeyWeight::kMajor},
+};
+constexpr KeyBarItem kMessageKeys[] = {{"Esc", "Close help", KeyWeight::kMajor}};
+
 // Shows one of the help messages until a key that ends help is pressed;
 // returns that key when it is a function key for the function-key hook
 // (`fkey_hook`: one is installed; it rests while help is shown).
 std::optional<uint16_t> show_help_message(std::string_view text, bool fkey_hook) {
+  BoxKeyBar bar(kMessageKeys);
   SavedCells under = open_engine_box(9, 20, 3, 40, {});
   put_text(10, centred_col(20, 40, int(text.size())), text, error_colour());
   beep();
@@ -167,6 +185,7 @@ class HelpSession {
   int format_;
   std::vector<Cell> screen_;
   bool fkey_hook_;  // a function-key hook is installed (it rests meanwhile)
+  BoxKeyBar bar_{kTopicKeys};
 };
 
 std::optional<uint16_t> HelpSession::run(std::string topic) {
@@ -190,6 +209,10 @@ std::optional<uint16_t> HelpSession::run(std::string topic) {
       return v;
     }();
     draw_help_window(*t, top, left, screen_);
+    if (t->links.empty())
+      bar_.show(kTopicKeys);
+    else
+      bar_.show(kLinkKeys);
 
     std::vector<MenuItemBox> boxes;
     for (const auto& l : t->links) boxes.push_back({top + l.row - 1, left + l.col - 1, l.width});
@@ -306,6 +329,10 @@ std::optional<std::string> find_help_file() {
   if (name.empty()) return std::nullopt;
   if (readable(name)) return name;
   if (name.find('/') != std::string::npos) return std::nullopt;
+  const std::string program = platform::program_folder();
+  if (!program.empty())
+    for (const std::string& dir : {program, program + "/../share/zelvantor"})
+      if (readable(dir + "/" + name)) return dir + "/" + name;
   const char* path = std::getenv("PATH");
   if (!path) return std::nullopt;
   std::string_view p(path);

@@ -24,8 +24,10 @@ namespace zv {
 inline constexpr int kHelpHistorySize = 100;
 
 // The help file's name; the extension "HLP" is added when the name has
-// none.  It is looked for in the current directory, then in each directory
-// of PATH.  Setting the name forgets the loaded index.
+// none.  A name without a folder is looked for in the current directory
+// (the data folder), then beside the program: in the program's own folder
+// and in <program folder>/../share/zelvantor/ (where it is installed), then
+// in each directory of PATH.  Setting the name forgets the loaded index.
 void set_help_file_name(std::string name);
 const std::string& help_file_name();
 // The path the name is found at now, or nullopt.

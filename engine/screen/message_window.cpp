@@ -5,6 +5,7 @@
 #include "engine/core/dump_file.h"
 #include "engine/core/settings.h"
 #include "engine/screen/help_window.h"
+#include "engine/screen/key_bar.h"
 #include "engine/screen/message_box.h"
 #include "engine/screen/stop_prompt.h"
 #include "engine/screen/window.h"
@@ -67,6 +68,8 @@ void scroll_area_up() {
 }
 
 void wait_for_key() {
+  static constexpr KeyBarItem kKeys[] = {{"Any key", "Go on"}};
+  BoxKeyBar bar(kKeys);
   platform::platform().flush();
   read_box_key();
 }

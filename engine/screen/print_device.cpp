@@ -12,6 +12,7 @@
 #include "engine/core/dump_file.h"
 #include "engine/core/error_state.h"
 #include "engine/screen/critical_error.h"
+#include "engine/screen/key_bar.h"
 #include "engine/screen/report_entry.h"
 #include "platform/printer.h"
 
@@ -140,9 +141,13 @@ int write_print_output(uint16_t handle, const uint8_t* data, size_t size) {
 
 void close_print_output(uint16_t handle) {
   if (handle == kPrinterHandle) {
+    const bool job = printer().job_open();
     while (true) {
       PrintResult r = printer().end_job();
-      if (r.ok()) return;
+      if (r.ok()) {
+        if (job) set_print_notice(printer().notice());
+        return;
+      }
       if (!ask_retry(printer_error(kCritNotReady))) {
         printer().discard_job();
         return;

@@ -20,6 +20,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/operand.h"
+#include "engine/screen/key_bar.h"
 #include "engine/screen/menu_links.h"
 #include "engine/screen/screen_element.h"
 #include "engine/screen/window.h"
@@ -73,6 +74,7 @@ struct ScreenContext {
   int result = 0;                   // field number the last ACCEPT completed
   Operand help = kOmitted;          // the screen's help topic
   Operand field_help = kOmitted;    // the current field's help topic
+  std::vector<KeyBarItem> keys;     // the keys of the procedure's loop (key_bar.h)
 
   std::vector<Cell> saved;  // cells under the window, row by row
   bool has_saved = false;

@@ -3,6 +3,7 @@
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
 #include "engine/screen/blanker.h"
+#include "engine/screen/key_bar.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/message_box.h"
 #include "platform/platform.h"
@@ -45,6 +46,8 @@ void program_stop(std::string_view message) {
   platform::clear_break();
   std::string text = stop_message_text(message);
 
+  static constexpr KeyBarItem kKeys[] = {{"Esc", "End the program"}, {"Enter", "Go on"}};
+  BoxKeyBar bar(kKeys);
   SavedCells under = open_engine_box(kStopTop, kStopLeft, kStopRows, kStopCols, "Program Stop");
   const uint8_t a = error_colour();
   put_text(13, centred_col(kStopTextCol, kStopTextWidth, int(text.size())), text, a);

@@ -9,8 +9,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "zv_version.h"
 
 namespace {
 
@@ -19,6 +23,7 @@ namespace fs = std::filesystem;
 struct RunResult {
   int status = -1;  // exit status, or -1 when it did not exit normally
   std::string out;
+  std::string err;
 };
 
 class TempFolder {
@@ -38,23 +43,32 @@ class TempFolder {
 };
 
 // Runs zelvantor with `args` in `dir`, standard input from /dev/null, the
-// headless backend; gives its exit status and standard output.  A run that
+// headless backend (unless `headless` is false: ZV_PLATFORM is then unset);
+// gives its exit status, standard output and standard error.  A run that
 // does not end within a minute is killed (it would otherwise hang the suite).
-RunResult run_zelvantor(const std::vector<std::string>& args, const fs::path& dir) {
+RunResult run_zelvantor(const std::vector<std::string>& args, const fs::path& dir,
+                        bool headless = true) {
   RunResult result;
   int out[2];
   if (pipe(out) != 0) return result;
+  // Standard error goes to a file beside the data folder, not into it.
+  const fs::path err_file = dir.string() + ".stderr";
   pid_t pid = fork();
   if (pid < 0) return result;
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(120);
     int in = open("/dev/null", O_RDONLY);
-    if (in < 0) _exit(121);
+    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0) _exit(121);
     dup2(in, 0);
     dup2(out[1], 1);
+    dup2(err, 2);
     close(out[0]);
     close(out[1]);
-    setenv("ZV_PLATFORM", "headless", 1);
+    if (headless)
+      setenv("ZV_PLATFORM", "headless", 1);
+    else
+      unsetenv("ZV_PLATFORM");
     std::vector<char*> argv;
     std::string program = ZV_ZELVANTOR_PATH;
     argv.push_back(program.data());
@@ -87,6 +101,10 @@ RunResult run_zelvantor(const std::vector<std::string>& args, const fs::path& di
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  std::ifstream err(err_file);
+  result.err.assign(std::istreambuf_iterator<char>(err), {});
+  std::error_code ec;
+  fs::remove(err_file, ec);
   return result;
 }
 
@@ -153,6 +171,80 @@ TEST(Executable, ItemsAreCountedAsOnTheCommandLine) {
     else
       EXPECT_EQ(r.out.find("Too many"), std::string::npos);
   }
+}
+
+// The program's own options answer and end before anything else: no data
+// file is created, the terminal is not asked for.
+TEST(Executable, OptionsAnswerWithoutTouchingTheFolder) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // what standard output starts with ("" : nothing at all)
+    const char* err;  // found in standard error ("" : nothing at all)
+  };
+  const std::string version = "zelvantor " + std::string(zv::kVersion) + "\n";
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: zelvantor", ""},
+      {{"-h"}, 0, "Usage: zelvantor", ""},
+      {{"/B", "--help"}, 0, "Usage: zelvantor", ""},
+      {{"--version"}, 0, version.c_str(), ""},
+      {{"-V"}, 0, version.c_str(), ""},
+      {{"--versio"}, 2, "", "zelvantor: unknown option '--versio'"},
+      {{"-x"}, 2, "", "zelvantor: unknown option '-x'"},
+      {{"B=N", "--print"}, 2, "", "zelvantor: unknown option '--print'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
+    RunResult r = run_zelvantor(c.args, dir.path());
+    EXPECT_EQ(r.status, c.status);
+    if (*c.out)
+      EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+    else
+      EXPECT_EQ(r.out, "");
+    if (*c.err)
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    else
+      EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+// The usage names every parameter letter, the environment and the keys.
+TEST(Executable, UsageNamesTheParametersTheEnvironmentAndTheKeys) {
+  TempFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  RunResult r = run_zelvantor({"--help"}, dir.path());
+  for (const char* part :
+       {"  V=", "  B=", "  E=", "  L=", "  S=", "  M=", "  C=", "  F=", "  X ", "ZV_PRINTER",
+        "TBXVID", "ZV_PLATFORM", "data folder", "Ctrl-Enter", "Ctrl-]", "F1", "Exit status"})
+    EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+// After "--" every argument is a parameter item, even one that looks like
+// an option.
+TEST(Executable, DoubleDashEndsTheOptions) {
+  TempFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::vector<std::string> args = words(18);
+  args.insert(args.begin(), {"--", "--help"});
+  RunResult r = run_zelvantor(args, dir.path());
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, kTooMany);
+}
+
+// Without a terminal, and without ZV_PLATFORM asking for the headless
+// backend, the program says so in one line and ends with 2, creating nothing.
+TEST(Executable, NoTerminalIsRefusedInOneLine) {
+  TempFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  RunResult r = run_zelvantor({}, dir.path(), false);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "zelvantor: standard input is not a terminal (ZV_PLATFORM=headless runs without "
+            "one)\n");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace

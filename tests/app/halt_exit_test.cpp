@@ -1,6 +1,8 @@
-// The real zelvantor, headless: a SALES.DAT whose header names another
-// record length ends the program with the Program Halt report of error 47,
-// the dump file entry and exit status 255.
+// The real zelvantor, headless: a run-time error met on the way (a company
+// record cut short, read when the company list is shown) ends the program
+// with the Program Halt report, the dump file entry and exit status 255; a
+// SALES.DAT whose header names another record length is refused at start
+// instead, before the menu and without a dump.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,23 +15,53 @@ namespace {
 
 namespace fs = std::filesystem;
 using zv::test::run_in;
+using zv::test::RunOptions;
 using zv::test::slurp;
 
-TEST(HaltExit, SalesFileOfAnotherRecordLength) {
-  std::string pattern = (fs::temp_directory_path() / "zv_halt_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  fs::path dir = pattern;
-
-  EXPECT_EQ(run_in(dir), 255);
-  if (!fs::exists(dir / "SALES.DAT")) {
-    fs::remove_all(dir);
-    GTEST_SKIP() << "the program does not create its data files yet";
+class HaltExit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zv_halt_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
   }
-  EXPECT_FALSE(fs::exists(dir / "TAMBRIX.DMP"));
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
 
+TEST_F(HaltExit, RecordCutShortHaltsTheProgramWithTheDump) {
+  // One company, then the program ends (Esc on the list and on the menu).
+  ASSERT_EQ(run_in(dir_, RunOptions{.keys = "Enter Down Down Enter A c m e Ctrl-Enter Esc Esc"}),
+            255);
+  EXPECT_FALSE(fs::exists(dir_ / "TAMBRIX.DMP"));
+  fs::resize_file(dir_ / "COMPANY.DAT", fs::file_size(dir_ / "COMPANY.DAT") - 10);
+
+  const RunOptions list = {.keys = "Enter Down Down Enter"};
+  EXPECT_EQ(run_in(dir_, list), 255);
+  std::string dump = slurp(dir_ / "TAMBRIX.DMP");
+  EXPECT_EQ(dump.rfind("TAMBRIX Version 2.0 Release 2007-B ", 0), 0u) << dump;
+  EXPECT_NE(dump.find("COMPANY.DAT\r\nERROR CODE:36 INVALID DATA FILE\r\nDOS ERROR :0 \r\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\r\nComputer  :"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\r\nOper. Sys.:"), std::string::npos) << dump;
+  // The six files are open when the list reads the company.
+  EXPECT_NE(dump.find("Open Files:\r\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("/SALES.DAT\r\n"), std::string::npos) << dump;
+  ASSERT_GE(dump.size(), 21u);
+  EXPECT_EQ(dump.substr(dump.size() - 21), "-------------------\r\n");
+
+  // A second failing run appends; the dump file only grows.
+  size_t before = dump.size();
+  EXPECT_EQ(run_in(dir_, list), 255);
+  EXPECT_GT(slurp(dir_ / "TAMBRIX.DMP").size(), before);
+}
+
+TEST_F(HaltExit, SalesFileOfAnotherRecordLengthIsRefusedAtStart) {
+  ASSERT_EQ(run_in(dir_), 255);
   // The record length is the word at offset 19 of the data file header.
   {
-    std::fstream io(dir / "SALES.DAT", std::ios::binary | std::ios::in | std::ios::out);
+    std::fstream io(dir_ / "SALES.DAT", std::ios::binary | std::ios::in | std::ios::out);
     unsigned char b[2];
     io.seekg(19);
     io.read(reinterpret_cast<char*>(b), 2);
@@ -40,25 +72,14 @@ TEST(HaltExit, SalesFileOfAnotherRecordLength) {
     io.seekp(19);
     io.write(reinterpret_cast<const char*>(b), 2);
   }
-  EXPECT_EQ(run_in(dir), 255);
-  std::string dump = slurp(dir / "TAMBRIX.DMP");
-  EXPECT_EQ(dump.rfind("TAMBRIX Version 2.0 Release 2007-B ", 0), 0u) << dump;
-  EXPECT_NE(dump.find("SALES.DAT\r\nERROR CODE:47 INVALID RECORD DECLARATION\r\nDOS ERROR :0 \r\n"),
-            std::string::npos)
-      << dump;
-  EXPECT_NE(dump.find("\r\nComputer  :"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("\r\nOper. Sys.:"), std::string::npos) << dump;
-  // SALES.DAT is the first file the program opens: no file is open yet, so
-  // the dump has no list of open files.
-  EXPECT_EQ(dump.find("Open Files:"), std::string::npos) << dump;
-  EXPECT_GE(dump.size(), 21u);
-  EXPECT_EQ(dump.substr(dump.size() - 21), "-------------------\r\n");
-
-  // A second failing run appends; the dump file only grows.
-  size_t before = dump.size();
-  EXPECT_EQ(run_in(dir), 255);
-  EXPECT_GT(slurp(dir / "TAMBRIX.DMP").size(), before);
-  fs::remove_all(dir);
+  const std::string sales = slurp(dir_ / "SALES.DAT");
+  const fs::path err = dir_.string() + ".err";
+  EXPECT_EQ(run_in(dir_, RunOptions{.stderr_to = err.string()}), 1);
+  EXPECT_EQ(slurp(err), "zelvantor: " + (dir_ / "SALES.DAT").string() +
+                            " is damaged: see tbxutil verify " + dir_.string() + ".\n");
+  EXPECT_FALSE(fs::exists(dir_ / "TAMBRIX.DMP"));
+  EXPECT_EQ(slurp(dir_ / "SALES.DAT"), sales);
+  fs::remove(err);
 }
 
 }  // namespace

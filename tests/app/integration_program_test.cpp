@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -154,8 +155,8 @@ TEST_F(ProgramTest, EmptyFolderGetsTheSixFilesAtTheirExactSizes) {
 }
 
 // The first copy: this test, holding the six files open through the
-// record statements.  The copy started meanwhile is refused the files and
-// must neither replace them nor end abnormally.
+// record statements.  The copy started meanwhile is refused the files: it
+// ends before its menu, says which file is in use, and changes no byte.
 TEST_F(ProgramTest, SecondCopyWhileTheFilesAreHeldLeavesThemAlone) {
   ASSERT_EQ(run_in(dir_), 255);
   old_ = fs::current_path();
@@ -182,11 +183,15 @@ TEST_F(ProgramTest, SecondCopyWhileTheFilesAreHeldLeavesThemAlone) {
   ASSERT_EQ(error_code(), 0) << error_text();
 
   auto before = folder_contents(dir_);
-  int status = run_in(dir_);
-  EXPECT_EQ(status, 255) << "the second copy did not end cleanly";
-  auto after = folder_contents(dir_);
-  after.erase("TAMBRIX.DMP");
-  EXPECT_TRUE(after == before) << "the second copy changed the held files";
+  const fs::path err = dir_.string() + ".err", screen = dir_.string() + ".screen";
+  EXPECT_EQ(run_in(dir_, RunOptions{.screen_out = screen.string(), .stderr_to = err.string()}), 1);
+  EXPECT_EQ(slurp(err), "zelvantor: " + (dir_ / "SALES.DAT").string() +
+                            " is in use by another program: end that program first, or start "
+                            "zelvantor in another folder.\n");
+  EXPECT_EQ(slurp(screen).find("Record Sales"), std::string::npos) << "the menu was shown";
+  EXPECT_TRUE(folder_contents(dir_) == before) << "the second copy changed the held files";
+  fs::remove(err);
+  fs::remove(screen);
 
   // The holder still works with its files.
   EXPECT_EQ(record_count(app::file_operand("COM:NAME_KEY")), 1);
@@ -195,39 +200,50 @@ TEST_F(ProgramTest, SecondCopyWhileTheFilesAreHeldLeavesThemAlone) {
     for (const auto& p : check_program_file(i)) ADD_FAILURE() << app::file_specs()[i].dos_name << p;
 }
 
-// The real program on a damaged COMPANY.DAT, the second file it opens: the
-// Program Halt window is the last screen, and the dump lists the sales
-// files that were open.
-TEST_F(ProgramTest, DamagedCompanyFileHaltsTheProgramWithTheSalesFilesListed) {
+// The real program on a damaged file: it ends before the menu with a
+// message that names the file and the tool to see to it, and it writes
+// nothing, not even a dump.
+TEST_F(ProgramTest, DamagedFileEndsTheProgramBeforeTheMenuNamingIt) {
+  struct Case {
+    const char* file;
+    int cut;            // the file cut to this size (-1: removed), or
+    std::string bytes;  // these bytes written over its start
+    const char* advice;
+  };
+  const Case cases[] = {
+      {"COMPANY.DAT", 0, "\xFF\xFF", "is damaged: see tbxutil verify"},
+      {"COMPANY.K01", 10, "", "is damaged: see tbxutil verify"},
+      {"COMPANY.MEM", 0, "XX", "is damaged: see tbxutil verify"},
+      {"LOG.MEM", 3, "", "is damaged: see tbxutil verify"},
+      {"CONTACTS.MEM", -1, "", "is missing: put it back from a backup"},
+  };
   ASSERT_EQ(run_in(dir_), 255);
-  {
-    std::fstream io(dir_ / "COMPANY.DAT", std::ios::binary | std::ios::in | std::ios::out);
-    io.write("\xFF\xFF", 2);
-  }
-  const fs::path screen = dir_ / "screen.txt";
-  EXPECT_EQ(run_in(dir_, screen.string()), 255);
-  std::string shown = slurp(screen);
-  EXPECT_NE(shown.find("Program Halt"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("ERROR CODE:36 INVALID DATA FILE"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("COMPANY.DAT"), std::string::npos) << shown;
+  const auto made = folder_contents(dir_);
+  const fs::path err = dir_.string() + ".err";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const auto& [name, bytes] : made) std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    if (c.cut < 0)
+      fs::remove(dir_ / c.file);
+    else if (c.cut > 0)
+      fs::resize_file(dir_ / c.file, uintmax_t(c.cut));
+    else
+      std::fstream(dir_ / c.file, std::ios::binary | std::ios::in | std::ios::out) << c.bytes;
+    const auto before = folder_contents(dir_);
 
-  std::string dump = slurp(dir_ / "TAMBRIX.DMP");
-  EXPECT_NE(dump.find("COMPANY.DAT\r\nERROR CODE:36 INVALID DATA FILE\r\n"), std::string::npos)
-      << dump;
-  size_t files = dump.find("Open Files:\r\n");
-  ASSERT_NE(files, std::string::npos) << dump;
-  std::string list = dump.substr(files);
-  for (const char* f : {"SALES.DAT", "SALES.K01", "SALES.K02", "SALES.K03"})
-    EXPECT_NE(list.find(std::string("/") + f + "\r\n"), std::string::npos) << f << "\n" << list;
-  EXPECT_EQ(list.find("COMPANY."), std::string::npos) << list;
-  EXPECT_EQ(dump.size() - dump.rfind("-------------------\r\n"), 21u);
-  // The damaged file is left as it was for the user to repair.
-  EXPECT_EQ(slurp(dir_ / "COMPANY.DAT").substr(0, 2), "\xFF\xFF");
+    EXPECT_EQ(run_in(dir_, RunOptions{.stderr_to = err.string()}), 1);
+    const std::string said = slurp(err);
+    EXPECT_EQ(said.rfind("zelvantor: " + (dir_ / c.file).string() + " " + c.advice, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(folder_contents(dir_) == before) << "a file was changed or made";
+  }
+  fs::remove(err);
 }
 
 // A company file whose key file or memo file has gone missing: the program
 // must not take the data file for missing and make it anew (OPEN gives 46
-// or 60, not 2).
+// or 60, not 2).  Without its memo file the program does not start; without
+// a key file it does (the key file is the repair's at start).
 TEST_F(ProgramTest, MissingKeyOrMemoFileDoesNotReplaceTheCompanies) {
   for (const char* lost : {"COMPANY.K01", "COMPANY.MEM"}) {
     SCOPED_TRACE(lost);
@@ -256,7 +272,7 @@ TEST_F(ProgramTest, MissingKeyOrMemoFileDoesNotReplaceTheCompanies) {
     const std::string before = slurp(dir_ / "COMPANY.DAT");
     fs::remove(dir_ / lost);
 
-    EXPECT_EQ(run_in(dir_), 255);
+    EXPECT_EQ(run_in(dir_), std::string(lost) == "COMPANY.MEM" ? 1 : 255);
     EXPECT_EQ(slurp(dir_ / "COMPANY.DAT"), before) << "the companies were replaced";
   }
 }

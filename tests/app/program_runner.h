@@ -52,34 +52,44 @@ class KeyScript {
   std::string text_;
 };
 
-// Runs zelvantor in `dir` with the headless backend and the keys of `keys`
-// (none by default: when they are used up, the next key wait ends the
-// program as a hang-up would), its standard streams on /dev/null and the
-// printer at its default (PRINTER.TXT in `dir`); `screen_out`, when given,
-// receives the last screen as text.  Gives the exit status, -1 when it did
-// not exit normally (a signal, or killed after a minute).
-inline int run_in(const std::filesystem::path& dir, const std::string& screen_out = {},
-                  const KeyScript& keys = {}) {
+// How the program is run: the key names to type (none by default: when
+// they are used up, the next key wait ends the program as a hang-up would),
+// the file that receives the last screen as text with the key bar as a 26th
+// line, the file that receives standard error, and the executable.
+struct RunOptions {
+  std::string keys = {};
+  std::string screen_out = {};
+  std::string stderr_to = {};  // empty: /dev/null
+  std::string program = ZV_ZELVANTOR_PATH;
+};
+
+// Runs zelvantor in `dir` with the headless backend, its standard streams
+// on /dev/null (standard error as the options say) and the printer at its
+// default (PRINTER.TXT in `dir`).  Gives the exit status, -1 when it did not
+// exit normally (a signal, or killed after a minute).
+inline int run_in(const std::filesystem::path& dir, const RunOptions& o) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(120);
     int null = open("/dev/null", O_RDWR);
-    if (null < 0) _exit(121);
+    int err =
+        o.stderr_to.empty() ? null : open(o.stderr_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (null < 0 || err < 0) _exit(121);
     dup2(null, 0);
     dup2(null, 1);
-    dup2(null, 2);
+    dup2(err, 2);
     setenv("ZV_PLATFORM", "headless", 1);
-    if (keys.text().empty())
+    if (o.keys.empty())
       unsetenv("ZV_KEYS");
     else
-      setenv("ZV_KEYS", keys.text().c_str(), 1);
+      setenv("ZV_KEYS", o.keys.c_str(), 1);
     unsetenv("ZV_PRINTER");
-    if (screen_out.empty())
+    if (o.screen_out.empty())
       unsetenv("ZV_SCREEN_OUT");
     else
-      setenv("ZV_SCREEN_OUT", screen_out.c_str(), 1);
-    execl(ZV_ZELVANTOR_PATH, ZV_ZELVANTOR_PATH, static_cast<char*>(nullptr));
+      setenv("ZV_SCREEN_OUT", o.screen_out.c_str(), 1);
+    execl(o.program.c_str(), o.program.c_str(), static_cast<char*>(nullptr));
     _exit(122);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -93,6 +103,13 @@ inline int run_in(const std::filesystem::path& dir, const std::string& screen_ou
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same with the keys of a script; `screen_out`, when given, receives
+// the last screen.
+inline int run_in(const std::filesystem::path& dir, const std::string& screen_out = {},
+                  const KeyScript& keys = {}) {
+  return run_in(dir, RunOptions{.keys = keys.text(), .screen_out = screen_out});
 }
 
 // The whole content of a file ("" when it cannot be read).

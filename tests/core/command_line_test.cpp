@@ -150,5 +150,35 @@ TEST(CommandLine, TailFromArguments) {
   EXPECT_EQ(one->slot('X'), "a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s");
 }
 
+// Options are told from the parameter items by their first characters; the
+// items keep their order and stay as they were.
+TEST(ProgramOptions, OptionsAreToldFromItems) {
+  struct Case {
+    std::vector<std::string> args;
+    ProgramRequest request;
+    std::string option;
+    std::vector<std::string> items;
+  };
+  using R = ProgramRequest;
+  const Case cases[] = {
+      {{}, R::kRun, "", {}},
+      {{"/BE", "V=5", "-", "-5", ""}, R::kRun, "", {"/BE", "V=5", "-", "-5", ""}},
+      {{"B=N", "--help"}, R::kHelp, "", {"B=N"}},
+      {{"-V", "--help"}, R::kVersion, "", {}},
+      {{"--colour", "-h"}, R::kUnknownOption, "--colour", {}},
+      {{"-hV"}, R::kUnknownOption, "-hV", {}},
+      {{"--", "--help", "-V"}, R::kRun, "", {"--help", "-V"}},
+      {{"A", "--", "--"}, R::kRun, "", {"A", "--"}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "]";
+    ProgramOptions o = read_program_options(c.args);
+    EXPECT_EQ(o.request, c.request) << shown;
+    EXPECT_EQ(o.option, c.option) << shown;
+    EXPECT_EQ(o.items, c.items) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace zv

@@ -1,6 +1,6 @@
 // Shared fixture of the data file tests: a fresh folder per test, the
-// declarations of the sales and company files, a control block maker and
-// corrupt_bytes() for damaged-file tests.
+// declarations of the sales, company, contact and log files, a control
+// block maker and corrupt_bytes() for damaged-file tests.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -30,6 +30,7 @@ std::vector<uint8_t> inserted_in_order(FileControlBlock& f, size_t key, const st
   EXPECT_EQ(create_key_file(path, k.decl), 0);
   EXPECT_EQ(open_key_file(k), 0);
   for (auto& [value, record] : entries) key_insert(k, record, value);
+  write_key_changes(k);
   close_key_file(k);
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -4,7 +4,6 @@
 // before it (turning deleted), with a sync between.
 #include <functional>
 
-#include "engine/data/data_recovery.h"
 #include "tests/data/data_fixture.h"
 
 namespace zv::test {

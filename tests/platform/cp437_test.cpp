@@ -38,6 +38,33 @@ TEST(Cp437, ControlCodePointsAndUnknownsHaveNoCharacter) {
   EXPECT_EQ(utf8_to_cp437_string("a€b"), "a?b");
 }
 
+// A terminal without UTF-8: every character has a printable ASCII stand-in;
+// the DEC set is used only for characters outside ASCII and only with its
+// graphics (0x5F-0x7E).
+TEST(Cp437, StandInsWithoutUtf8) {
+  for (int c = 0; c < 256; ++c) {
+    const char a = cp437_to_ascii(uint8_t(c));
+    EXPECT_TRUE(a >= 0x20 && a < 0x7F) << c;
+    const char d = cp437_to_dec(uint8_t(c));
+    if (c >= 0x20 && c < 0x7F)
+      EXPECT_EQ(d, char(c));
+    else
+      EXPECT_TRUE(d == 0 || (d >= 0x5F && d < 0x7F)) << c;
+  }
+  struct Case {
+    uint8_t ch;
+    char ascii, dec;
+  } cases[] = {
+      {0x82, 'e', 0},   {0x80, 'C', 0},   {0xC4, '-', 'q'}, {0xCD, '=', 'q'}, {0xB3, '|', 'x'},
+      {0xBA, '|', 'x'}, {0xC9, '+', 'l'}, {0xBC, '+', 'j'}, {0xC5, '+', 'n'}, {0xB0, '#', 'a'},
+      {0xDB, '#', 0},   {0xF8, 'o', 'f'}, {0x18, '^', 0},   {0x10, '>', 0},   {0x00, ' ', 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cp437_to_ascii(c.ch), c.ascii) << int(c.ch);
+    EXPECT_EQ(cp437_to_dec(c.ch), c.dec) << int(c.ch);
+  }
+}
+
 TEST(Utf8, DecodesAndRejects) {
   EXPECT_EQ(decode_utf8("").length, 0u);
   EXPECT_EQ(decode_utf8("\xe2\x94").length, 0u) << "incomplete: wait for more";

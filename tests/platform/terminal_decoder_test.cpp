@@ -23,6 +23,12 @@ TermEvent K(uint16_t value, uint8_t shift = 0) {
 TermEvent Break() {
   return TermEvent{Kind::Break, {}, 0};
 }
+TermEvent Suspend() {
+  return TermEvent{Kind::Suspend, {}, 0};
+}
+TermEvent Report(int row, int col) {
+  return TermEvent{Kind::CursorReport, {}, row, col};
+}
 
 std::string show(const std::vector<TermEvent>& es) {
   std::string s;
@@ -31,7 +37,7 @@ std::string show(const std::vector<TermEvent>& es) {
     if (e.kind == Kind::Key)
       std::snprintf(buf, sizeof buf, "key %04X/%02X ", e.key.value, e.key.shift);
     else
-      std::snprintf(buf, sizeof buf, "event %d(%d) ", int(e.kind), e.value);
+      std::snprintf(buf, sizeof buf, "event %d(%d,%d) ", int(e.kind), e.value, e.value2);
     s += buf;
   }
   return s;
@@ -50,16 +56,24 @@ struct DecodeCase {
   std::vector<TermEvent> want;
 };
 
-class DecoderTable : public ::testing::TestWithParam<DecodeCase> {};
-
-TEST_P(DecoderTable, GivesTheBiosValues) {
-  const DecodeCase& c = GetParam();
+void expect_decodes(const DecodeCase& c, bool linux_console) {
   TerminalDecoder d;
+  d.set_linux_console(linux_console);
   uint64_t t = 1000;
   for (const auto& r : c.reads) d.feed(r, t++);
   if (c.wait_out) d.expire(t + TerminalDecoder::kEscTimeoutMs);
   const auto got = drain(d);
   EXPECT_EQ(show(got), show(c.want)) << c.what;
+}
+
+class DecoderTable : public ::testing::TestWithParam<DecodeCase> {};
+TEST_P(DecoderTable, GivesTheBiosValues) {
+  expect_decodes(GetParam(), false);
+}
+
+class ConsoleDecoderTable : public ::testing::TestWithParam<DecodeCase> {};
+TEST_P(ConsoleDecoderTable, GivesTheBiosValues) {
+  expect_decodes(GetParam(), true);
 }
 
 const DecodeCase kCases[] = {
@@ -104,11 +118,14 @@ const DecodeCase kCases[] = {
     {"Alt-F1", {"\x1b[1;3P"}, false, {K(0x6800, kA)}},
     {"Shift-F12", {"\x1b[24;2~"}, false, {K(0x8800, kS)}},
     {"Linux console F1", {"\x1b[[A"}, false, {K(0x3B00)}},
+    {"F4 SS3", {"\x1bOS"}, false, {K(0x3E00)}},
+    {"Shift-F3 as rxvt sends it", {"\x1b[25~"}, false, {K(0x5600, kS)}},
     // keypad
     {"keypad Enter", {"\x1bOM"}, false, {K(0xE00D)}},
     {"keypad plus", {"\x1bOk"}, false, {K(0x4E2B)}},
     {"keypad minus", {"\x1bOm"}, false, {K(0x4A2D)}},
     {"keypad 7", {"\x1bOw"}, false, {K(0x4737)}},
+    {"Shift-keypad plus as an xterm translation sends it", {"\x1bO2k"}, false, {K(0x4E2B, kS)}},
     {"kitty keypad Enter", {"\x1b[57414u"}, false, {K(0xE00D)}},
     {"kitty keypad 0", {"\x1b[57399u"}, false, {K(0x5230)}},
     // control characters and the fallbacks
@@ -121,6 +138,10 @@ const DecodeCase kCases[] = {
     {"Ctrl-A", {"\x01"}, false, {K(0x1E01, kC)}},
     {"Ctrl-Space", {std::string(1, '\0')}, false, {K(0x3920, kC)}},
     {"Ctrl-C is Ctrl-Break", {"\x03"}, false, {Break()}},
+    {"Ctrl-Z suspends", {"\x1a"}, false, {Suspend()}},
+    {"Ctrl-z encoded suspends", {"\x1b[27;5;122~"}, false, {Suspend()}},
+    {"Ctrl-z CSI u suspends", {"\x1b[122;5u"}, false, {Suspend()}},
+    {"Esc then Ctrl-Z still suspends", {"\x1b\x1a"}, false, {Suspend()}},
     // characters
     {"a", {"a"}, false, {K(0x1E61)}},
     {"A with Shift", {"A"}, false, {K(0x1E41, kS)}},
@@ -147,7 +168,8 @@ const DecodeCase kCases[] = {
     {"device attributes", {"\x1b[?62;22c"}, false, {TermEvent{Kind::DeviceAttributes, {}, 62}}},
     {"unknown final dropped whole", {"\x1b[99X", "b"}, false, {K(0x3062)}},
     {"reply with intermediate dropped", {"\x1b[?1;2$y", "b"}, false, {K(0x3062)}},
-    {"cursor report dropped", {"\x1b[24;80R"}, false, {}},
+    {"cursor report", {"\x1b[24;80R"}, false, {Report(24, 80)}},
+    {"row 1 report reads as Shift-F3", {"\x1b[1;2R"}, false, {K(0x5600, kS)}},
     {"bracketed paste mark dropped", {"\x1b[200~"}, false, {}},
     {"broken sequence keeps the next byte", {"\x1b[1\x01"}, false, {K(0x1E01, kC)}},
     {"Alt-Shift-O then a key in the same read", {"\x1bO\x1b[A"}, false, {K(0x1800, kA), K(0x48E0)}},
@@ -161,6 +183,52 @@ const DecodeCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Bytes, DecoderTable, ::testing::ValuesIn(kCases));
+
+// The Linux console's keys with its application keypad.
+const DecodeCase kConsoleCases[] = {
+    {"F1", {"\x1b[[A"}, false, {K(0x3B00)}},
+    {"F5", {"\x1b[[E"}, false, {K(0x3F00)}},
+    {"F6", {"\x1b[17~"}, false, {K(0x4000)}},
+    {"F12", {"\x1b[24~"}, false, {K(0x8600)}},
+    {"Shift-F3", {"\x1b[25~"}, false, {K(0x5600, kS)}},
+    {"Shift-F10", {"\x1b[34~"}, false, {K(0x5D00, kS)}},
+    {"keypad slash", {"\x1bOQ"}, false, {K(0xE02F)}},
+    {"keypad star", {"\x1bOR"}, false, {K(0x372A)}},
+    {"keypad minus", {"\x1bOS"}, false, {K(0x4A2D)}},
+    {"keypad plus", {"\x1bOl"}, false, {K(0x4E2B)}},
+    {"keypad Enter", {"\x1bOM"}, false, {K(0xE00D)}},
+    {"keypad 7", {"\x1bOw"}, false, {K(0x4737)}},
+    {"keypad point", {"\x1bOn"}, false, {K(0x532E)}},
+    {"keypad 5 without Num Lock", {"\x1b[G"}, false, {K(0x4C00)}},
+    {"Up", {"\x1b[A"}, false, {K(0x48E0)}},
+    {"Up in cursor key mode", {"\x1bOA"}, false, {K(0x48E0)}},
+    {"Home", {"\x1b[1~"}, false, {K(0x47E0)}},
+    {"Del", {"\x1b[3~"}, false, {K(0x53E0)}},
+    {"Alt-x", {"\x1bx"}, false, {K(0x2D00, kA)}},
+    {"Ctrl-J stands for Ctrl-Enter", {"\n"}, false, {K(0x1C0A, kC)}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ConsoleDecoderTable, ::testing::ValuesIn(kConsoleCases));
+
+TEST(TerminalDecoder, EscTimeoutIsASetting) {
+  TerminalDecoder d(250);
+  d.feed("\x1b", 0);
+  EXPECT_EQ(d.ms_until_expiry(100), 150);
+  d.expire(249);
+  EXPECT_FALSE(d.has_event()) << "an arrow key split across reads must not become Esc";
+  d.feed("[B", 249);
+  EXPECT_EQ(show(drain(d)), show({K(0x50E0)}));
+  d.feed("\x1b", 1000);
+  d.expire(1250);
+  EXPECT_EQ(show(drain(d)), show({K(0x011B)}));
+}
+
+TEST(TerminalDecoder, RowOneReportWhileOneIsExpected) {
+  TerminalDecoder d;
+  d.expect_cursor_report(true);
+  d.feed("\x1b[1;3R", 0);
+  EXPECT_EQ(show(drain(d)), show({Report(1, 3)}));
+}
 
 TEST(TerminalDecoder, EscFollowedLateByKeyIsTwoKeys) {
   TerminalDecoder d;

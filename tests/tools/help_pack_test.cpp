@@ -92,6 +92,74 @@ TEST_F(HelpPackTest, WritesAFileTheHelpWindowReads) {
   }
 }
 
+// A framed topic: its title and footer on the frame lines, the text two
+// columns in, and the links written into the text where their words stand,
+// in the colours given before the first topic.
+TEST_F(HelpPackTest, FramedTopicWithLinksInItsText) {
+  const char* description =
+      "colour 1F\n"
+      "links 1E 70\n"
+      "footer Esc closes\n"
+      "topic main\n"
+      "title Main\n"
+      "|First line.\n"
+      "|See {Files|files} or {the keys|KEYS}.\n"
+      "topic FILES\n"
+      "colour 17\n"
+      "|The files.\n"
+      "topic keys\n"
+      "title Keys\n"
+      "footer\n"
+      "|F1 shows help.\n";
+  ASSERT_EQ(pack(description), 0) << log();
+  EXPECT_EQ(log().find("warning"), std::string::npos) << log();
+  auto bytes = output();
+  ByteView v(bytes.data(), bytes.size());
+  auto index = read_help_index(v);
+  ASSERT_TRUE(index);
+  ASSERT_EQ(index->size(), 3u);
+  auto main = read_help_topic(v, (*index)[0].offset, 2);
+  ASSERT_TRUE(main);
+  // "See Files or the keys." is the widest row: 22 characters, the frame
+  // and one blank on each side.
+  EXPECT_EQ(main->height, 4);
+  EXPECT_EQ(main->width, 26);
+  auto row = [&](const HelpTopic& t, int r) {
+    std::string text;
+    for (int c = 0; c < t.width; ++c) text += char(t.cells[size_t(r * t.width + c)].ch);
+    return text;
+  };
+  EXPECT_EQ(
+      row(*main, 0),
+      "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Main \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
+  EXPECT_EQ(row(*main, 2), "\xB3 See Files or the keys. \xB3");
+  EXPECT_EQ(row(*main, 3), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4 Esc closes \xC4\xC4\xC4\xC4\xC4\xC4\xD9");
+  ASSERT_EQ(main->links.size(), 2u);
+  const HelpLink& files = main->links[0];
+  EXPECT_EQ(files.row, 3);
+  EXPECT_EQ(files.col, 7);
+  EXPECT_EQ(files.width, 5);
+  EXPECT_EQ(files.target, "FILES   ");
+  EXPECT_EQ(files.colour, 0x1E);
+  EXPECT_EQ(files.highlight, 0x70);
+  EXPECT_EQ(main->links[1].col, 16);
+  EXPECT_EQ(main->links[1].width, 8);
+  EXPECT_EQ(main->links[1].target, "KEYS    ");
+  // The link's words stand in its colour before the user reaches them.
+  EXPECT_EQ(main->cells[size_t(2 * 26 + 6)].attr, 0x1E);
+  EXPECT_EQ(main->cells[size_t(2 * 26 + 5)].attr, 0x1F);
+  // A topic's own colour; a topic without a title has no frame.
+  auto plain = read_help_topic(v, (*index)[1].offset, 2);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->width, 10);
+  EXPECT_EQ(plain->cells[0].ch, 'T');
+  EXPECT_EQ(plain->cells[0].attr, 0x17);
+  // An empty footer of its own leaves the bottom line plain.
+  auto keys = read_help_topic(v, (*index)[2].offset, 2);
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(row(*keys, 2), "\xC0" + std::string(size_t(keys->width - 2), '\xC4') + "\xD9");
+}
+
 TEST_F(HelpPackTest, BadDescriptionsAreRefusedWithTheLine) {
   struct Case {
     std::string text, message;
@@ -103,6 +171,11 @@ TEST_F(HelpPackTest, BadDescriptionsAreRefusedWithTheLine) {
       {"topic A\n|x\ntopic a\n|y\n", "line 3: topic a is given twice"},
       {"topic A\nat 24 1\nsize 5 5\n|x\n", "off the screen"},
       {"# nothing\n", "no topic"},
+      {"topic A\n|see {this\n", "line 2: a link is written {WORDS|TOPIC}"},
+      {"topic A\n|see {|B}\n", "line 2: a link is written {WORDS|TOPIC}"},
+      {"topic A\n|see {b|}\n", "line 2: a link is written {WORDS|TOPIC}"},
+      {"topic A\ntitle A very long title\nsize 3 10\n|x\n", "title or footer is wider"},
+      {"links 1E\ntopic A\n|x\n", "line 1: links takes XX YY"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

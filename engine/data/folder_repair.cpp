@@ -64,6 +64,11 @@ std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* 
       if (progress) progress(step);
     };
     report(RepairProgress::Step::kChecking);
+    // The check reads the files as a reader does, sharing the data file's
+    // lock: it runs with no change lock held.
+    auto check = [&] {
+      return check_data_file(f.path, f.declaration, kinds_of(f), f.password).problems;
+    };
     bool rebuild = key_file_closed(f);
     if (left_open) {
       {
@@ -72,15 +77,9 @@ std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* 
         r.memo_free_chain = memo.rebuilt;
         r.memo_blocks = memo.lost;
       }
-      // The check reads the files as a reader does, sharing the data file's
-      // lock: it runs with no change lock held.
-      CheckReport c = check_data_file(f.path, f.declaration, kinds_of(f), f.password);
-      for (std::string& problem : c.problems) {
-        if (names_a_key_file(f, problem))
-          rebuild = true;
-        else
-          r.findings.push_back(std::move(problem));
-      }
+      r.findings = check();
+      for (const std::string& problem : r.findings)
+        rebuild = rebuild || names_a_key_file(f, problem);
     }
     if (rebuild) {
       report(RepairProgress::Step::kRebuilding, 0, f.header.slot_count);
@@ -88,6 +87,9 @@ std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* 
         report(RepairProgress::Step::kRebuilding, done, total);
       });
       r.keys_rebuilt = true;
+      // What the new key files cannot mend (a unique value held twice, damage
+      // of the data or memo file) is left.
+      if (left_open) r.findings = check();
     }
     report(RepairProgress::Step::kDone);
     reports.push_back(std::move(r));

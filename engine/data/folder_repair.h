@@ -14,7 +14,8 @@
 //      (reclaim_memo_blocks);
 //   2. the file is checked with its key and memo files (check_data_file);
 //      when the check names a key file, or a key file could not be opened,
-//      every key file of the file is made anew (rebuild_key_files).
+//      every key file of the file is made anew (rebuild_key_files) and the
+//      file is checked again: what is still found is damage no repair mends.
 // A key file that is missing at start (OPEN returned 46) is made anew in
 // the same way, whatever the last run did.  Every repair writes through the
 // file's own control block, under its change lock, so the file stays open

@@ -14,32 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "zv_version.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zv::test::TempFolder;
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when it did not exit normally
   std::string out;
   std::string err;
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zv_exe_XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 // Runs zelvantor with `args` in `dir`, standard input from /dev/null, the
@@ -117,7 +103,7 @@ std::vector<std::string> words(int n) {
 constexpr const char* kTooMany = "\r\nToo many arguments on the command line!\r\n";
 
 TEST(Executable, NineteenArgumentsPrintTheMessageAndExit255) {
-  TempFolder dir;
+  TempFolder dir{"zv_exe"};
   ASSERT_FALSE(dir.path().empty());
   RunResult r = run_zelvantor(words(19), dir.path());
   EXPECT_EQ(r.status, 255);
@@ -127,7 +113,7 @@ TEST(Executable, NineteenArgumentsPrintTheMessageAndExit255) {
 }
 
 TEST(Executable, EighteenArgumentsAreAccepted) {
-  TempFolder dir;
+  TempFolder dir{"zv_exe"};
   ASSERT_FALSE(dir.path().empty());
   RunResult r = run_zelvantor(words(18), dir.path());
   EXPECT_EQ(r.out.find("Too many arguments"), std::string::npos);
@@ -160,7 +146,7 @@ TEST(Executable, ItemsAreCountedAsOnTheCommandLine) {
       {"empty argument", with(18, {""}), true},
       {"own quotes", with(17, {"\"x y\""}), false},
   };
-  TempFolder dir;
+  TempFolder dir{"zv_exe"};
   ASSERT_FALSE(dir.path().empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,7 +181,7 @@ TEST(Executable, OptionsAnswerWithoutTouchingTheFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
-    TempFolder dir;
+    TempFolder dir{"zv_exe"};
     ASSERT_FALSE(dir.path().empty());
     RunResult r = run_zelvantor(c.args, dir.path());
     EXPECT_EQ(r.status, c.status);
@@ -213,7 +199,7 @@ TEST(Executable, OptionsAnswerWithoutTouchingTheFolder) {
 
 // The usage names every parameter letter, the environment and the keys.
 TEST(Executable, UsageNamesTheParametersTheEnvironmentAndTheKeys) {
-  TempFolder dir;
+  TempFolder dir{"zv_exe"};
   ASSERT_FALSE(dir.path().empty());
   RunResult r = run_zelvantor({"--help"}, dir.path());
   for (const char* part :
@@ -225,7 +211,7 @@ TEST(Executable, UsageNamesTheParametersTheEnvironmentAndTheKeys) {
 // After "--" every argument is a parameter item, even one that looks like
 // an option.
 TEST(Executable, DoubleDashEndsTheOptions) {
-  TempFolder dir;
+  TempFolder dir{"zv_exe"};
   ASSERT_FALSE(dir.path().empty());
   std::vector<std::string> args = words(18);
   args.insert(args.begin(), {"--", "--help"});
@@ -237,7 +223,7 @@ TEST(Executable, DoubleDashEndsTheOptions) {
 // Without a terminal, and without ZV_PLATFORM asking for the headless
 // backend, the program says so in one line and ends with 2, creating nothing.
 TEST(Executable, NoTerminalIsRefusedInOneLine) {
-  TempFolder dir;
+  TempFolder dir{"zv_exe"};
   ASSERT_FALSE(dir.path().empty());
   RunResult r = run_zelvantor({}, dir.path(), false);
   EXPECT_EQ(r.status, 2);

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "tests/app/program_runner.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -20,13 +21,8 @@ using zv::test::slurp;
 
 class HaltExit : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zv_halt_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  const zv::test::TempFolder folder_{"zv_halt"};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(HaltExit, RecordCutShortHaltsTheProgramWithTheDump) {

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +36,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv::test {
 
@@ -57,9 +58,10 @@ class IntegrationTest : public ::testing::Test {
   void SetUp() override {
     saved_hooks_ = hooks();
     saved_settings_ = settings();
-    std::string pattern = (std::filesystem::temp_directory_path() / "zv_e2e_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    // A fresh folder at every SetUp: tests that run cases in a loop start
+    // each with TearDown() and SetUp().
+    folder_.emplace("zv_e2e");
+    dir_ = folder_->path();
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
 
@@ -83,8 +85,7 @@ class IntegrationTest : public ::testing::Test {
     hooks() = saved_hooks_;
     settings() = saved_settings_;
     std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    folder_.reset();
   }
 
   // Installs the globals of `g` (the six files and whatever the test added)
@@ -216,6 +217,7 @@ class IntegrationTest : public ::testing::Test {
   std::filesystem::path dir_;
 
  private:
+  std::optional<TempFolder> folder_;
   std::filesystem::path old_;
   Hooks saved_hooks_;
   Settings saved_settings_;

@@ -40,6 +40,7 @@
 #include "engine/screen/screen.h"
 #include "engine/screen/window.h"
 #include "tests/app/program_runner.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv::test {
 
@@ -95,19 +96,14 @@ std::map<std::string, std::string> folder_contents(const fs::path& dir) {
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zv_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     reset_file_blocks();
     reset_engine();
     if (!old_.empty()) fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
-  fs::path dir_, old_;
+  const TempFolder folder_{"zv_e2e"};
+  const fs::path dir_ = folder_.path();
+  fs::path old_;
 };
 
 // Sizes worked out from the file formats: a data file is its 85-byte header,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/app/program_runner.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv::test {
 namespace {
@@ -35,15 +36,6 @@ const std::string kOneCompany = kCompanyFile + " A c m e Ctrl-Enter";
 
 class KeyBarHelpTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zv_bar_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   // Runs the program in a fresh data folder with the keys; gives the screen
   // it showed last, 26 lines.
   std::vector<std::string> screen_after(const std::string& keys,
@@ -67,7 +59,9 @@ class KeyBarHelpTest : public ::testing::Test {
     for (const auto& l : lines) all += l + "\n";
     return all;
   }
-  fs::path dir_, last_data_;
+  const TempFolder folder_{"zv_bar"};
+  const fs::path dir_ = folder_.path();
+  fs::path last_data_;
   int runs_ = 0;
 };
 

@@ -29,6 +29,7 @@
 #include "engine/data/file_definition.h"
 #include "engine/data/record_statements.h"
 #include "tests/app/program_runner.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv::test {
 namespace {
@@ -185,14 +186,6 @@ std::chrono::microseconds run_script(const fs::path& dir, const Ending& ending) 
 
 class KillTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = base + "/zv_kill_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The folder made empty for the next round.
   void empty_folder() {
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
@@ -208,7 +201,8 @@ class KillTest : public ::testing::Test {
     return all;
   }
 
-  fs::path dir_;
+  const TempFolder folder_{"zv_kill", memory_backed_base()};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(KillTest, KilledAnywhereTheNextStartLeavesTheFilesWhole) {

@@ -1,13 +1,13 @@
 #include "engine/core/dump_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/machine_info.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv {
 namespace {
@@ -23,17 +23,13 @@ std::string slurp(const fs::path& p) {
 
 class DumpFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zv_dump_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    set_dump_file_name((dir_ / "TAMBRIX.DMP").string());
-  }
+  void SetUp() override { set_dump_file_name((dir_ / "TAMBRIX.DMP").string()); }
   void TearDown() override {
     set_dump_file_name(std::string(kDumpFileName));
     clear_dump_files_sources();
-    fs::remove_all(dir_);
   }
-  fs::path dir_;
+  const test::TempFolder folder_{"zv_dump"};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(DumpFileTest, AppendsAndNeverEmpties) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "engine/data/file_control_block.h"
 #include "engine/data/file_definition.h"
 #include "engine/data/record_statements.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv::test {
 
@@ -90,20 +90,12 @@ inline FileSpec log_spec() {
 class DataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Memory-backed when there is one: every statement syncs its files.
-    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = base + "/zv_data_XXXXXX";
-    std::vector<char> tmpl(pattern.begin(), pattern.end());
-    tmpl.push_back(0);
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl.data();
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
     close_all_files();
     std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
   }
 
   std::unique_ptr<FileControlBlock> block(const FileSpec& definition) {
@@ -143,7 +135,9 @@ class DataTest : public ::testing::Test {
     for (auto& p : r.problems) ADD_FAILURE() << p;
   }
 
-  std::string dir_;
+  // Memory-backed when there is one: every statement syncs its files.
+  const TempFolder folder_{"zv_data", memory_backed_base()};
+  const std::string dir_ = folder_.path();
   std::filesystem::path old_;
   std::vector<std::vector<uint8_t>> decls_;
 };

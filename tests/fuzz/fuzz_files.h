@@ -5,8 +5,6 @@
 // run-time error, never anything worse (the sanitizers watch).
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,23 +24,15 @@
 #include "engine/data/folder_lock.h"
 #include "engine/data/folder_repair.h"
 #include "engine/data/record_statements.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv::fuzz {
 
 // The folder of this process's files, made at its first use and removed
 // when the process ends.
-struct Folder {
-  Folder() {
-    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    path = base + "/zv_fuzz_XXXXXX";
-    if (!::mkdtemp(path.data())) std::abort();
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::string path;
-};
 inline const std::string& folder() {
-  static const Folder f;
-  return f.path;
+  static const test::TempFolder f("zv_fuzz", test::memory_backed_base());
+  return f.path().native();
 }
 
 inline std::string path_of(const std::string& name) {

@@ -1,7 +1,6 @@
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace zv {
 namespace {
 
@@ -17,15 +18,6 @@ namespace fs = std::filesystem;
 
 class PrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zv_printer_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   static std::string slurp(const std::string& p) {
@@ -36,7 +28,8 @@ class PrinterTest : public ::testing::Test {
     return p.write(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   }
 
-  fs::path dir_;
+  const test::TempFolder folder_{"zv_printer"};
+  const fs::path dir_ = folder_.path();
 };
 
 // Bytes that a text-mode sink would mangle: line ends in both orders, NUL,

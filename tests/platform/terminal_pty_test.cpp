@@ -1,13 +1,13 @@
 // End to end through a pseudo-terminal: the real programs with the test as
 // their terminal, answering as terminals of different kinds would.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "tests/platform/pty_terminal.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv::test {
 namespace {
@@ -27,16 +27,6 @@ size_t high_bytes(std::string s) {
 
 class TerminalPty : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zv_pty_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
   // The program (zelvantor, or tbxutil with its arguments) in the test's
   // folder, with TERM and the other variables given.
   PtyTerminal::Setup setup(std::vector<std::string> argv, std::vector<std::string> env,
@@ -57,7 +47,8 @@ class TerminalPty : public ::testing::Test {
     return setup({ZV_TBXUTIL_PATH, "keys"}, std::move(env), terminal);
   }
 
-  fs::path dir_;
+  const TempFolder folder_{"zv_pty"};
+  const fs::path dir_ = folder_.path();
 };
 
 // The title screen's double frame, as line drawing: rows 2 and 24 of the

@@ -1,7 +1,6 @@
 #include "engine/screen/halt.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "engine/screen/message_window.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv {
 namespace {
@@ -34,8 +34,6 @@ class HaltTest : public ::testing::Test {
     saved_ = settings();
     clock_ = FixedClock(LocalDate{1989, 12, 19}, LocalTime{15, 5, 0, 0});
     set_clock(&clock_);
-    dir_ = fs::temp_directory_path() / ("zv_halt_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     set_dump_file_name((dir_ / "TAMBRIX.DMP").string());
     set_box_key_reader([this] {
       screens_.push_back(hp_->screen_text());
@@ -52,7 +50,6 @@ class HaltTest : public ::testing::Test {
     reset_message_window();
     reset_halt_state();
     reset_error_state();
-    fs::remove_all(dir_);
   }
   std::string dump() {
     std::ifstream in(dir_ / "TAMBRIX.DMP", std::ios::binary);
@@ -64,7 +61,8 @@ class HaltTest : public ::testing::Test {
   platform::HeadlessPlatform* hp_ = nullptr;
   Settings saved_;
   FixedClock clock_;
-  fs::path dir_;
+  const test::TempFolder folder_{"zv_halt"};
+  const fs::path dir_ = folder_.path();
   std::vector<std::string> screens_;
 };
 

@@ -1,7 +1,6 @@
 #include "engine/screen/help_window.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "engine/screen/message_box.h"
 #include "engine/screen/window.h"
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv {
 namespace {
@@ -136,8 +136,6 @@ class HelpWindowTest : public ::testing::Test {
   void SetUp() override {
     hp_ = &platform::use_headless();
     reset_help();
-    dir_ = fs::temp_directory_path() / ("zv_help_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     set_help_file_name((dir_ / "TEST").string());  // ".HLP" is added
     set_cursor_area(5, 10, 1, 20);
     set_box_key_reader([this] {
@@ -153,7 +151,6 @@ class HelpWindowTest : public ::testing::Test {
     set_function_key_hook(nullptr);
     reset_help();
     set_help_file_name("TAMBRIX.HLP");
-    fs::remove_all(dir_);
   }
   void write_file(const std::vector<uint8_t>& bytes) {
     std::ofstream out(dir_ / "TEST.HLP", std::ios::binary);
@@ -164,7 +161,8 @@ class HelpWindowTest : public ::testing::Test {
   }
 
   platform::HeadlessPlatform* hp_ = nullptr;
-  fs::path dir_;
+  const test::TempFolder folder_{"zv_help"};
+  const fs::path dir_ = folder_.path();
   std::deque<int> keys_;
   std::vector<std::string> screens_;
 };

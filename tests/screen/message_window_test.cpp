@@ -1,7 +1,6 @@
 #include "engine/screen/message_window.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "engine/core/settings.h"
 #include "engine/screen/message_box.h"
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv {
 namespace {
@@ -24,8 +24,6 @@ class MessageWindowTest : public ::testing::Test {
     reset_message_window();
     saved_settings_ = settings();
     settings().message_pause = true;
-    dir_ = fs::temp_directory_path() / ("zv_msgwin_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     set_dump_file_name((dir_ / "TAMBRIX.DMP").string());
     // Each key wait records the screen as the user sees it and answers.
     set_box_key_reader([this] {
@@ -39,7 +37,6 @@ class MessageWindowTest : public ::testing::Test {
     settings() = saved_settings_;
     set_dump_file_name(std::string(kDumpFileName));
     reset_message_window();
-    fs::remove_all(dir_);
   }
   std::string area_row(const std::string& screen, int row) {
     // Rows of screen_text() are UTF-8; the message rows hold ASCII inside
@@ -58,7 +55,8 @@ class MessageWindowTest : public ::testing::Test {
 
   platform::HeadlessPlatform* hp_ = nullptr;
   Settings saved_settings_;
-  fs::path dir_;
+  const test::TempFolder folder_{"zv_msgwin"};
+  const fs::path dir_ = folder_.path();
   std::vector<std::string> seen_;
   std::vector<std::string> prompt_rows_;
 };

@@ -11,6 +11,7 @@
 #include "engine/screen/message_box.h"
 #include "tests/data/data_fixture.h"
 #include "tests/screen/screen_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv::test {
 namespace {
@@ -19,10 +20,6 @@ class RepairWindowTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    std::string pattern = (std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") +
-                          std::string("/zv_repair_XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     spec_ = company_spec();
     spec_.dos_name = dir_ + "/COMPANY.DAT";
     decl_ = file_declaration_bytes(spec_);
@@ -40,7 +37,6 @@ class RepairWindowTest : public ScreenTest {
   void TearDown() override {
     set_box_key_reader(nullptr);
     close_all_files();
-    std::filesystem::remove_all(dir_);
     ScreenTest::TearDown();
   }
   // Ends the run as a killed one does, after `damage` changed the files.
@@ -61,7 +57,9 @@ class RepairWindowTest : public ScreenTest {
     check_files_at_start(files, std::span(&err, 1));
   }
 
-  std::string dir_, under_;
+  const TempFolder folder_{"zv_repair", memory_backed_base()};
+  const std::string dir_ = folder_.path();
+  std::string under_;
   FileSpec spec_;
   std::vector<uint8_t> decl_;
   std::unique_ptr<FileControlBlock> f_;

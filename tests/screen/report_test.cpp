@@ -1,7 +1,6 @@
 #include "engine/screen/report.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,7 @@
 #include "engine/screen/report_entry.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv {
 namespace {
@@ -49,11 +49,6 @@ class ReportTest : public ::testing::Test {
     hooks().format_picture = [](ByteView pic, std::string_view text) {
       return format_picture(text, pic);
     };
-    dir_ = fs::temp_directory_path() /
-           ("zv_report_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);
     set_printer(std::make_unique<FilePrinter>((dir_ / "PRINTER.TXT").string()));
@@ -64,7 +59,6 @@ class ReportTest : public ::testing::Test {
     for (uint8_t r : regions_) release_region(r);
     set_printer(nullptr);
     fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
     platform::clear_terminate();
   }
 
@@ -113,7 +107,9 @@ class ReportTest : public ::testing::Test {
   DeclBuilder p_{DeclBuilder::kProcedureTable};
   Operand LINE = kNoOperand, PAGE = kNoOperand;
   platform::HeadlessPlatform* hp_ = nullptr;
-  fs::path dir_, old_cwd_;
+  const test::TempFolder folder_{"zv_report"};
+  const fs::path dir_ = folder_.path();
+  fs::path old_cwd_;
   std::vector<uint8_t> regions_;
 };
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +6,7 @@
 #include <sstream>
 
 #include "engine/screen/help_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv {
 namespace {
@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 
 class HelpPackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zv_helppack_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   int pack(const std::string& description, const std::string& options = "") {
     std::ofstream(dir_ / "help.txt") << description;
     std::string cmd = std::string(ZV_TBXUTIL_PATH) + " help-pack " + options + " " +
@@ -38,7 +33,8 @@ class HelpPackTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  fs::path dir_;
+  const test::TempFolder folder_{"zv_helppack"};
+  const fs::path dir_ = folder_.path();
 };
 
 const char* kDescription =

@@ -1,7 +1,6 @@
 // End-to-end: `tbxutil keys` in a real terminal (a tmux pane with extended
 // keys on), keys sent by tmux, codes read back from the pane.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ bool have_tmux() {
 class TmuxKeys {
  public:
   TmuxKeys() {
-    char dir[] = "/tmp/zv_keys_XXXXXX";
-    dir_ = mkdtemp(dir) ? dir : "/tmp";
     socket_ = "zvkeys" + std::to_string(getpid());
     std::ofstream(dir_ + "/t.conf") << "set -g status off\n"
                                        "set -g extended-keys always\n"
@@ -46,10 +45,7 @@ class TmuxKeys {
     tmux("-f " + dir_ + "/t.conf new-session -d -s app -x 80 -y 25 -e LANG=C.UTF-8 '" +
          std::string(ZV_TBXUTIL_PATH) + " keys'");
   }
-  ~TmuxKeys() {
-    tmux("kill-server");
-    run("rm -rf '" + dir_ + "'");
-  }
+  ~TmuxKeys() { tmux("kill-server"); }
   std::string tmux(const std::string& args, int* status = nullptr) {
     return run("tmux -L " + socket_ + " " + args + " 2>/dev/null", status);
   }
@@ -79,7 +75,8 @@ class TmuxKeys {
   }
 
  private:
-  std::string dir_;
+  const zv::test::TempFolder folder_{"zv_keys"};
+  const std::string dir_ = folder_.path();
   std::string socket_;
 };
 

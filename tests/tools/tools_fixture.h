@@ -23,6 +23,7 @@
 #include "engine/data/file_control_block.h"
 #include "engine/data/file_definition.h"
 #include "engine/data/record_statements.h"
+#include "tests/support/temp_folder.h"
 
 namespace zv::tools_test {
 
@@ -83,19 +84,7 @@ inline ToolRun run_tbxutil(const std::vector<std::string>& args) {
 
 class ToolsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Memory-backed when there is one: every statement syncs its files.
-    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = base + "/zv_tools_XXXXXX";
-    std::vector<char> tmpl(pattern.begin(), pattern.end());
-    tmpl.push_back(0);
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl.data();
-  }
-  void TearDown() override {
-    close_all_files();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { close_all_files(); }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   void write_text(const std::string& name, const std::string& text) const {
@@ -121,7 +110,9 @@ class ToolsTest : public ::testing::Test {
     return files;
   }
 
-  std::string dir_;
+  // Memory-backed when there is one: every statement syncs its files.
+  const test::TempFolder folder_{"zv_tools", test::memory_backed_base()};
+  const std::string dir_ = folder_.path();
 };
 
 inline void put_text(FileControlBlock& f, size_t off, size_t len, const std::string& s) {

@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -105,15 +106,9 @@ bool make_data(const fs::path& dir) {
 }
 
 bool measure(const std::string& program, const fs::path& dir, const Variant& v, Result& r) {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + dir.string(),
-                                  "ZV_PLATFORM=terminal"};
-  env.insert(env.end(), v.env.begin(), v.env.end());
-  PtyTerminal pty(PtyTerminal::Setup{
-      .argv = {program},
-      .env = env,
-      .dir = dir.string(),
-      .terminal = {.cols = v.cols, .rows = v.rows, .utf8 = v.utf8, .linux_console = false},
-      .grant_size_requests = false});
+  PtyTerminal pty(PtyTerminal::in_folder(
+      {program}, dir, v.env,
+      {.cols = v.cols, .rows = v.rows, .utf8 = v.utf8, .linux_console = false}));
   if (!pty.wait_for_text("Press ENTER")) return false;
   r.title = repaint(pty);
   pty.send("\r");
@@ -151,11 +146,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::string pattern = (fs::temp_directory_path() / "zv_term_bench_XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  const fs::path dir = pattern;
+  const zv::test::TempFolder folder("zv_term_bench");
+  const fs::path& dir = folder.path();
   if (!make_data(dir)) {
-    std::fprintf(stderr, "zv_term_bench: could not make the company list in %s\n", pattern.c_str());
+    std::fprintf(stderr, "zv_term_bench: could not make the company list in %s\n", dir.c_str());
     return 1;
   }
 
@@ -183,7 +177,5 @@ int main(int argc, char** argv) {
   std::printf(
       "goals: a scrolling Down <= 2.2 bytes per changed cell; a full repaint <= 1.3 x "
       "its UTF-8 text\n");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return status;
 }

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/platform/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 #include "tests/support/temp_folder.h"
 
 namespace zv::test {
@@ -27,24 +27,13 @@ size_t high_bytes(std::string s) {
 
 class TerminalPty : public ::testing::Test {
  protected:
-  // The program (zelvantor, or tbxutil with its arguments) in the test's
-  // folder, with TERM and the other variables given.
-  PtyTerminal::Setup setup(std::vector<std::string> argv, std::vector<std::string> env,
-                           TerminalModelOptions terminal = {}) {
-    env.push_back("HOME=" + dir_.string());
-    env.push_back("PATH=/usr/bin:/bin");
-    env.push_back("ZV_PLATFORM=terminal");
-    return PtyTerminal::Setup{.argv = std::move(argv),
-                              .env = std::move(env),
-                              .dir = dir_.string(),
-                              .terminal = terminal,
-                              .grant_size_requests = false};
-  }
+  // zelvantor, or tbxutil keys, in the test's folder, with TERM and the
+  // other variables given.
   PtyTerminal::Setup zelvantor(std::vector<std::string> env, TerminalModelOptions terminal = {}) {
-    return setup({ZV_ZELVANTOR_PATH}, std::move(env), terminal);
+    return PtyTerminal::in_folder({ZV_ZELVANTOR_PATH}, dir_, std::move(env), terminal);
   }
   PtyTerminal::Setup keys(std::vector<std::string> env, TerminalModelOptions terminal = {}) {
-    return setup({ZV_TBXUTIL_PATH, "keys"}, std::move(env), terminal);
+    return PtyTerminal::in_folder({ZV_TBXUTIL_PATH, "keys"}, dir_, std::move(env), terminal);
   }
 
   const TempFolder folder_{"zv_pty"};

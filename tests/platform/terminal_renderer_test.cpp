@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "tests/platform/terminal_model.h"
+#include "tests/support/terminal_model.h"
 
 namespace zv::platform {
 namespace {

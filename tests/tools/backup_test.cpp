@@ -2,8 +2,6 @@
 // exports, honest imports, CSV forms that survive a round trip, and the
 // tools beside the running program.
 #include <fcntl.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "engine/data/folder_lock.h"
+#include "tests/support/pty_terminal.h"
 #include "tests/tools/tools_fixture.h"
 
 namespace zv::tools_test {
@@ -232,68 +231,16 @@ TEST_F(BackupTest, InterruptedImportKeepsAPrefixAndCountsIt) {
 
 // The program running on the folder, waiting at a key on a terminal of its
 // own: the readers work beside it, the writers refuse.
-class RunningProgram {
- public:
-  explicit RunningProgram(const std::string& dir) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    ::ioctl(master_, TIOCSWINSZ, &ws);
-    const std::string slave = ::ptsname(master_);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setsid();
-      int fd = ::open(slave.c_str(), O_RDWR);
-      if (fd < 0 || ::chdir(dir.c_str()) != 0) ::_exit(120);
-      ::dup2(fd, 0);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      ::setenv("ZV_PLATFORM", "terminal", 1);
-      ::setenv("TERM", "xterm", 1);
-      ::execl(ZV_ZELVANTOR_PATH, ZV_ZELVANTOR_PATH, static_cast<char*>(nullptr));
-      ::_exit(122);
-    }
-    ::fcntl(master_, F_SETFL, O_NONBLOCK);
-  }
-  ~RunningProgram() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      for (int i = 0; i < 1000 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
-        drain();
-        std::this_thread::sleep_for(5ms);
-      }
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
-  // Reads what the program painted, so that it never waits on its terminal.
-  void drain() {
-    char buf[4096];
-    while (master_ >= 0 && ::read(master_, buf, sizeof buf) > 0) {
-    }
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-};
-
 TEST_F(BackupTest, ExportAndVerifyWorkBesideTheRunningProgramImportAndRebuildRefuse) {
   make_fixture();
   const std::string sales = run_tbxutil({"export", dir_, "SALES"}).out;
-  RunningProgram program(dir_);
+  test::PtyTerminal program(
+      test::PtyTerminal::in_folder({ZV_ZELVANTOR_PATH}, dir_, {"TERM=xterm", "LANG=C.UTF-8"}));
   ASSERT_TRUE(program.started());
   // The program holds the folder once its lock file says so.
-  for (int i = 0; i < 2000 && read_text(kFolderLockName).rfind("OPEN", 0) != 0; ++i) {
-    program.drain();
-    std::this_thread::sleep_for(5ms);
-  }
+  program.wait_for([&] { return read_text(kFolderLockName).rfind("OPEN", 0) == 0; });
   ASSERT_EQ(read_text(kFolderLockName).rfind("OPEN", 0), 0u) << "the program did not start";
-  program.drain();
+  program.settle();
 
   ToolRun r = run_tbxutil({"export", dir_, "SALES"});
   EXPECT_EQ(r.status, 0) << r.err;

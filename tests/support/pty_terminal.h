@@ -22,9 +22,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "tests/platform/terminal_model.h"
+#include "tests/support/terminal_model.h"
 
 namespace zv::test {
 
@@ -37,6 +38,17 @@ class PtyTerminal {
     TerminalModelOptions terminal;
     bool grant_size_requests = false;
   };
+
+  // One of our programs (zelvantor, or tbxutil with its arguments) in
+  // `dir` with the terminal backend and an environment of its own: PATH,
+  // HOME (the folder) and the variables given (TERM, LANG ...).
+  static Setup in_folder(std::vector<std::string> argv, const std::string& dir,
+                         std::vector<std::string> env, TerminalModelOptions terminal = {}) {
+    env.push_back("PATH=/usr/bin:/bin");
+    env.push_back("HOME=" + dir);
+    env.push_back("ZV_PLATFORM=terminal");
+    return Setup{.argv = std::move(argv), .env = std::move(env), .dir = dir, .terminal = terminal};
+  }
 
   explicit PtyTerminal(Setup setup) : setup_(std::move(setup)), model_(setup_.terminal) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);

@@ -115,6 +115,9 @@ class TerminalModel {
   int scrolled = 0;                                // lines scrolled off by writing past the bottom
   std::vector<std::pair<int, int>> size_requests;  // rows, cols
   std::vector<std::string> unexpected;
+  // Every character printed so far, in the order it came, as UTF-8: the
+  // texts a screen showed on the way, also those painted over since.
+  std::string printed;
 
   // Answers to queries, in the order asked; taken by whoever plays the
   // terminal's input side.
@@ -210,6 +213,7 @@ class TerminalModel {
     Cell& c = grid_[size_t(row_ * o_.cols + col_)];
     c = pen_;
     c.ch = cp;
+    platform::append_utf8(printed, cp);
     if (col_ + 1 < o_.cols)
       ++col_;
     else

@@ -10,14 +10,6 @@ namespace {
 
 using DamagedTest = DataTest;
 
-void add_log(FileControlBlock& f, int32_t date) {
-  clear_record(f);
-  put_long(f, 0, date);
-  put_long(f, 4, 1);
-  std::memset(f.memo.data(), ' ', f.memo.size());
-  ASSERT_EQ(add_record(f), 0);
-}
-
 struct Damage {
   const char* name;
   const char* file;
@@ -49,7 +41,7 @@ TEST_F(DamagedTest, DamagedFilesRaiseTheirError) {
     SCOPED_TRACE(d.name);
     {
       auto f = created(log_spec());
-      for (int i = 1; i <= 42; ++i) add_log(*f, i);
+      for (int i = 1; i <= 42; ++i) add_log(*f, i, 1);
     }
     if (d.offset < 0)
       truncate(d.file, d.size);

@@ -174,5 +174,14 @@ inline void put_real(FileControlBlock& f, size_t off, double v) {
 inline void clear_record(FileControlBlock& f) {
   std::memset(f.record.data(), ' ', f.record.size());
 }
+// A record of the log file (log_spec()) with that date and time and blank
+// notes, added.
+inline void add_log(FileControlBlock& f, int32_t date, int32_t time) {
+  clear_record(f);
+  put_long(f, 0, date);
+  put_long(f, 4, time);
+  std::memset(f.memo.data(), ' ', f.memo.size());
+  ASSERT_EQ(add_record(f), 0);
+}
 
 }  // namespace zv::test

@@ -36,14 +36,6 @@ std::vector<uint8_t> inserted_in_order(FileControlBlock& f, size_t key, const st
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void add_log(FileControlBlock& f, int32_t date, int32_t time) {
-  clear_record(f);
-  put_long(f, 0, date);
-  put_long(f, 4, time);
-  std::memset(f.memo.data(), ' ', f.memo.size());
-  ASSERT_EQ(add_record(f), 0);
-}
-
 // Sizes around the node capacity of LOG:LOGKEY (41) up to three levels;
 // values added in random order with many duplicates, and some null values,
 // which have no entry.

@@ -28,14 +28,6 @@ struct NodeView {
   uint16_t depth() const { return load_u16(file.data() + 33); }
 };
 
-void add_log(FileControlBlock& f, int32_t date, int32_t time) {
-  clear_record(f);
-  put_long(f, 0, date);
-  put_long(f, 4, time);
-  std::memset(f.memo.data(), ' ', f.memo.size());
-  ASSERT_EQ(add_record(f), 0);
-}
-
 void add_company(FileControlBlock& f, const std::string& name) {
   clear_record(f);
   put_string(f, 0, 30, name);

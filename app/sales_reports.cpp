@@ -316,8 +316,14 @@ void read_next(const ReportPlan& plan, const ReportDecl& d) {
   }
 }
 
-void stamp_date(const ReportDecl& d) {
+// Today's date into the page header's date; assigned again only when the
+// day has changed since the last stamp (`stamped`), as the text is then the
+// same.
+void stamp_date(const ReportDecl& d, int32_t& stamped) {
   if (d.report_date == kOmitted) return;
+  int32_t day = today_day_number();
+  if (day == stamped) return;
+  stamped = day;
   today();
   assign(kLongTop, d.report_date);
 }
@@ -333,7 +339,8 @@ void run_report(Report which) {
     gather_day(plan.key);
   else
     SET(file_operand(plan.key));
-  stamp_date(d);
+  int32_t stamped = INT32_MIN;  // no day stamped yet
+  stamp_date(d, stamped);
   read_next(plan, d);
   open_report(d.report);
   while (!is_set(d.done)) {
@@ -348,7 +355,7 @@ void run_report(Report which) {
       if (d.group_amount != kOmitted) add_to(file_operand(plan.amount), d.group_amount);
       add_to(file_operand(plan.amount), d.total_amount);
       if (plan.to_date_amount) add_to(file_operand(plan.to_date_amount), d.total_to_date);
-      stamp_date(d);
+      stamp_date(d, stamped);
       read_next(plan, d);
     } while (!is_set(d.done) &&
              !(plan.group_field && leaves_group(file_operand(plan.group_field), d.group_key)));

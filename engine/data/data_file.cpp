@@ -169,6 +169,11 @@ void read_header(FileControlBlock& f) {
 }
 
 void write_header(FileControlBlock& f) {
+  // A bulk import's header is written once a batch, after its slots.
+  if (f.commit_mode == CommitMode::Deferred) {
+    f.header_pending = true;
+    return;
+  }
   auto b = encode_data_header(f.header, f.scramble_key);
   write_data(f, 0, b.data(), b.size());
 }
@@ -328,6 +333,11 @@ void commit_files(FileControlBlock& f) {
 void sync_files(FileControlBlock& f) {
   for (auto& k : f.keys)
     if (k.file.is_open()) write_key_changes(k);
+  if (f.header_pending && f.data.is_open()) {
+    f.header_pending = false;
+    auto b = encode_data_header(f.header, f.scramble_key);
+    write_data(f, 0, b.data(), b.size());
+  }
   if (!f.data.commit()) file_error(f.data.last_error(), f.path);
   if (f.memo_file.is_open() && !f.memo_file.commit())
     file_error(f.memo_file.last_error(), f.memo_path);

@@ -40,7 +40,7 @@ inline constexpr size_t kSlotCacheBlock = 4096;
 // PUT and DELETE sync every file they wrote before they return, as the
 // program always has them.  Deferred: they leave that to sync_files(), which
 // a bulk import calls after each batch of rows and at its end, and their key
-// changes wait for it too.
+// changes and the data file's header wait for it too.
 enum class CommitMode : uint8_t { EveryStatement, Deferred };
 
 inline constexpr int kSequenceNone = 0;
@@ -74,8 +74,9 @@ struct FileControlBlock {
   // Set before OPEN by a reader: the files are opened read-only, without
   // the folder's lock and without OPEN's repairs (folder_lock.h).
   bool read_only = false;
-  bool holds_folder = false;  // this open counts as a user of the folder lock
-  int change_locks = 0;       // ChangeLocks held on the data file
+  bool holds_folder = false;    // this open counts as a user of the folder lock
+  int change_locks = 0;         // ChangeLocks held on the data file
+  bool header_pending = false;  // deferred: the header is written by sync_files
   // Set before OPEN by the start-up repair (folder_repair.h), and in effect
   // when the folder's last run ended without closing its files: a key file
   // that is missing or damaged is left closed, to be rebuilt, instead of

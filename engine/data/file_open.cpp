@@ -39,6 +39,7 @@ void close_everything(FileControlBlock& f) {
   f.data.close();
   drop_caches(f);
   f.slot_cache.set_file_size(0);
+  f.header_pending = false;
   f.change_locks = 0;
   if (f.holds_folder) release_folder(f.path);
   f.holds_folder = false;

@@ -254,18 +254,20 @@ TEST_F(StatementIoTest, EachStatementWritesEachChangedNodeOnceAndTheHeaderOnce) 
   }
 }
 
-// A bulk import defers its syncs and its key changes: the key file is not
-// written until the batch is synced, the statements of the batch find what
-// the earlier ones added, and then each changed node is written once.
+// A bulk import defers its syncs, its key changes and the data file's
+// header: the key file is not written until the batch is synced, nor the
+// header (each ADD writes its slot alone), the statements of the batch find
+// what the earlier ones added, and then each changed node is written once.
 TEST_F(StatementIoTest, ABatchOfDeferredAddsWritesEachChangedNodeOnce) {
   warm();
   KeyControlBlock& k = f_->keys[0];
   f_->commit_mode = CommitMode::Deferred;
   const std::vector<uint8_t> before = bytes_of("COMPANY.K01");
-  const uint64_t key_writes = k.file.writes();
+  const uint64_t key_writes = k.file.writes(), data_writes = f_->data.writes();
   for (int i = 0; i < 150; ++i) ASSERT_EQ(add("B" + std::to_string(i * 37)), 0);
   EXPECT_EQ(add("B37"), kErrDuplicateKey);
   EXPECT_EQ(k.file.writes(), key_writes);
+  EXPECT_EQ(f_->data.writes() - data_writes, 150u);
   EXPECT_EQ(bytes_of("COMPANY.K01"), before);
   clear_record(*f_);
   put_string(*f_, 0, 30, "B370");
@@ -274,6 +276,7 @@ TEST_F(StatementIoTest, ABatchOfDeferredAddsWritesEachChangedNodeOnce) {
   const size_t nodes = changed_nodes(before, bytes_of("COMPANY.K01"));
   EXPECT_GT(nodes, 10u);
   EXPECT_EQ(k.file.writes() - key_writes, nodes + 1);  // and the header
+  EXPECT_EQ(f_->data.writes() - data_writes, 151u);
 }
 
 TEST_F(StatementIoTest, AFileOpenedAnewIsReadAnew) {

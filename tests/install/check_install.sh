@@ -20,6 +20,8 @@ expected=(
   bin/tbxutil
   bin/zelvantor
   share/doc/zelvantor/README.md
+  share/doc/zelvantor/changelog.gz
+  share/doc/zelvantor/copyright
   share/doc/zelvantor/user-guide.md
   share/man/man1/tbxutil.1.gz
   share/man/man1/zelvantor.1.gz

@@ -59,6 +59,11 @@ constexpr Modes kXtermModes = {
         "\x1b(B"
         "\x1b[0 q"
         "\x1b[?25h"
+        // What the program drew is cleared before the alternate screen is
+        // left: unseen where there is one, and where there is none (GNU
+        // screen by default, tmux with alternate-screen off) the shell comes
+        // back to a clean screen with the cursor at the start of a line.
+        "\x1b[H\x1b[2J"
         "\x1b[?1049l",
 };
 // The Linux console has no alternate screen and takes "CSI > 4;2 m" for

@@ -1,7 +1,11 @@
 #include "tools/csv_program_files.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "app/files.h"
@@ -126,6 +130,20 @@ std::string run_error_text(int code, const std::string& text) {
   return out;
 }
 
+int check_folder_argument(std::string_view command, const std::string& dir) {
+  struct stat st;
+  std::string problem;
+  if (::stat(dir.c_str(), &st) != 0)
+    problem = errno == ENOENT || errno == ENOTDIR ? "no such folder" : std::strerror(errno);
+  else if (!S_ISDIR(st.st_mode))
+    problem = "not a folder";
+  else
+    return kExitOk;
+  std::fprintf(stderr, "tbxutil %.*s: %s: %s\n", int(command.size()), command.data(), dir.c_str(),
+               problem.c_str());
+  return kExitFindings;
+}
+
 int folder_and_files(const char* command, const std::vector<std::string>& args,
                      std::vector<const ProgramFile*>& files) {
   files.clear();
@@ -140,7 +158,7 @@ int folder_and_files(const char* command, const std::vector<std::string>& args,
   }
   if (files.empty())
     for (const ProgramFile& f : program_files()) files.push_back(&f);
-  return check_folder(command, args.at(0));
+  return check_folder_argument(command, args.at(0));
 }
 
 }  // namespace zv::tools

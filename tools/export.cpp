@@ -169,7 +169,7 @@ int export_command(const std::vector<std::string>& args) {
                  shown(plain[1]).c_str());
     return kExitUsage;
   }
-  if (int status = check_folder("export", plain[0])) return status;
+  if (int status = check_folder_argument("export", plain[0])) return status;
   auto f = file_block_in(plain[0], *pf);
   int key_index = 0;
   if (!key.empty()) {

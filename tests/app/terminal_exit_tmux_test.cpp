@@ -14,7 +14,14 @@ namespace {
 
 TEST(ProgramInTmux, QuitLeavesNothingOfItsScreen) {
   if (!zv::test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
-  for (const char* settings : {"", "set -g alternate-screen off"}) {
+  struct Case {
+    const char* settings;
+    const char* top;  // the first rows afterwards
+  };
+  // With an alternate screen the shell's own comes back; without, what the
+  // program drew is cleared and the cursor is on the top line.
+  const Case cases[] = {{"", "before\nPROMPT\n"}, {"set -g alternate-screen off", "PROMPT\n"}};
+  for (const auto& [settings, top] : cases) {
     SCOPED_TRACE(settings);
     const zv::test::TempFolder data{"zv_exit"};
     // 26 rows: the key bar on the last one, below the 80 x 25 screen.
@@ -27,6 +34,7 @@ TEST(ProgramInTmux, QuitLeavesNothingOfItsScreen) {
     t.send("Escape");
     ASSERT_TRUE(t.wait_for("PROMPT")) << t.screen();
     const std::string screen = t.screen();
+    EXPECT_EQ(screen.rfind(top, 0), 0u) << screen;
     std::istringstream rows(screen);
     for (std::string row; std::getline(rows, row);)
       EXPECT_TRUE(row.empty() || row == "before" || row == "PROMPT") << "[" << row << "]\n"

@@ -115,7 +115,7 @@ std::string open_error_text(int code) {
   if (code == kDosAccessDenied && last_extended_error() == kSharingViolation)
     return "in use by the program";
   std::string text = run_error_text(code, "");
-  if (code == kErrRebuildKey) text += " (run tbxutil rebuild)";
+  if (code == kKeyFileMustBeRebuilt) text += " (run tbxutil rebuild)";
   return text;
 }
 

@@ -199,7 +199,7 @@ int import_command(const std::vector<std::string>& args) {
         continue;
       }
       int code = add_record(*f);
-      if (code == kErrDuplicateKey) {
+      if (code == kCreatesDuplicateKey) {
         std::string key;
         for (size_t k = 0; k < f->keys.size(); ++k) {
           KeyControlBlock& kcb = f->keys[k];

@@ -14,10 +14,8 @@ namespace zv {
 
 namespace {
 
-constexpr int kErrDataFile = 36;
-
 [[noreturn]] void damaged(const FileControlBlock& f) {
-  raise_error(kErrDataFile, f.path);
+  raise_error(kInvalidDataFile, f.path);
 }
 
 uint64_t slot_offset(const FileControlBlock& f, uint32_t n) {

@@ -196,7 +196,7 @@ TEST_F(StatementIoTest, EachStatementWritesEachChangedNodeOnceAndTheHeaderOnce) 
           err = delete_record(*f_);
           break;
       }
-      if (err == kErrDuplicateKey) continue;
+      if (err == kCreatesDuplicateKey) continue;
       ASSERT_EQ(err, 0) << c.what;
       const size_t nodes = changed_nodes(before, bytes_of("COMPANY.K01"));
       const bool key_changed = c.op != Op::PutSales;

@@ -257,7 +257,7 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
     const Contents wanted = contents(f);
     int result = st.op == 'A' ? add_record(f) : st.op == 'P' ? put_record(f) : delete_record(f);
     st.end = recorder.ops.size();
-    ASSERT_TRUE(result == 0 || result == kErrDuplicateKey) << result;
+    ASSERT_TRUE(result == 0 || result == kCreatesDuplicateKey) << result;
     st.changed = result == 0;
     if (st.op == 'A' && st.changed) {
       st.record = f.current;

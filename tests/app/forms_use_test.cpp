@@ -195,5 +195,77 @@ TEST_F(FormsUseTest, DisplayFieldsShowTheRecordsOwnValueUntilAnotherIsNamed) {
   }
 }
 
+// What a field shows after a value is typed or when the record is opened:
+// a negative price its minus sign, a refused time blanks between its
+// separators (not a time of 0:00 that looks taken).
+TEST_F(FormsUseTest, AFieldShowsTheSignOfAPriceAndBlanksForARefusedTime) {
+  const KeyScript products = KeyScript().keys({"Enter", "Down", "Down", "Down", "Enter"});
+  struct Case {
+    const char* name;
+    double price;  // of the product Widget, none when 0
+    KeyScript keys;
+    const char* label;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"price typed", 0,
+       KeyScript(products).type("Widget").keys({"Enter", "Enter", "Ins"}).type("12.5-"), "Price",
+       "   -12.500"},
+      {"price opened", -12.5, KeyScript(products).keys({"Enter"}), "Price", "   -12.500"},
+      {"time refused", 0,
+       KeyScript()
+           .keys({"Enter"})
+           .repeat("Down", 4)
+           .keys({"Enter", "Enter"})
+           .type("25:61")
+           .keys({"Enter"}),
+       "Time", "       :  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_files();
+    if (c.price != 0) add("ITM", {{"ITM:DESCRIPTION", "Widget"}}, {{"ITM:PRICE", c.price}});
+    run(c.keys);
+    EXPECT_TRUE(shows_on_row(c.label, c.shown)) << screen();
+  }
+  run(KeyScript(cases[0].keys).keys({"Ctrl-Enter"}));
+  ASSERT_TRUE(find("ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "Widget"));
+  EXPECT_DOUBLE_EQ(real_of(op("ITM:PRICE")), -12.5);
+}
+
+// Totals too wide for their fields show stars; passing them with Enter
+// keeps them, typing into one stores what was typed.
+TEST_F(FormsUseTest, ATotalTooWideForItsFieldSurvivesAnUntouchedSave) {
+  const KeyScript open = KeyScript().keys({"Enter", "Down", "Down", "Down", "Enter", "Enter"});
+  struct Case {
+    const char* name;
+    KeyScript keys;
+    std::vector<double> totals;  // period quantity and amount, to date
+  };
+  const Case cases[] = {
+      {"untouched", KeyScript(open).repeat("Enter", 7), {1500000, 100000000, 1500000000, 50}},
+      {"period quantity typed",
+       KeyScript(open).repeat("Enter", 3).keys({"Ins"}).type("5").repeat("Enter", 4),
+       {5, 100000000, 1500000000, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_files();
+    add("ITM", {{"ITM:DESCRIPTION", "Widget"}},
+        {{"ITM:QTRPRD", 1500000},
+         {"ITM:AMTPRD", 100000000},
+         {"ITM:QTYTD", 1500000000},
+         {"ITM:AMTYTD", 50}});
+    run(KeyScript(open).repeat("Enter", 3));
+    EXPECT_TRUE(shows_on_row("Period Quantity", "**********")) << screen();
+    run(c.keys);
+    ASSERT_TRUE(find("ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "Widget"));
+    EXPECT_EQ((std::vector<double>{real_of(op("ITM:QTRPRD")), real_of(op("ITM:AMTPRD")),
+                                   real_of(op("ITM:QTYTD")), real_of(op("ITM:AMTYTD"))}),
+              c.totals)
+        << screen();
+  }
+}
+
 }  // namespace
 }  // namespace zv::test

@@ -1,6 +1,7 @@
 // The update forms through the real program: what a look-up left without a
 // choice, a record opened and saved unchanged, or a picked record leaves in
 // the fields and the files.
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -264,6 +265,54 @@ TEST_F(FormsUseTest, ATotalTooWideForItsFieldSurvivesAnUntouchedSave) {
                                    real_of(op("ITM:QTYTD")), real_of(op("ITM:AMTYTD"))}),
               c.totals)
         << screen();
+  }
+}
+
+// A new sale is offered today's date, then the date of the last sale added;
+// the date a daily report was printed for never reaches it.
+TEST_F(FormsUseTest, ANewSaleIsOfferedTheLastSalesDateNotAReportsDate) {
+  const std::time_t now = std::time(nullptr);
+  char today[16];
+  std::strftime(today, sizeof today, "%m/%d/%y", std::localtime(&now));
+  if (today[0] == '0') today[0] = ' ';
+  const KeyScript report_then_new_sale = KeyScript()
+                                             .repeat("Down", 5)
+                                             .keys({"Enter", "Enter"})  // Day Sales by Products
+                                             .type("12/01/25")
+                                             .keys({"Enter", "Esc", "Esc"})
+                                             .repeat("Up", 5)
+                                             .keys({"Enter", "Enter"});  // Sales by Company
+  const KeyScript sale_of_february = KeyScript()
+                                         .keys({"Enter", "Enter"})
+                                         .type("Acme Tools")
+                                         .keys({"Enter"})
+                                         .type("02/14/26")
+                                         .keys({"Enter"})
+                                         .type("Widget")
+                                         .keys({"Enter", "Ins"})
+                                         .type("1")
+                                         .keys({"Enter"})
+                                         .type("10")
+                                         .keys({"Enter", "Esc", "Esc"});
+  struct Case {
+    const char* name;
+    KeyScript keys;
+    std::string offered;
+  };
+  const Case cases[] = {
+      {"no sale added yet", KeyScript().keys({"Enter"}).then(report_then_new_sale), today},
+      {"a sale added",
+       KeyScript().keys({"Enter"}).then(sale_of_february).then(report_then_new_sale).keys({"Ins"}),
+       " 2/14/26"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_files();
+    add_company("Acme Tools");
+    add_item("Widget");
+    run(c.keys);
+    EXPECT_NE(slurp("PRINTER.TXT").find("PRODUCT SALES FOR 12/01/25"), std::string::npos);
+    EXPECT_TRUE(shows_on_row("Date     [", " " + c.offered)) << screen();
   }
 }
 

@@ -316,5 +316,21 @@ TEST_F(FormsUseTest, ANewSaleIsOfferedTheLastSalesDateNotAReportsDate) {
   }
 }
 
+// A reset answered "Y" leaves the next confirmation on "N": a single Enter
+// on Period Sales then deletes nothing.
+TEST_F(FormsUseTest, AResetConfirmationAlwaysOpensOnNo) {
+  add_company("Acme Tools", "", 500);
+  add_item("Widget", 1, 10);
+  add_sale("Acme Tools", date_to_day(3, 2, 2026), "Widget", 1, 10);
+  run(KeyScript()
+          .keys({"Enter"})
+          .repeat("Down", 7)
+          .keys({"Enter", "Down", "Down", "Enter", "Right", "Enter"})  // Company Sales: Y
+          .keys({"Up", "Up", "Enter", "Enter"}));                      // Period Sales: Enter
+  ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "Acme Tools"));
+  EXPECT_DOUBLE_EQ(real_of(op("COM:SALES")), 0) << screen();
+  EXPECT_EQ(record_count(op("SAL:COMSALESKEY")), 1) << screen();
+}
+
 }  // namespace
 }  // namespace zv::test

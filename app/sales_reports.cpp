@@ -4,7 +4,7 @@
 // its period and year-to-date totals).
 //
 // All five run one report loop, driven by a table of what differs: the
-// file and key read, whether only the sales of SALE_DATE are printed, the
+// file and key read, whether only the sales of REPORT_DATE are printed, the
 // group field, and where the product of a sale is looked up.  Each report's
 // lines are declared in its own procedure table; the totals are the numeric
 // variables of the total lines themselves, zeroed where a group or the
@@ -49,7 +49,7 @@ enum class Lookup { kNone, kPerRecord, kPerGroup };
 struct ReportPlan {
   const char* file;         // file read
   const char* key;          // key read in
-  bool one_day;             // only the sales of SALE_DATE
+  bool one_day;             // only the sales of REPORT_DATE
   const char* group_field;  // nullptr: a single group
   Lookup lookup;
   const char* amount;          // added to the group and grand amount totals
@@ -127,12 +127,12 @@ void grand_total_line(DeclBuilder& b, ReportBuilder& rb, ReportDecl& d, std::str
   d.total_amount = b.operand("TOTAL_AMOUNT");
 }
 
-// The page header of the daily reports: the title and SALE_DATE, the two
+// The page header of the daily reports: the title and REPORT_DATE, the two
 // heading rows and the rule.
 void daily_header(DeclBuilder& b, ReportBuilder& rb, const Pictures& p, std::string_view title,
                   const ReportLine& headings) {
   ReportLine h(&b);
-  h.raw("\n\n\r").at(28).literal(title).at(46).picture_field(global_var("SALE_DATE"), p.date);
+  h.raw("\n\n\r").at(28).literal(title).at(46).picture_field(global_var("REPORT_DATE"), p.date);
   end_row(h);
   h.end_row();
   for (uint8_t c : headings.text()) h.raw(std::string(1, char(c)));
@@ -231,7 +231,7 @@ void read_next(const ReportPlan& plan, const ReportDecl& d) {
       assign_constant(1, d.done);
       return;
     }
-    if (plan.one_day && differs(file_operand("SAL:DATE"), global_var("SALE_DATE"))) continue;
+    if (plan.one_day && differs(file_operand("SAL:DATE"), global_var("REPORT_DATE"))) continue;
     if (plan.lookup == Lookup::kPerRecord) look_up_product();
     return;
   }

@@ -76,7 +76,8 @@ std::unique_ptr<Printer>& printer_slot() {
 
 // ---- FilePrinter ------------------------------------------------------------
 
-FilePrinter::FilePrinter(std::string path) : path_(std::move(path)) {}
+FilePrinter::FilePrinter(std::string path, bool own_file)
+    : path_(std::move(path)), own_file_(own_file) {}
 
 FilePrinter::~FilePrinter() {
   if (fd_ >= 0) ::close(fd_);
@@ -86,7 +87,10 @@ PrintResult FilePrinter::write(const uint8_t* data, size_t size) {
   if (fd_ < 0) {
     int fd;
     do {
-      fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+      fd = ::open(
+          path_.c_str(),
+          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | (own_file_ ? O_NOFOLLOW : 0),
+          0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return PrintResult{errno, 0};
     fd_ = fd;
@@ -193,12 +197,12 @@ int run_print_command(const std::string& command, const std::vector<uint8_t>& in
 
 std::unique_ptr<Printer> make_printer(const char* setting) {
   std::string s = setting ? setting : "";
-  if (s.empty()) return std::make_unique<FilePrinter>(kDefaultPrinterFile);
+  if (s.empty()) return std::make_unique<FilePrinter>(kDefaultPrinterFile, true);
   if (s[0] == '|') {
     size_t start = s.find_first_not_of(" \t", 1);
     // A "|" with no command behind it cannot print anywhere; it falls back
     // to the default file rather than silently dropping the output.
-    if (start == std::string::npos) return std::make_unique<FilePrinter>(kDefaultPrinterFile);
+    if (start == std::string::npos) return std::make_unique<FilePrinter>(kDefaultPrinterFile, true);
     return std::make_unique<CommandPrinter>(s.substr(start));
   }
   return std::make_unique<FilePrinter>(s);

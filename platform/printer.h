@@ -64,7 +64,10 @@ class Printer {
 // closed at its end.
 class FilePrinter final : public Printer {
  public:
-  explicit FilePrinter(std::string path);
+  // The program's own default file is opened without following a link
+  // planted under its name (own_file); a file the user names follows links
+  // as usual.
+  explicit FilePrinter(std::string path, bool own_file = false);
   ~FilePrinter() override;
   PrintResult write(const uint8_t* data, size_t size) override;
   PrintResult end_job() override;
@@ -75,6 +78,7 @@ class FilePrinter final : public Printer {
 
  private:
   std::string path_;
+  bool own_file_ = false;
   int fd_ = -1;
 };
 

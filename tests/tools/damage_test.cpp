@@ -29,6 +29,47 @@ TEST_F(ToolCommandsTest, KeyEntryCountBeyondItsNodesIsRefusedNotWalked) {
   EXPECT_NE(r.err.find("SALES.K01"), std::string::npos) << r.err;
 }
 
+// Memo chains that export follows: each kind of damage stops it with the
+// memo file and the finding, as verify reports it; without the check a
+// loop repeated the notes and a shared block gave one company another's.
+TEST_F(ToolCommandsTest, ExportChecksEveryMemoChainItFollows) {
+  make_fixture();
+  const std::string pristine = dir_ + "_pristine";
+  std::filesystem::copy(dir_, pristine);
+  // Acme (record 1) has blocks 1 and 2, Brill (record 2) block 3.
+  const uint32_t rec1 = u32_of("COMPANY.DAT", 21), rec2 = rec1 + 101;
+  ASSERT_EQ(u32_of("COMPANY.DAT", rec1 + 1), 1u);
+  ASSERT_EQ(u32_of("COMPANY.DAT", rec2 + 1), 3u);
+  auto link_of_block = [](uint32_t n) { return 6 + 256LL * (n - 1); };
+  struct Case {
+    const char* what;
+    const char* file;
+    long long offset;
+    uint32_t value;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"a chain that loops", "COMPANY.MEM", link_of_block(2), 1, "memo of record 1 loops"},
+      {"a chain beyond the file", "COMPANY.MEM", link_of_block(1), 50,
+       "memo of record 1 names block 50 beyond the file"},
+      {"a block of two records", "COMPANY.DAT", rec2 + 1, 2, "block 2 is in two chains"},
+      {"a block also on the free chain", "COMPANY.MEM", 2, 3, "block 3 is in two chains"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::copy(pristine, dir_);
+    corrupt_bytes(c.file, c.offset, u32(c.value));
+    ToolRun r = run_tbxutil({"export", dir_, "COMPANY"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find(std::string("COMPANY.MEM: ") + c.expect), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the output is incomplete"), std::string::npos) << r.err;
+    r = run_tbxutil({"verify", dir_, "COMPANY"});
+    EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
+  }
+  std::filesystem::remove_all(pristine);
+}
+
 // Names the program and the tools write under without asking the user: a
 // link planted there is removed or refused, and its target keeps its bytes.
 TEST_F(ToolCommandsTest, PlantedLinksUnderTheProgramsOwnNamesAreNotWrittenThrough) {

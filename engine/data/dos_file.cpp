@@ -91,6 +91,17 @@ int DosFile::create(const std::string& path) {
   return 0;
 }
 
+int DosFile::create_new(const std::string& path) {
+  close();
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail_with(errno);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return fail_with(errno);
+  fd_ = fd;
+  dirty_ = true;
+  reads_ = writes_ = 0;
+  return 0;
+}
+
 bool DosFile::lock(Lock kind) {
   const int op = kind == Lock::kNone ? LOCK_UN : kind == Lock::kShared ? LOCK_SH : LOCK_EX;
   while (::flock(fd_, op) != 0) {

@@ -57,6 +57,11 @@ class DosFile {
   // Creates (or truncates) a file for reading and writing.  Returns 0 or the
   // DOS error.
   int create(const std::string& path);
+  // Creates a temporary file of our own (NAME.K01.NEW): whatever stands
+  // under the name (a killed run's leftover, or a link planted there) is
+  // removed first, never written through, and the file is then made
+  // exclusively (O_EXCL, O_NOFOLLOW).  Returns 0 or the DOS error.
+  int create_new(const std::string& path);
   // The file's advisory lock (flock), see folder_lock.h: shared while a
   // reader has the file open, exclusive while a statement changes it.
   // Waits until the lock can be had; false with last_error() set on failure.

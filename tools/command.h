@@ -55,6 +55,11 @@ void print_command_help(const ToolCommand& command, std::FILE* out);
 // problem is given) and the usage line on standard error.  Gives kExitUsage.
 int usage_error(std::string_view command, std::string_view problem = {});
 
+// DIR as a command's folder: "tbxutil COMMAND: DIR: no such folder" (or "not
+// a folder", or the system's reason) on standard error and kExitFindings
+// when it cannot be used; kExitOk when it is a folder.
+int check_folder(std::string_view command, const std::string& dir);
+
 // A file a command is to read (a CSV file, a description): "tbxutil COMMAND:
 // PATH: no such file" (or the system's reason) on standard error.  Gives
 // kExitFindings.

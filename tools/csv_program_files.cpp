@@ -1,11 +1,7 @@
 #include "tools/csv_program_files.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "app/files.h"
@@ -118,7 +114,7 @@ std::string open_error_text(int code) {
   if (code == kDosAccessDenied && last_extended_error() == kSharingViolation)
     return "in use by the program";
   std::string text = run_error_text(code, "");
-  if (code == kErrRebuildKey) text += " (run tbxutil rebuild)";
+  if (code == kKeyFileMustBeRebuilt) text += " (run tbxutil rebuild)";
   return text;
 }
 
@@ -128,20 +124,6 @@ std::string run_error_text(int code, const std::string& text) {
   if (!what.empty()) out += " (" + std::string(what) + ")";
   if (!text.empty()) out += ": " + text;
   return out;
-}
-
-int check_folder_argument(std::string_view command, const std::string& dir) {
-  struct stat st;
-  std::string problem;
-  if (::stat(dir.c_str(), &st) != 0)
-    problem = errno == ENOENT || errno == ENOTDIR ? "no such folder" : std::strerror(errno);
-  else if (!S_ISDIR(st.st_mode))
-    problem = "not a folder";
-  else
-    return kExitOk;
-  std::fprintf(stderr, "tbxutil %.*s: %s: %s\n", int(command.size()), command.data(), dir.c_str(),
-               problem.c_str());
-  return kExitFindings;
 }
 
 int folder_and_files(const char* command, const std::vector<std::string>& args,
@@ -158,7 +140,7 @@ int folder_and_files(const char* command, const std::vector<std::string>& args,
   }
   if (files.empty())
     for (const ProgramFile& f : program_files()) files.push_back(&f);
-  return check_folder_argument(command, args.at(0));
+  return check_folder(command, args.at(0));
 }
 
 }  // namespace zv::tools

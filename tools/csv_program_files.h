@@ -27,16 +27,11 @@ const std::vector<ProgramFile>& program_files();
 // in any letter case ("SALES.DAT", "sales", "SAL"); nullptr when none.
 const ProgramFile* find_program_file(std::string_view name);
 
-// DIR as a command's folder: "tbxutil COMMAND: DIR: no such folder" (or "not
-// a folder", or the system's reason) on standard error and kExitFindings
-// when it cannot be used; kExitOk when it is a folder.
-int check_folder_argument(std::string_view command, const std::string& dir);
-
 // The arguments DIR [FILE...] of a command: checks that each FILE names a
 // file of the program (no FILE: all six) and that DIR is a folder.  On a bad
 // argument prints "tbxutil COMMAND: ..." on standard error and returns the
 // exit status (kExitUsage for a FILE, kExitFindings for the folder, as
-// check_folder_argument); kExitOk otherwise.
+// check_folder); kExitOk otherwise.
 int folder_and_files(const char* command, const std::vector<std::string>& args,
                      std::vector<const ProgramFile*>& files);
 

@@ -89,7 +89,9 @@ class DosFile {
   int last_error() const { return last_error_; }
 
  private:
-  int fail_with(int err);
+  int fail_with(int err);      // a POSIX errno
+  int fail_as(int dos_error);  // a DOS error of our own
+  int succeeded();             // 0
   int fd_ = -1;
   bool dirty_ = false;
   int last_error_ = 0;

@@ -38,7 +38,7 @@ void declare_globals(DeclBuilder& global) {
 
 Operand global_var(std::string_view name) {
   auto it = names().find(name);
-  if (it == names().end()) raise_error(1011, std::string(name));
+  if (it == names().end()) raise_error(kInternalInvalidOperand, std::string(name));
   return it->second;
 }
 

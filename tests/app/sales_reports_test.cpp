@@ -3,6 +3,7 @@
 // daily reports driven by scripted keys.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/globals.h"
 #include "app/procedures.h"
@@ -203,6 +204,55 @@ TEST_F(SalesReportTest, LongDailyReportBreaksThePageAfterFiftySevenLines) {
               total_sales("       120.00") + page_end(7);
   EXPECT_EQ(printed, expected);
   EXPECT_EQ(long_of(global("PAGE")), 2);
+}
+
+// A day's sales read from the date key come out in the order of the
+// report's own key: walked here with NEXT and filtered on the day, as a
+// report that reads every sale would.  Companies and products differ in
+// case only (one group each), a company starts with a byte below the blank,
+// and the day before and after hold sales of the same companies.
+TEST_F(SalesReportTest, DayReportsPrintTheDaysSalesInTheirKeysOrder) {
+  const char* companies[] = {"zulu", "\x01 Early", "acme", "ACME", "Beta Co", "Acme"};
+  const char* items[] = {"bolt", "Axle", "Bolt", "Widget"};
+  for (int i = 0; i < 30; ++i)
+    add_sale(companies[i % 6], day - 1 + (i / 6) % 3, items[(i * 7) % 4], i + 1, 2.5 * i);
+  auto quantity = [](double q) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%10.3f", q);
+    return std::string(b);
+  };
+  struct Case {
+    const char* report;
+    const char* key;
+    const char* shown;  // the field each detail row shows besides the quantity
+    int shown_at, quantity_at;
+  };
+  for (const Case& c : {Case{"DYPRODRP", "SAL:ITEMKEY", "SAL:COMPANY", 8, 57},
+                        Case{"DYACCTRP", "SAL:COMSALESKEY", "SAL:ITEM", 11, 54}}) {
+    SCOPED_TRACE(c.report);
+    std::vector<std::string> expected, other_days;
+    SET(op(c.key));
+    for (NEXT(op("SAL")); error_code() == 0; NEXT(op("SAL"))) {
+      // A control byte of a value prints as a blank.
+      std::string shown = trimmed(op(c.shown));
+      for (char& ch : shown)
+        if (uint8_t(ch) < 0x20) ch = ' ';
+      std::string detail = row({{c.shown_at, shown},
+                                {c.quantity_at, quantity(real_of(op("SAL:QUANTITY")))}})
+                               .substr(0, size_t(c.quantity_at + 9));
+      (long_of(op("SAL:DATE")) == day ? expected : other_days).push_back(detail);
+    }
+    ASSERT_EQ(expected.size(), 12u);
+    printed.clear();
+    set_long(global("REPORT_DATE"), day);
+    call(c.report);
+    size_t at = 0;
+    for (const std::string& r : expected) {
+      at = printed.find(r, at);
+      ASSERT_NE(at, std::string::npos) << r;
+    }
+    for (const std::string& r : other_days) EXPECT_EQ(printed.find(r), std::string::npos) << r;
+  }
 }
 
 // --- the period reports ----------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/core/run_error.h"
+#include "engine/screen/frame.h"
 #include "engine/screen/key_bar.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/message_box.h"
@@ -20,10 +22,6 @@ constexpr int kTop = 9, kBottom = 15, kLeft = 21, kRight = 61;
 constexpr int kTextCol = 23;
 constexpr int kAnswerCol = 30;
 constexpr int kActionRow = 13;
-
-// Code page 437 double-line frame.
-constexpr uint8_t kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8, kBottomRight = 0xBC;
-constexpr uint8_t kHorizontal = 0xCD, kVertical = 0xBA;
 
 bool is_printer(const CriticalError& e) {
   return e.device == CriticalDevice::kCharacter && e.name.compare(0, 3, "PRN") == 0;
@@ -43,18 +41,12 @@ void put_choice(Platform& p, int col, std::string_view word, uint8_t attr) {
 }
 
 void draw_box(Platform& p, uint8_t attr) {
+  const int rows = kBottom - kTop + 1, cols = kRight - kLeft + 1;
   for (int r = kTop; r <= kBottom; ++r) {
-    for (int c = kLeft; c <= kRight; ++c) {
-      uint8_t ch = ' ';
-      bool top = r == kTop, bottom = r == kBottom, left = c == kLeft, right = c == kRight;
-      if (top || bottom) ch = kHorizontal;
-      if (left || right) ch = kVertical;
-      if (top && left) ch = kTopLeft;
-      if (top && right) ch = kTopRight;
-      if (bottom && left) ch = kBottomLeft;
-      if (bottom && right) ch = kBottomRight;
-      p.cell(r, c) = Cell{ch, attr};
-    }
+    const std::string line =
+        frame_row(FrameLine::kDouble, frame_row_at(r - kTop + 1, rows), size_t(cols), ' ');
+    for (int c = kLeft; c <= kRight; ++c)
+      p.cell(r, c) = Cell{uint8_t(line[size_t(c - kLeft)]), attr};
   }
 }
 

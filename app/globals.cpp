@@ -26,6 +26,7 @@ void declare_globals(DeclBuilder& global) {
   add("PAGE", global.short_var("PAGE"));
   add("LINE", global.short_var("LINE"));
   add("SALE_DATE", global.long_var("SALE_DATE"));
+  add("REPORT_DATE", global.long_var("REPORT_DATE"));
   add("ANSWER", global.string_var("ANSWER", 1));
   add("PAUSE", global.string_var("PAUSE", 1));
   add("OLD_QUANTITY", global.real_var("OLD_QUANTITY"));

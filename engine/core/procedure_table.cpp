@@ -130,6 +130,12 @@ ModulePair procedure_module(std::string_view name) {
   return it->second;
 }
 
+std::string procedure_name_of(const ModulePair& module) {
+  for (const auto& [name, pair] : program().modules)
+    if (pair.decl_table == module.decl_table) return name;
+  return {};
+}
+
 int run_start_module() {
   InstalledProgram& p = program();
   if (p.main_procedure == kInvalidOperand) raise_error(kInternalInvalidOperand);

@@ -203,7 +203,7 @@ int create_file(FileControlBlock& f) {
   // one without its header or key files.
   const std::string temp = path + ".NEW";
   DosFile d;
-  if (int err = d.create(temp)) return err;
+  if (int err = d.create_new(temp)) return err;
   DataFileHeader& h = f.header;
   h = DataFileHeader{};
   h.attributes = l.attributes;

@@ -196,7 +196,10 @@ int open_key_file(KeyControlBlock& k, bool read_only) {
   if (size < 0) file_error(k.file.last_error(), k.path);
   if (h.capacity != k.capacity() || h.nodes == 0 || h.root == 0 || h.root > h.nodes ||
       h.last_leaf == 0 || h.last_leaf > h.nodes || h.depth == 0 || h.depth > kMaxDepth ||
-      (unsigned long long)size < (unsigned long long)(h.nodes + 1ull) * kKeyBlockSize)
+      (unsigned long long)size < (unsigned long long)(h.nodes + 1ull) * kKeyBlockSize ||
+      // Every entry sits in a leaf: a count beyond what the nodes hold is
+      // damage, which readers that trust the count would otherwise walk.
+      (unsigned long long)h.entries > (unsigned long long)h.nodes * k.capacity())
     damaged(k);
   k.header = h;
   k.open = true;

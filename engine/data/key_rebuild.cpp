@@ -184,7 +184,7 @@ void rebuild_key_files(FileControlBlock& f,
     std::vector<uint8_t> bytes = build_key_file(k, entries[i]);
     entries[i] = KeyEntries{};
     DosFile out;
-    if (int err = out.create(temp)) file_error(err, temp);
+    if (int err = out.create_new(temp)) file_error(err, temp);
     if (!out.write_at(0, bytes.data(), bytes.size()) || !out.commit())
       file_error(out.last_error(), temp);
     out.close();

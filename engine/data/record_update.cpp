@@ -1,8 +1,10 @@
 // GET, ADD, PUT, DELETE and the functions POINTER, record_count, EOF, BOF.
 #include <algorithm>
+#include <optional>
 
 #include "engine/core/run_error.h"
 #include "engine/data/folder_lock.h"
+#include "engine/data/journal.h"
 #include "engine/data/memo_file.h"
 #include "engine/data/record_statements.h"
 
@@ -38,6 +40,21 @@ void mark_sequence_ends(FileControlBlock& f, size_t key) {
   if (f.position != 0 && f.position == k.header.last_record) f.flags |= kPosEof;
   if (f.position != 0 && f.position == k.header.first_record) f.flags |= kPosBof;
 }
+
+// The action a changing statement is part of: the one under way, else its
+// own, committed when the statement has made every write.
+class StatementAction {
+ public:
+  explicit StatementAction(FileControlBlock& f) {
+    if (statement_needs_action(f)) action_.emplace(std::vector<FileControlBlock*>{&f});
+  }
+  void commit() {
+    if (action_) action_->commit();
+  }
+
+ private:
+  std::optional<Action> action_;
+};
 
 bool may_change_current(const FileControlBlock& f) {
   if (!(f.flags & kPosCurrent)) return false;
@@ -83,6 +100,7 @@ int add_record(FileControlBlock& f) {
       return kCreatesDuplicateKey;
   }
   if (!f.record_declared) raise_error(kInvalidRecordDeclaration, "ERROR IN ADD");
+  StatementAction action(f);
   ChangeLock lock(f);
   StatementWrites writes(f);
   f.prefix_link = 0;
@@ -104,6 +122,7 @@ int add_record(FileControlBlock& f) {
   f.flags |= kPosCurrent;
   f.flags &= uint16_t(~kPosHeld);
   commit_files(f);
+  action.commit();
   return 0;
 }
 
@@ -122,6 +141,7 @@ int put_record(FileControlBlock& f) {
         key_value_exists(k, values[i]))
       return kCreatesDuplicateKey;
   }
+  StatementAction action(f);
   ChangeLock lock(f);
   StatementWrites writes(f);
   f.prefix_status &= uint8_t(~kStatusHeld);
@@ -142,6 +162,7 @@ int put_record(FileControlBlock& f) {
   }
   save_key_values(f);
   commit_files(f);
+  action.commit();
   return 0;
 }
 
@@ -149,6 +170,7 @@ int delete_record(FileControlBlock& f) {
   f.last_statement = LastStatement::Delete;
   if (!f.is_open()) return kRecordNotAvailable;
   if (!may_change_current(f) || (f.prefix_status & kStatusDeleted)) return kRecordNotAvailable;
+  StatementAction action(f);
   ChangeLock lock(f);
   StatementWrites writes(f);
   // Writes the header, then the slot.
@@ -165,6 +187,7 @@ int delete_record(FileControlBlock& f) {
   }
   f.flags &= uint16_t(~kPosCurrent);
   commit_files(f);
+  action.commit();
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/error_state.h"
 #include "engine/screen/critical_error.h"
 #include "engine/screen/key_bar.h"
+#include "engine/screen/print_notice.h"
 #include "engine/screen/report_entry.h"
 #include "platform/printer.h"
 
@@ -67,13 +68,21 @@ bool ask_retry(const CriticalError& e) {
   return critical_error_prompt(e) == CriticalAnswer::kRetry;
 }
 
-int write_printer(const uint8_t* data, size_t size) {
+// The prompt for a failing printer, with what the destination said.
+CriticalError printer_failure() {
+  CriticalError e = printer_error(kCritNotReady);
+  e.detail = first_error_lines(printer().error_text(), 3, 37);
+  e.help_topic = kPrinterErrorTopic;
+  return e;
+}
+
+int write_printer(const uint8_t* data, const uint8_t* glyphs, size_t size) {
   size_t done = 0;
   while (done < size) {
-    PrintResult r = printer().write(data + done, size - done);
+    PrintResult r = printer().write_text(data + done, (glyphs ? glyphs : data) + done, size - done);
     done += r.written;
     if (r.ok()) break;
-    if (!ask_retry(printer_error(kCritNotReady))) break;
+    if (!ask_retry(printer_failure())) break;
   }
   return 0;
 }
@@ -133,10 +142,14 @@ PrintOpenResult open_print_output(std::string_view name_in) {
   return PrintOpenResult{uint16_t(fd), 0};
 }
 
-int write_print_output(uint16_t handle, const uint8_t* data, size_t size) {
+int write_print_output(uint16_t handle, const uint8_t* data, const uint8_t* glyphs, size_t size) {
   if (size == 0) return 0;
-  if (handle == kPrinterHandle) return write_printer(data, size);
+  if (handle == kPrinterHandle) return write_printer(data, glyphs, size);
   return write_file(handle, data, size);
+}
+
+void describe_print_job(const std::string& name, int form_lines) {
+  printer().describe_job(PrintJobInfo{name, form_lines});
 }
 
 void close_print_output(uint16_t handle) {
@@ -145,10 +158,13 @@ void close_print_output(uint16_t handle) {
     while (true) {
       PrintResult r = printer().end_job();
       if (r.ok()) {
-        if (job) set_print_notice(printer().notice());
+        if (job) {
+          set_print_notice(printer().notice());
+          show_print_notice(printer().notice());
+        }
         return;
       }
-      if (!ask_retry(printer_error(kCritNotReady))) {
+      if (!ask_retry(printer_failure())) {
         printer().discard_job();
         return;
       }

@@ -6,6 +6,7 @@
 #include "engine/core/decl_table.h"
 #include "engine/core/engine.h"
 #include "engine/core/error_state.h"
+#include "engine/core/procedure_table.h"
 #include "engine/core/run_error.h"
 #include "engine/core/value.h"
 #include "engine/screen/print_device.h"
@@ -130,22 +131,59 @@ void fill_fields(const Line& line) {
   }
 }
 
-std::vector<uint8_t> line_text(const Line& line) {
+// A line's text as it is sent, and as a drawn page shows it: a byte below
+// 0x20 inside a field's value (a company name holding 0x1B, the code page
+// 437 arrow) is sent as a blank, so that no stored data reaches a printer
+// or a terminal as a control code; the line's own line feeds and carriage
+// returns stay.  A drawn page (PDF, preview) shows such a byte as its
+// glyph.
+struct LineText {
+  std::vector<uint8_t> sent;
+  std::vector<uint8_t> glyphs;
+};
+
+// Blanks the control bytes that lie inside a field's storage in the text.
+void blank_field_controls(const Line& line, FarAddress text, LineText& out) {
+  ByteView table = far_view(line.ref.module.decl_table);
+  std::optional<size_t> off = next_entry(table, line.ref.offset());
+  for (uint16_t i = 0; i < line.entry.field_count && off; ++i, off = next_entry(table, *off)) {
+    std::optional<uint8_t> code = table.u8(*off);
+    if (!code || report_field_size(*code) == 0) break;
+    ValueDescriptor d;
+    fetch_entry(entry_at(far_add(line.ref.module.decl_table, uint32_t(*off)), line.ref.module), d,
+                Access::kRead);
+    if (d.address == kNoAddress || far_region(d.address) != far_region(text) ||
+        far_offset(d.address) < far_offset(text))
+      continue;
+    const size_t start = far_offset(d.address) - far_offset(text);
+    for (size_t k = start; k < start + d.length && k < out.sent.size(); ++k)
+      if (out.sent[k] < 0x20) out.sent[k] = ' ';
+  }
+}
+
+LineText line_text(const Line& line) {
+  LineText t;
   size_t n = line.entry.text_length;
-  std::vector<uint8_t> text(n);
-  if (n == 0) return text;
-  const uint8_t* p = far_bytes(far_add(line.ref.module.data_area, line.entry.text_offset), n);
-  text.assign(p, p + n);
-  return text;
+  if (n == 0) return t;
+  const FarAddress text = far_add(line.ref.module.data_area, line.entry.text_offset);
+  const uint8_t* p = far_bytes(text, n);
+  t.glyphs.assign(p, p + n);
+  t.sent = t.glyphs;
+  blank_field_controls(line, text, t);
+  return t;
 }
 
 // Writes to the output; a failure becomes the returned error.
-bool write_output(uint16_t handle, const std::vector<uint8_t>& bytes) {
-  int err = write_print_output(handle, bytes);
+bool write_output(uint16_t handle, const LineText& text) {
+  int err = write_print_output(handle, text.sent, text.glyphs);
   if (err == 0) return true;
   set_dos_error(err);
   set_error(err);
   return false;
+}
+
+bool write_output(uint16_t handle, const std::vector<uint8_t>& bytes) {
+  return write_output(handle, LineText{bytes, bytes});
 }
 
 // ---- pagination ---------------------------------------------------------------
@@ -191,11 +229,13 @@ bool page_footer(const Report& r) {
   add_counter(r.entry.line_count_var, r.module(), n);
   fill_fields(*footer);
 
-  std::vector<uint8_t> bytes;
-  bytes.push_back(0x0D);
-  bytes.insert(bytes.end(), n, 0x0A);
-  std::vector<uint8_t> text = line_text(*footer);
-  bytes.insert(bytes.end(), text.begin(), text.end());
+  LineText bytes;
+  bytes.sent.push_back(0x0D);
+  bytes.sent.insert(bytes.sent.end(), n, 0x0A);
+  bytes.glyphs = bytes.sent;
+  LineText text = line_text(*footer);
+  bytes.sent.insert(bytes.sent.end(), text.sent.begin(), text.sent.end());
+  bytes.glyphs.insert(bytes.glyphs.end(), text.glyphs.begin(), text.glyphs.end());
   if (!write_output(r.load_block().handle, bytes)) return false;
 
   add_counter(r.entry.line_count_var, r.module(), footer->entry.printed_lines);
@@ -203,6 +243,19 @@ bool page_footer(const Report& r) {
   b.lines_on_page = uint16_t(b.lines_on_page + footer->entry.printed_lines);
   r.store_block(b);
   return true;
+}
+
+// The printed lines of one page: header, body and footer; 0 without page
+// breaks.
+int form_lines(const Report& r) {
+  if (r.entry.page_length == 0) return 0;
+  int lines = r.entry.page_length;
+  for (Operand op : {r.entry.header_line, r.entry.footer_line}) {
+    if (op == kNoOperand) continue;
+    if (std::optional<Line> l = line_from(resolve_in(op, r.module())))
+      lines += l->entry.printed_lines;
+  }
+  return lines;
 }
 
 void open_output(const Report& r) {
@@ -219,6 +272,7 @@ void open_output(const Report& r) {
     }
   }
   r.store_block(b);
+  if (b.handle == kPrinterHandle) describe_print_job(procedure_name_of(r.module()), form_lines(r));
 }
 
 void ensure_open(const Report& r) {

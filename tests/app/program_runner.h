@@ -39,6 +39,11 @@ class KeyScript {
     }
     return *this;
   }
+  // The keys of another script.
+  KeyScript& then(const KeyScript& more) {
+    if (!more.text_.empty()) add(more.text_);
+    return *this;
+  }
   // The key pressed n times.
   KeyScript& repeat(std::string_view name, int n) {
     for (int i = 0; i < n; ++i) add(name);
@@ -63,7 +68,8 @@ struct RunOptions {
   std::string screen_out = {};
   std::string stderr_to = {};  // empty: /dev/null
   std::string program = ZV_ZELVANTOR_PATH;
-  std::vector<std::pair<std::string, std::string>> env = {};  // set last, over the above
+  // Variables set for the run (after the defaults above).
+  std::vector<std::pair<std::string, std::string>> env = {};
 };
 
 // Runs zelvantor in `dir` with the headless backend, its standard streams

@@ -94,34 +94,6 @@ int usage_error(std::string_view command, std::string_view problem) {
   return kExitUsage;
 }
 
-int check_folder(std::string_view command, const std::string& dir) {
-  struct stat st;
-  std::string problem;
-  if (::stat(dir.c_str(), &st) != 0)
-    problem = errno == ENOENT || errno == ENOTDIR ? "no such folder" : std::strerror(errno);
-  else if (!S_ISDIR(st.st_mode))
-    problem = "not a folder";
-  else
-    return kExitOk;
-  std::fprintf(stderr, "tbxutil %.*s: %s: %s\n", int(command.size()), command.data(), dir.c_str(),
-               problem.c_str());
-  return kExitFindings;
-}
-
-int cannot_read(std::string_view command, const std::string& path) {
-  struct stat st;
-  const char* problem = "cannot be read";
-  if (::stat(path.c_str(), &st) != 0)
-    problem = errno == ENOENT || errno == ENOTDIR ? "no such file" : std::strerror(errno);
-  else if (S_ISDIR(st.st_mode))
-    problem = "is a folder";
-  else if (::access(path.c_str(), R_OK) != 0)
-    problem = std::strerror(errno);
-  std::fprintf(stderr, "tbxutil %.*s: %s: %s\n", int(command.size()), command.data(), path.c_str(),
-               problem);
-  return kExitFindings;
-}
-
 int run(int argc, char** argv) {
   if (argc < 2) {
     print_help(stderr);

@@ -233,14 +233,18 @@ TEST_F(SalesReportTest, DayReportsPrintTheDaysSalesInTheirKeysOrder) {
     std::vector<std::string> expected, other_days;
     SET(op(c.key));
     for (NEXT(op("SAL")); error_code() == 0; NEXT(op("SAL"))) {
-      std::string detail = row({{c.shown_at, trimmed(op(c.shown))},
+      // A control byte of a value prints as a blank.
+      std::string shown = trimmed(op(c.shown));
+      for (char& ch : shown)
+        if (uint8_t(ch) < 0x20) ch = ' ';
+      std::string detail = row({{c.shown_at, shown},
                                 {c.quantity_at, quantity(real_of(op("SAL:QUANTITY")))}})
                                .substr(0, size_t(c.quantity_at + 9));
       (long_of(op("SAL:DATE")) == day ? expected : other_days).push_back(detail);
     }
     ASSERT_EQ(expected.size(), 12u);
     printed.clear();
-    set_long(global("SALE_DATE"), day);
+    set_long(global("REPORT_DATE"), day);
     call(c.report);
     size_t at = 0;
     for (const std::string& r : expected) {

@@ -93,7 +93,7 @@ TEST_F(PrinterTest, OnlyANamedFileIsWrittenThroughALink) {
   EXPECT_TRUE(put(named, "job\n").ok());
   EXPECT_TRUE(named.end_job().ok());
   EXPECT_EQ(slurp(path("target")), "kept\njob\n");
-  FilePrinter own(path("link"), true);
+  FilePrinter own(path("link"), PrintCharset::kCp437, true);
   EXPECT_EQ(put(own, "job\n").error, ELOOP);
   EXPECT_EQ(slurp(path("target")), "kept\njob\n");
 }

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/date.h"
 #include "engine/core/picture.h"

@@ -1,4 +1,4 @@
-#include "app/menus_screen.h"
+#include "app/screen_procedure.h"
 
 #include <span>
 #include <string>

@@ -21,8 +21,8 @@
 
 #include "app/files.h"
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/compare.h"
 #include "engine/core/condition.h"
@@ -37,34 +37,6 @@
 namespace zv::app {
 
 namespace {
-
-// Double-line frame characters of the PC character set, and the single-line
-// separator that joins it.
-constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC';
-constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
-constexpr char kJoinLeft = '\xC7', kJoinRight = '\xB6', kThinHorizontal = '\xC4';
-
-std::string frame_line(char left, char fill, char right, uint8_t width) {
-  std::string line(width, fill);
-  line.front() = left;
-  line.back() = right;
-  return line;
-}
-
-// A double-line frame round the whole window: top and bottom lines, the
-// sides on every row between (transparent inside) and, when `separator` is
-// not 0, a single-line separator on that row.
-void double_frame(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t separator,
-                  uint8_t colour) {
-  s.text(1, 1, frame_line(kTopLeft, kHorizontal, kTopRight, width), colour);
-  for (uint8_t row = 2; row < height; ++row) {
-    if (row == separator)
-      s.text(row, 1, frame_line(kJoinLeft, kThinHorizontal, kJoinRight, width), colour);
-    else
-      s.text(row, 1, frame_line(kVertical, '\0', kVertical, width), colour);
-  }
-  s.text(height, 1, frame_line(kBottomLeft, kHorizontal, kBottomRight, width), colour);
-}
 
 // --- confirmations --------------------------------------------------------
 
@@ -145,7 +117,11 @@ void declare_confirmation(DeclBuilder& local, ConfirmationIndex which) {
 
   ScreenBuilder s(local,
                   {.height = c.height, .width = c.width, .colour = kConfirmColour, .help = help});
-  double_frame(s, c.height, c.width, c.separator, kConfirmFrame);
+  add_frame(s, {.line = FrameLine::kDoubleSingleJoin,
+                .colour = kConfirmFrame,
+                .width = c.width,
+                .height = c.height,
+                .join_row = c.separator});
   s.text(c.title.row, c.title.col, c.title.text, kConfirmColour);
   for (const TextLine& line : c.lines)
     if (line.row != 0) s.text(line.row, line.col, line.text, kConfirmColour);
@@ -229,7 +205,11 @@ std::array<Operand, kWorkerCount>& progress_screens() {
 void declare_progress(DeclBuilder& local, WorkerIndex which) {
   const TextLine& m = kProgressMessages[which];
   ScreenBuilder s(local, {.height = 5, .width = 44, .colour = kProgressColour});
-  double_frame(s, 5, 44, 0, kProgressColour);
+  add_frame(s, {.line = FrameLine::kDouble,
+                .colour = kProgressColour,
+                .width = 44,
+                .height = 5,
+                .join_row = 0});
   s.paint(m.row, m.col, 1, uint8_t(m.text.size()), kProgressMessageColour);
   s.text(m.row, m.col, m.text, kProgressMessageColour);
   progress_screens()[which] = s.finish();

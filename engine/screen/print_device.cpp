@@ -14,6 +14,7 @@
 #include "engine/screen/critical_error.h"
 #include "engine/screen/key_bar.h"
 #include "engine/screen/print_notice.h"
+#include "engine/screen/print_preview.h"
 #include "engine/screen/report_entry.h"
 #include "platform/printer.h"
 
@@ -77,6 +78,7 @@ CriticalError printer_failure() {
 }
 
 int write_printer(const uint8_t* data, const uint8_t* glyphs, size_t size) {
+  install_print_preview();
   size_t done = 0;
   while (done < size) {
     PrintResult r = printer().write_text(data + done, (glyphs ? glyphs : data) + done, size - done);

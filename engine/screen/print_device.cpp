@@ -13,9 +13,11 @@
 #include "engine/core/error_state.h"
 #include "engine/screen/critical_error.h"
 #include "engine/screen/key_bar.h"
+#include "engine/screen/message_box.h"
 #include "engine/screen/print_notice.h"
 #include "engine/screen/print_preview.h"
 #include "engine/screen/report_entry.h"
+#include "platform/platform.h"
 #include "platform/printer.h"
 
 namespace zv {
@@ -157,20 +159,24 @@ void describe_print_job(const std::string& name, int form_lines) {
 void close_print_output(uint16_t handle) {
   if (handle == kPrinterHandle) {
     const bool job = printer().job_open();
+    if (!job) return;
+    // A print command may take its time: the screen says so meanwhile.
+    const SavedCells waiting = save_print_notice_area();
+    draw_print_notice(kPrintingText);
+    platform::platform().flush();
     while (true) {
       PrintResult r = printer().end_job();
-      if (r.ok()) {
-        if (job) {
-          set_print_notice(printer().notice());
-          show_print_notice(printer().notice());
-        }
-        return;
-      }
+      if (r.ok()) break;
       if (!ask_retry(printer_failure())) {
         printer().discard_job();
+        restore_cells(waiting);
         return;
       }
     }
+    restore_cells(waiting);
+    set_print_notice(printer().notice());
+    show_print_notice(printer().notice());
+    return;
   }
   auto& list = open_list();
   auto it = std::find_if(list.begin(), list.end(),

@@ -241,6 +241,31 @@ TEST_F(PrintPdfTest, PrintsOfOneSecondNeverReplaceEachOther) {
   }
 }
 
+// A print command that fails: the prompt shows what it said on its
+// standard error, and F1 there gives the help topic of a failing printer.
+TEST_F(PrintPdfTest, AFailedPrintCommandSaysWhy) {
+  const std::string command = "|echo 'lp: The printer or class does not exist.' >&2; exit 1";
+  struct Case {
+    const char* name;
+    KeyScript keys;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"the prompt",
+       menu(6, 3).keys({"Enter"}),
+       {"Error on Printer", "Printer off-line", "lp: The printer or class does not exi"}},
+      {"F1 in the prompt", menu(6, 3).keys({"Enter", "F1"}), {"The printer failed", "lpstat -p"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o{.keys = c.keys.text(), .screen_out = path("screen.txt").string()};
+    o.env.push_back({"ZV_PRINTER", command});
+    run_in(dir_, o);
+    const std::string screen = slurp("screen.txt");
+    for (const std::string& text : c.shown)
+      EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  }
+}
+
 TEST_F(PrintPdfTest, PreviewScrollsPrintsTheSameBytesSavesAndDiscards) {
   const KeyScript companies = menu(6, 0).keys({"Enter"});
   run(companies, "");

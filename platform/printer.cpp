@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
+#include "platform/csv_printer.h"
 #include "platform/pdf_printer.h"
 #include "platform/preview_printer.h"
 
@@ -389,6 +390,10 @@ std::unique_ptr<Printer> make_text_printer(const std::string& s,
 std::unique_ptr<Printer> make_printer(const char* setting, const char* charset_setting) {
   std::string s = setting ? setting : "";
   const std::optional<PrintCharset> charset = charset_named(charset_setting);
+  if (s.rfind(kCsvPrefix, 0) == 0) {
+    std::string dir = s.substr(std::string_view(kCsvPrefix).size());
+    return std::make_unique<CsvPrinter>(dir.empty() ? "." : dir);
+  }
   if (s.rfind(kPdfPrefix, 0) == 0) {
     std::string dir = s.substr(std::string_view(kPdfPrefix).size());
     return std::make_unique<PdfPrinter>(dir.empty() ? "." : dir);

@@ -8,6 +8,8 @@
 //                    current directory (the data folder)
 //   pdf:DIR          each print job becomes one PDF file in DIR, named by the
 //                    job's report and the time (pdf_printer.h)
+//   csv:DIR          each print job becomes one CSV file in DIR of the
+//                    report's detail and total lines (csv_printer.h)
 //   preview[:DEST]   each print job is shown on the screen first, then
 //                    printed to DEST (any other value of this table; default
 //                    PRINTER.TXT), saved as a PDF, or dropped
@@ -58,6 +60,14 @@ struct PrintJobInfo {
   int form_lines = 0;
 };
 
+// One field of a printed line, for the destinations that take lines as
+// table rows (csv_printer.h): its text (code page 437), a number written
+// plainly ("-1234.50") or a date as YYYY-MM-DD.
+struct PrintCell {
+  std::string text;
+  bool number = false;
+};
+
 // A whole job as the destinations that draw pages keep it: the bytes sent
 // and, byte for byte, the glyphs a drawn page shows (print_pages.h).
 struct PrintJob {
@@ -86,6 +96,10 @@ class Printer {
     (void)glyphs;
     return write(data, size);
   }
+  // Whether the engine should hand over the detail and total lines of a
+  // report as rows of fields as well (write_row, before the line's bytes).
+  virtual bool takes_rows() const { return false; }
+  virtual void write_row(const std::vector<PrintCell>& row) { (void)row; }
   // Names the current job (or the next one, when none is open); the first
   // description of a job stands.
   void describe_job(const PrintJobInfo& info);

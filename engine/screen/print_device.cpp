@@ -152,6 +152,14 @@ int write_print_output(uint16_t handle, const uint8_t* data, const uint8_t* glyp
   return write_file(handle, data, size);
 }
 
+bool printer_takes_rows() {
+  return printer().takes_rows();
+}
+
+void write_print_row(const std::vector<PrintCell>& row) {
+  printer().write_row(row);
+}
+
 void describe_print_job(const std::string& name, int form_lines) {
   printer().describe_job(PrintJobInfo{name, form_lines});
 }

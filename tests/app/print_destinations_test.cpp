@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -263,6 +265,55 @@ TEST_F(PrintPdfTest, AFailedPrintCommandSaysWhy) {
     const std::string screen = slurp("screen.txt");
     for (const std::string& text : c.shown)
       EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  }
+}
+
+// The period sales reports as tables: a row for each group heading, sale
+// and total, one column a field, numbers plain, dates ISO, one file a run.
+TEST_F(PrintPdfTest, SalesReportsAsCsvRows) {
+  struct Case {
+    const char* name;
+    KeyScript keys;
+    std::vector<std::pair<size_t, std::string>> rows;  // index, row
+    size_t count;
+  } cases[] = {
+      // 20 sales of each of two companies: heading, 20 sales, total, twice;
+      // then the grand total.
+      {"PDSALACCT",
+       menu(5, 2).keys({"Enter"}),
+       {{0, "Company 100"},
+        {1, "Widget,EA,1.000,2.50"},
+        {21, "* * *  ITEM TOTAL,50.00"},
+        {22, "Müller Café"},
+        {44, "* * * * *  TOTAL SALES,100.00"}},
+       45},
+      // Three days of sales, alternately of the two companies.
+      {"PDSALDATS",
+       menu(5, 3).keys({"Enter"}),
+       {{0, "2026-03-09"}, {1, "Widget,EA,Company 100,1.000,2.50"}},
+       3 * 2 + 40 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path("csv"));
+    fs::create_directory(path("csv"));
+    run(c.keys, "csv:" + path("csv").string());
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir_ / "csv")) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string().rfind(std::string(c.name) + "-", 0), 0u) << files[0];
+    EXPECT_EQ(files[0].extension(), ".csv");
+    std::ifstream in(files[0], std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::string> rows;
+    for (size_t at = 0; at < csv.size();) {
+      size_t end = csv.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << "a row without CR LF";
+      rows.push_back(csv.substr(at, end - at));
+      at = end + 2;
+    }
+    ASSERT_EQ(rows.size(), c.count) << csv;
+    for (const auto& [i, want] : c.rows) EXPECT_EQ(rows[i], want) << "row " << i;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/csv_printer.h"
 #include "platform/pdf_printer.h"
 
 namespace zv {
@@ -75,6 +76,26 @@ TEST(PdfFileName, ReportAndTimeWithOnlySafeCharacters) {
   EXPECT_EQ(pdf_file_name("DYPRODRP", 2027, 1, 3, 14, 15, 2), "DYPRODRP-20270103-141502.pdf");
   EXPECT_EQ(pdf_file_name("../A B/", 2027, 12, 31, 0, 0, 0), "AB-20271231-000000.pdf");
   EXPECT_EQ(pdf_file_name("", 2027, 1, 3, 9, 5, 7), "PRINT-20270103-090507.pdf");
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST(CsvRow, TextsQuotedOnlyWhereTheyMustBe) {
+  struct Case {
+    std::vector<PrintCell> row;
+    std::string line;
+  } cases[] = {
+      {{{"Widget"}, {"-2.50", true}, {"2027-01-03"}}, "Widget,-2.50,2027-01-03\r\n"},
+      {{{"M\x81ller, Caf\x82"}, {"say \"hi\""}, {" lead"}},
+       "\"Müller, Café\",\"say \"\"hi\"\"\",\" lead\"\r\n"},
+      {{{""}, {"x"}}, ",x\r\n"},
+      {{}, "\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(csv_row(c.row), c.line);
 }
 
 }  // namespace

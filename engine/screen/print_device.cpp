@@ -160,6 +160,23 @@ void write_print_row(const std::vector<PrintCell>& row) {
   printer().write_row(row);
 }
 
+void poll_print_jobs() {
+  static bool busy = false;
+  Printer* p = current_printer();
+  if (busy || !p) return;
+  busy = true;
+  while (std::optional<Printer::LateFailure> f = p->take_late_failure()) {
+    CriticalError e = printer_error(kCritNotReady);
+    e.detail = first_error_lines(f->error_text, 3, 37);
+    e.help_topic = kPrinterErrorTopic;
+    if (ask_retry(e))
+      p->retry_failed();
+    else
+      p->drop_failed();
+  }
+  busy = false;
+}
+
 void describe_print_job(const std::string& name, int form_lines) {
   printer().describe_job(PrintJobInfo{name, form_lines});
 }

@@ -58,6 +58,11 @@ inline int write_print_output(uint16_t handle, const std::vector<uint8_t>& bytes
 bool printer_takes_rows();
 void write_print_row(const std::vector<PrintCell>& row);
 
+// Puts a print job that failed after it was handed over (a slow print
+// command) to the user in the prompt: Retry runs it again, Ignore drops
+// it.  The key wait calls this while it waits.
+void poll_print_jobs();
+
 // Names the printer's current (or next) job: its report and the lines of
 // one of its pages.
 void describe_print_job(const std::string& name, int form_lines);

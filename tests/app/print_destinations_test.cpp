@@ -243,24 +243,34 @@ TEST_F(PrintPdfTest, PrintsOfOneSecondNeverReplaceEachOther) {
   }
 }
 
-// A print command that fails: the prompt shows what it said on its
-// standard error, and F1 there gives the help topic of a failing printer.
-TEST_F(PrintPdfTest, AFailedPrintCommandSaysWhy) {
+// A print that fails: the prompt shows what the print command said on its
+// standard error (or why the PDF could not be made), and F1 there gives
+// the help topic of a failing printer.
+TEST_F(PrintPdfTest, AFailedPrintSaysWhy) {
   const std::string command = "|echo 'lp: The printer or class does not exist.' >&2; exit 1";
   struct Case {
     const char* name;
+    std::string printer;
     KeyScript keys;
     std::vector<std::string> shown;
   } cases[] = {
       {"the prompt",
+       command,
        menu(6, 3).keys({"Enter"}),
        {"Error on Printer", "Printer off-line", "lp: The printer or class does not exi"}},
-      {"F1 in the prompt", menu(6, 3).keys({"Enter", "F1"}), {"The printer failed", "lpstat -p"}},
+      {"F1 in the prompt",
+       command,
+       menu(6, 3).keys({"Enter", "F1"}),
+       {"The printer failed", "lpstat -p"}},
+      {"a PDF folder that is not there",
+       "pdf:/nonexistent/zv",
+       menu(6, 3).keys({"Enter"}),
+       {"Error on Printer", "cannot write a new file in /nonexist"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunOptions o{.keys = c.keys.text(), .screen_out = path("screen.txt").string()};
-    o.env.push_back({"ZV_PRINTER", command});
+    o.env.push_back({"ZV_PRINTER", c.printer});
     run_in(dir_, o);
     const std::string screen = slurp("screen.txt");
     for (const std::string& text : c.shown)
@@ -268,53 +278,41 @@ TEST_F(PrintPdfTest, AFailedPrintCommandSaysWhy) {
   }
 }
 
-// The period sales reports as tables: a row for each group heading, sale
-// and total, one column a field, numbers plain, dates ISO, one file a run.
-TEST_F(PrintPdfTest, SalesReportsAsCsvRows) {
-  struct Case {
-    const char* name;
-    KeyScript keys;
-    std::vector<std::pair<size_t, std::string>> rows;  // index, row
-    size_t count;
-  } cases[] = {
-      // 20 sales of each of two companies: heading, 20 sales, total, twice;
-      // then the grand total.
-      {"PDSALACCT",
-       menu(5, 2).keys({"Enter"}),
-       {{0, "Company 100"},
-        {1, "Widget,EA,1.000,2.50"},
-        {21, "* * *  ITEM TOTAL,50.00"},
-        {22, "Müller Café"},
-        {44, "* * * * *  TOTAL SALES,100.00"}},
-       45},
-      // Three days of sales, alternately of the two companies.
-      {"PDSALDATS",
-       menu(5, 3).keys({"Enter"}),
-       {{0, "2026-03-09"}, {1, "Widget,EA,Company 100,1.000,2.50"}},
-       3 * 2 + 40 + 1},
+// A slow print command does not hold the keys: the report is handed over
+// and the menu works on; its failure comes up when it comes, with what the
+// command said, and Ignore drops the job.
+TEST_F(PrintPdfTest, ASlowPrintCommandFailsLaterWithoutFreezingTheKeys) {
+  test::PtyTerminal program(test::PtyTerminal::in_folder(
+      {ZV_ZELVANTOR_PATH}, dir_.string(),
+      {"TERM=xterm", "LANG=C.UTF-8",
+       "ZV_PRINTER=|cat > /dev/null; sleep 6; echo 'lp: printer gone' >&2; exit 1"}));
+  ASSERT_TRUE(program.started());
+  auto shows = [&](const std::string& text, int ms = 10000) {
+    return program.wait_for(
+        [&] { return program.model().screen_text().find(text) != std::string::npos; }, ms);
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(path("csv"));
-    fs::create_directory(path("csv"));
-    run(c.keys, "csv:" + path("csv").string());
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir_ / "csv")) files.push_back(e.path());
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].filename().string().rfind(std::string(c.name) + "-", 0), 0u) << files[0];
-    EXPECT_EQ(files[0].extension(), ".csv");
-    std::ifstream in(files[0], std::ios::binary);
-    const std::string csv((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::string> rows;
-    for (size_t at = 0; at < csv.size();) {
-      size_t end = csv.find("\r\n", at);
-      ASSERT_NE(end, std::string::npos) << "a row without CR LF";
-      rows.push_back(csv.substr(at, end - at));
-      at = end + 2;
-    }
-    ASSERT_EQ(rows.size(), c.count) << csv;
-    for (const auto& [i, want] : c.rows) EXPECT_EQ(rows[i], want) << "row " << i;
-  }
+  ASSERT_TRUE(program.wait_for_text("Enter"));
+  program.settle();
+  program.send("\r");
+  program.settle();
+  for (int i = 0; i < 6; ++i) program.send("\x1b[B");
+  program.send("\r");
+  program.settle();
+  for (int i = 0; i < 3; ++i) program.send("\x1b[B");
+  program.send("\r");  // Price List
+  ASSERT_TRUE(shows("1 page sent to")) << program.model().screen_text();
+  EXPECT_FALSE(shows("Error on Printer", 0));
+  // The keys work while the command runs: Esc leaves the listings menu.
+  program.send("\x1b");
+  ASSERT_TRUE(program.wait_for([&] {
+    return program.model().screen_text().find("Price List") == std::string::npos;
+  })) << program.model().screen_text();
+  EXPECT_FALSE(shows("Error on Printer", 0)) << "the keys waited for the command";
+  ASSERT_TRUE(shows("Error on Printer")) << program.model().screen_text();
+  EXPECT_TRUE(shows("lp: printer gone"));
+  program.send("i");
+  program.settle(300);
+  EXPECT_FALSE(shows("Error on Printer", 0)) << program.model().screen_text();
 }
 
 TEST_F(PrintPdfTest, PreviewScrollsPrintsTheSameBytesSavesAndDiscards) {

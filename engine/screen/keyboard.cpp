@@ -11,6 +11,7 @@
 #include "engine/screen/blanker.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/message_box.h"
+#include "engine/screen/print_device.h"
 #include "engine/screen/stop_prompt.h"
 #include "platform/bios_keys.h"
 
@@ -300,6 +301,7 @@ uint16_t wait_key() {
     // (pending messages) ends at once as well instead of waiting for a key.
     if (platform::terminate_requested()) program_exit(255);
     if (platform::break_pending()) run_break_poll();
+    poll_print_jobs();
     if (display_blanked() == false) blank_if_idle(p.now_ms());
     std::optional<BiosKey> k = p.read_key(wait_slice(p.now_ms()));
     if (!k) continue;

@@ -95,6 +95,7 @@ class DosFile {
 
  private:
   int fail_with(int err);
+  int fail_on(const std::string& path, int err);  // fail_with, naming the file
   int fd_ = -1;
   bool dirty_ = false;
   int last_error_ = 0;

@@ -41,5 +41,20 @@ TEST_F(ToolCommandsTest, AFileThatCannotBeReadIsNamedAsItselfWithTheReason) {
   }
 }
 
+// A folder the user may not write: rebuild cannot make its lock file, and
+// says so rather than blaming the program.
+TEST_F(ToolCommandsTest, RebuildInAReadOnlyFolderSaysWhy) {
+  make_fixture();
+  std::filesystem::remove(path("ZELVANTOR.LCK"));
+  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+  ToolRun r = run_tbxutil({"rebuild", dir_, "SALES"}, kUnprivileged);
+  ::chmod(dir_.c_str(), 0700);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(path("ZELVANTOR.LCK") + ": cannot be opened: Permission denied"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("in use by the program"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace zv::tools_test

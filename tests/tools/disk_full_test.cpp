@@ -1,5 +1,5 @@
-// A disk that fills up under the program and under import, on a small
-// tmpfs of its own: the failure names the disk and the file, the folder
+// A disk that fills up under the program and under import (and one that
+// is read-only), on a small tmpfs of its own: the failure names the disk and the file, the folder
 // stays marked as left open, and once there is room again the next start
 // repairs it: no finding, every change whole or absent.  Skipped where the
 // test may not mount a file system.
@@ -136,6 +136,16 @@ TEST_F(DiskFullTest, StartOnAFullDiskSaysSoAndNamesTheFile) {
   ToolRun r = run_tbxutil({"rebuild", disk_});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("ZELVANTOR.LCK: disk full"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("in use by the program"), std::string::npos) << r.err;
+}
+
+TEST_F(DiskFullTest, RebuildOnAReadOnlyFileSystemSaysWhy) {
+  ASSERT_EQ(run_in(disk_, RunOptions{}), 255);
+  ASSERT_EQ(::mount("tmpfs", disk_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
+  ToolRun r = run_tbxutil({"rebuild", disk_, "SALES"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ZELVANTOR.LCK: cannot be opened: Read-only file system"), std::string::npos)
+      << r.err;
   EXPECT_EQ(r.err.find("in use by the program"), std::string::npos) << r.err;
 }
 

@@ -72,7 +72,7 @@ DosFile::~DosFile() {
 int DosFile::open(const std::string& path, bool read_only) {
   close();
   int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) return fail_with(errno);
+  if (fd < 0) return fail_on(path, errno);
   struct stat st;
   bool known = g_calls->fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
@@ -88,7 +88,7 @@ int DosFile::open(const std::string& path, bool read_only) {
 int DosFile::create(const std::string& path) {
   close();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return fail_with(errno);
+  if (fd < 0) return fail_on(path, errno);
   fd_ = fd;
   dirty_ = true;
   reads_ = writes_ = 0;
@@ -97,9 +97,9 @@ int DosFile::create(const std::string& path) {
 
 int DosFile::create_new(const std::string& path) {
   close();
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail_with(errno);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail_on(path, errno);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return fail_with(errno);
+  if (fd < 0) return fail_on(path, errno);
   fd_ = fd;
   dirty_ = true;
   reads_ = writes_ = 0;
@@ -117,6 +117,12 @@ bool DosFile::lock(Lock kind) {
   // given back on the way out of a statement that failed, whose error the
   // report gives.
   return true;
+}
+
+int DosFile::fail_on(const std::string& path, int err) {
+  fail_with(err);
+  set_failed_path(path);
+  return last_error_;
 }
 
 // The last DOS error is that of the last call: a failure's number, 0 after
@@ -397,6 +403,10 @@ bool DosFile::apply_overlay() {
 
 void file_error(int dos_error, const std::string& path) {
   if (dos_error == 0) dos_error = kDosAccessDenied;
+  // A full disk names itself: the number alone would send the user to the
+  // permissions.
+  if (dos_error == kDosAccessDenied && last_error_is_disk_full())
+    raise_error(dos_error, path + ": disk full");
   raise_error(dos_error, path + " :" + std::to_string(dos_error));
 }
 

@@ -246,5 +246,16 @@ TEST_F(JournalTest, AStatementOnAFileTheActionDoesNotNameIsRefused) {
   EXPECT_EQ(companies->live_count(), 0u);
 }
 
+TEST(JournalCrcTest, MatchesTheStandardCheckValues) {
+  auto crc = [](const std::string& s, uint32_t start = 0) {
+    return crc32_ieee(reinterpret_cast<const uint8_t*>(s.data()), s.size(), start);
+  };
+  EXPECT_EQ(crc(""), 0u);
+  EXPECT_EQ(crc("123456789"), 0xCBF43926u);
+  EXPECT_EQ(crc("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+  // In two parts, cut where the eight-byte steps do not fall.
+  EXPECT_EQ(crc("456789", crc("123")), 0xCBF43926u);
+}
+
 }  // namespace
 }  // namespace zv::test

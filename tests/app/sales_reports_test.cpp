@@ -313,7 +313,7 @@ TEST_F(SalesReportTest, TotalsAddToTheValueTheirTextReadsBackAs) {
             std::string::npos);
   EXPECT_NE(printed.find(total_sales("         0.03")), std::string::npos);
   printed.clear();
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   call("DYPRODRP");
   EXPECT_NE(
       printed.find(row({{35, "* * *  ITEM TOTALS"}, {56, "      0.003"}, {68, "        0.03"}})),

@@ -264,7 +264,7 @@ TEST_F(StatementIoTest, ABatchOfDeferredAddsWritesEachChangedNodeOnce) {
   const std::vector<uint8_t> before = bytes_of("COMPANY.K01");
   const uint64_t key_writes = k.file.writes();
   for (int i = 0; i < 150; ++i) ASSERT_EQ(add("B" + std::to_string(i * 37)), 0);
-  EXPECT_EQ(add("B37"), kErrDuplicateKey);
+  EXPECT_EQ(add("B37"), kCreatesDuplicateKey);
   EXPECT_EQ(k.file.writes(), key_writes);
   EXPECT_EQ(bytes_of("COMPANY.K01"), before);
   clear_record(*f_);

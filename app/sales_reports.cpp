@@ -4,7 +4,7 @@
 // its period and year-to-date totals).
 //
 // All five run one report loop, driven by a table of what differs: the
-// file and key read, whether only the sales of SALE_DATE are printed, the
+// file and key read, whether only the sales of REPORT_DATE are printed, the
 // group field, and where the product of a sale is looked up.  Each report's
 // lines are declared in its own procedure table; the totals are the numeric
 // variables of the total lines themselves, zeroed where a group or the
@@ -60,7 +60,7 @@ enum class Lookup { kNone, kPerRecord, kPerGroup };
 struct ReportPlan {
   const char* file;         // file read
   const char* key;          // key whose order the report prints in
-  bool one_day;             // only the sales of SALE_DATE, read through SAL:DATEKEY
+  bool one_day;             // only the sales of REPORT_DATE, read through SAL:DATEKEY
   const char* group_field;  // nullptr: a single group
   Lookup lookup;
   const char* amount;          // added to the group and grand amount totals
@@ -138,12 +138,12 @@ void grand_total_line(DeclBuilder& b, ReportBuilder& rb, ReportDecl& d, std::str
   d.total_amount = b.operand("TOTAL_AMOUNT");
 }
 
-// The page header of the daily reports: the title and SALE_DATE, the two
+// The page header of the daily reports: the title and REPORT_DATE, the two
 // heading rows and the rule.
 void daily_header(DeclBuilder& b, ReportBuilder& rb, const Pictures& p, std::string_view title,
                   const ReportLine& headings) {
   ReportLine h(&b);
-  h.raw("\n\n\r").at(28).literal(title).at(46).picture_field(global_var("SALE_DATE"), p.date);
+  h.raw("\n\n\r").at(28).literal(title).at(46).picture_field(global_var("REPORT_DATE"), p.date);
   end_row(h);
   h.end_row();
   for (uint8_t c : headings.text()) h.raw(std::string(1, char(c)));
@@ -227,7 +227,7 @@ void look_up_product() {
   if (error_code() != 0) clear_record(file_operand("ITM:RECORD"));
 }
 
-// The sales of SALE_DATE in the order of the report's key: their record
+// The sales of REPORT_DATE in the order of the report's key: their record
 // numbers, read in turn.
 struct DayWalk {
   std::vector<uint32_t> records;
@@ -239,7 +239,7 @@ DayWalk& day_walk() {
   return w;
 }
 
-// Reads SAL:DATEKEY from the first entry of SALE_DATE (the day with the
+// Reads SAL:DATEKEY from the first entry of REPORT_DATE (the day with the
 // lowest company value: its other components all zero bytes) to the last,
 // noting each sale's value of `print_key`.  The date key holds one day's
 // entries in the order (company, record number); the company key's order
@@ -255,10 +255,10 @@ void gather_day(const char* print_key) {
   key_file_block(file_operand(print_key), &order_key);
   open_on_demand(f, 1024, "ERROR IN SET");
 
-  // The start value, built from the record buffer with SALE_DATE in it;
+  // The start value, built from the record buffer with REPORT_DATE in it;
   // the buffer is left as it was.
   std::vector<uint8_t> saved(f.record.begin(), f.record.end());
-  assign(global_var("SALE_DATE"), file_operand("SAL:DATE"));
+  assign(global_var("REPORT_DATE"), file_operand("SAL:DATE"));
   std::vector<uint8_t> start = key_value_of(f, date_key);
   std::copy(saved.begin(), saved.end(), f.record.begin());
   const size_t date_length = f.keys[size_t(date_key)].decl.components.at(0).length;
@@ -271,7 +271,7 @@ void gather_day(const char* print_key) {
   size_t value_length = f.keys[size_t(order_key)].decl.length;
   while (!file_eof(file)) {
     NEXT(file);
-    if (error_code() != 0 || differs(file_operand("SAL:DATE"), global_var("SALE_DATE"))) break;
+    if (error_code() != 0 || differs(file_operand("SAL:DATE"), global_var("REPORT_DATE"))) break;
     std::vector<uint8_t> v = key_value_of(f, order_key);
     v.resize(value_length, 0);
     values.insert(values.end(), v.begin(), v.end());

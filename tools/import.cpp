@@ -17,6 +17,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -152,12 +153,11 @@ int import_command(const std::vector<std::string>& args) {
                  args[1].c_str());
     return kExitUsage;
   }
+  if (int status = check_folder("import", args[0])) return status;
   if (!check_folder_before_writing(args[0], "import")) return kExitFindings;
+  if (std::filesystem::is_directory(args[2])) return cannot_read("import", args[2]);
   MappedText mapped(args[2]);
-  if (!mapped.ok()) {
-    std::fprintf(stderr, "tbxutil import: cannot read %s\n", args[2].c_str());
-    return kExitUsage;
-  }
+  if (!mapped.ok()) return cannot_read("import", args[2]);
   std::string_view text = mapped.text();
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
 
@@ -201,7 +201,7 @@ int import_command(const std::vector<std::string>& args) {
     bool existed = err != kDosFileNotFound;
     if (!existed) err = create_file(*f);
     if (err) {
-      std::fprintf(stderr, "tbxutil import: %s: %s\n", name.c_str(), open_error_text(err).c_str());
+      std::fprintf(stderr, "tbxutil import: %s\n", open_failure(name, err).c_str());
       return kExitFindings;
     }
     // Nothing is written into a damaged file.
@@ -255,7 +255,7 @@ int import_command(const std::vector<std::string>& args) {
         continue;
       }
       int code = add_record(*f);
-      if (code == kErrDuplicateKey) {
+      if (code == kCreatesDuplicateKey) {
         std::string key;
         for (size_t k = 0; k < f->keys.size(); ++k) {
           KeyControlBlock& kcb = f->keys[k];

@@ -238,9 +238,9 @@ struct Source {
 ByteView picture_bytes(FarAddress picture) {
   ByteView v = far_view(picture);
   auto w = v.u8(1);
-  if (!w) raise_error(1011);
+  if (!w) raise_error(kInternalInvalidOperand);
   auto sub = v.sub(0, 25 + 2 * size_t(*w));
-  if (!sub) raise_error(1011);
+  if (!sub) raise_error(kInternalInvalidOperand);
   return *sub;
 }
 

@@ -37,11 +37,14 @@ enum class LastStatement : uint8_t {
 inline constexpr size_t kSlotCacheBlock = 4096;
 
 // When a changing statement's writes reach the disk.  EveryStatement: ADD,
-// PUT and DELETE sync every file they wrote before they return, as the
-// program always has them.  Deferred: they leave that to sync_files(), which
-// a bulk import calls after each batch of rows and at its end, and their key
-// changes and the data file's header wait for it too.
-enum class CommitMode : uint8_t { EveryStatement, Deferred };
+// PUT and DELETE are actions (journal.h), durable through the journal before
+// they return, as the program always has them.  InOrder: without the
+// journal, each statement syncs its files in the order that leaves the
+// marks of data_recovery.h (how earlier versions wrote, and what the tests
+// of those marks write).  Deferred: they leave the syncs to sync_files(),
+// which a bulk import calls after each batch of rows and at its end, and
+// their key changes wait for it too.
+enum class CommitMode : uint8_t { EveryStatement, InOrder, Deferred };
 
 inline constexpr int kSequenceNone = 0;
 inline constexpr int kSequenceRecord = 1;
@@ -74,9 +77,8 @@ struct FileControlBlock {
   // Set before OPEN by a reader: the files are opened read-only, without
   // the folder's lock and without OPEN's repairs (folder_lock.h).
   bool read_only = false;
-  bool holds_folder = false;    // this open counts as a user of the folder lock
-  int change_locks = 0;         // ChangeLocks held on the data file
-  bool header_pending = false;  // deferred: the header is written by sync_files
+  bool holds_folder = false;  // this open counts as a user of the folder lock
+  int change_locks = 0;       // ChangeLocks held on the data file
   // Set before OPEN by the start-up repair (folder_repair.h), and in effect
   // when the folder's last run ended without closing its files: a key file
   // that is missing or damaged is left closed, to be rebuilt, instead of

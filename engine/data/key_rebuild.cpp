@@ -1,6 +1,7 @@
 #include "engine/data/key_rebuild.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +24,6 @@ namespace zv {
 
 namespace {
 
-constexpr int kErrDataFile = 36;
 constexpr uint32_t kSlotsPerRead = 1024;
 // Bytes of a run read back at a time while the runs are merged.
 constexpr size_t kMergeBuffer = 64 * 1024;
@@ -310,7 +310,7 @@ void collect_entries(FileControlBlock& f, size_t key, unsigned pass, unsigned pa
                      const std::function<void(uint32_t, uint32_t)>& progress) {
   const DataFileHeader& h = f.header;
   const size_t rlen = h.record_length, dlen = f.layout.data_length();
-  if (rlen != f.layout.record_length) raise_error(kErrInvalidDeclaration, f.path);
+  if (rlen != f.layout.record_length) raise_error(kInvalidRecordDeclaration, f.path);
   const KeyControlBlock& kcb = f.keys[key];
   std::vector<uint8_t> buf(size_t(kSlotsPerRead) * rlen), data(dlen), v;
   for (uint32_t n = 1; n <= h.slot_count;) {
@@ -318,7 +318,7 @@ void collect_entries(FileControlBlock& f, size_t key, unsigned pass, unsigned pa
     const size_t want = size_t(count) * rlen;
     long got = f.data.read_at(uint64_t(n - 1) * rlen + h.first_record_offset, buf.data(), want);
     if (got < 0) file_error(f.data.last_error(), f.path);
-    if (size_t(got) < want) raise_error(kErrDataFile, f.path);
+    if (size_t(got) < want) raise_error(kInvalidDataFile, f.path);
     for (uint32_t i = 0; i < count; ++i) {
       const uint8_t* slot = &buf[size_t(i) * rlen];
       if (slot[0] & kStatusDeleted) continue;
@@ -336,6 +336,26 @@ void collect_entries(FileControlBlock& f, size_t key, unsigned pass, unsigned pa
 }
 
 }  // namespace
+
+std::vector<std::string> leftover_files(const std::string& data_path, const FileLayout& layout) {
+  std::vector<std::string> found;
+  auto look = [&](const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) found.push_back(path);
+  };
+  for (size_t i = 0; i < layout.keys.size(); ++i)
+    if (layout.keys[i].is_key()) look(key_file_name(data_path, int(i + 1), false) + ".NEW");
+  look(data_path + ".NEW");
+  return found;
+}
+
+std::vector<std::string> remove_leftover_files(const FileControlBlock& f) {
+  std::vector<std::string> removed;
+  for (const std::string& path : leftover_files(f.path, f.layout))
+    if (::unlink(path.c_str()) == 0) removed.push_back(path.substr(path.find_last_of('/') + 1));
+  if (!removed.empty()) sync_folder_of(f.path);
+  return removed;
+}
 
 void set_rebuild_run_bytes(size_t bytes) {
   run_limit() = bytes;
@@ -358,7 +378,7 @@ void rebuild_key_files(FileControlBlock& f,
         f, i, pass++, passes,
         [&](uint32_t record, const uint8_t* value) { sorter.add(record, value); }, progress);
     DosFile out;
-    if (int err = out.create(temp)) file_error(err, temp);
+    if (int err = out.create_new(temp)) file_error(err, temp);
     NodeWriter writer(out, temp);
     AppendedTree tree(k, writer);
     sorter.finish([&](uint32_t record, const uint8_t* value) { tree.append(record, value); });
@@ -380,7 +400,7 @@ void rebuild_key_files(FileControlBlock& f,
     k.path = key_file_name(f.path, k.ordinal, false);
     if (int err = open_key_file(k)) file_error(err, k.path);
     if (registered && !register_open_file(k.path, k.file.fd(), f.owner, OpenFileKind::Key))
-      raise_error(kErrAlreadyOpen, k.path);
+      raise_error(kFileAlreadyOpen, k.path);
   }
   if (progress) progress(f.header.slot_count, f.header.slot_count);
 }

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/data/file_control_block.h"
 
@@ -30,6 +32,13 @@ namespace zv {
 // every data file access does.
 void rebuild_key_files(FileControlBlock& f,
                        const std::function<void(uint32_t done, uint32_t total)>& progress = {});
+
+// The temporary files that a rebuild (NAME.K01.NEW ...) or a CREATE
+// (NAME.DAT.NEW) cut off before its rename leaves beside a data file, by
+// full path.  They hold nothing the files need.
+std::vector<std::string> leftover_files(const std::string& data_path, const FileLayout& layout);
+// Removes them; returns the names (SALES.K01.NEW) of those it removed.
+std::vector<std::string> remove_leftover_files(const FileControlBlock& f);
 
 // The memory for one sorted run of a key's entries; tests make it small.
 inline constexpr size_t kDefaultRebuildRunBytes = size_t(16) << 20;

@@ -138,7 +138,7 @@ class SalesReportTest : public IntegrationTest {
 
 TEST_F(SalesReportTest, DayByProductGroupsTheDaysSalesAndSkipsOtherDays) {
   add_sample();
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   call("DYPRODRP");
   const std::string expected =
       "\r" + product_day_header(" 3/09/26") +
@@ -160,7 +160,7 @@ TEST_F(SalesReportTest, DayByProductGroupsTheDaysSalesAndSkipsOtherDays) {
 
 TEST_F(SalesReportTest, DayByAccountFormsOneGroupPerCompany) {
   add_sample();
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   call("DYACCTRP");
   const std::string expected =
       "\r" + account_day_header(" 3/09/26") +
@@ -179,7 +179,7 @@ TEST_F(SalesReportTest, DayByAccountFormsOneGroupPerCompany) {
 
 TEST_F(SalesReportTest, DailyReportOfADayWithoutSalesPrintsHeaderAndZeroTotal) {
   add_sample();
-  set_long(global("SALE_DATE"), day + 5);
+  set_long(global("REPORT_DATE"), day + 5);
   call("DYPRODRP");
   EXPECT_EQ(printed,
             "\r" + product_day_header(" 3/14/26") + total_sales("         0.00") + page_end(2));
@@ -192,7 +192,7 @@ TEST_F(SalesReportTest, DailyReportOfADayWithoutSalesPrintsHeaderAndZeroTotal) {
 TEST_F(SalesReportTest, LongDailyReportBreaksThePageAfterFiftySevenLines) {
   add_product("Widget", "EA", 0, 0, 0, 0);
   for (int i = 0; i < 60; ++i) add_sale("Acme Trading", day, "Widget", 1, 2);
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   call("DYPRODRP");
   const std::string detail = row({{8, "Acme Trading"}, {57, "     1.000"}, {69, "       2.00"}});
   std::string expected = "\r" + product_day_header(" 3/09/26") + row({{1, "Widget"}, {24, "EA"}});
@@ -233,14 +233,18 @@ TEST_F(SalesReportTest, DayReportsPrintTheDaysSalesInTheirKeysOrder) {
     std::vector<std::string> expected, other_days;
     SET(op(c.key));
     for (NEXT(op("SAL")); error_code() == 0; NEXT(op("SAL"))) {
-      std::string detail = row({{c.shown_at, trimmed(op(c.shown))},
+      // A control byte of a value prints as a blank.
+      std::string shown = trimmed(op(c.shown));
+      for (char& ch : shown)
+        if (uint8_t(ch) < 0x20) ch = ' ';
+      std::string detail = row({{c.shown_at, shown},
                                 {c.quantity_at, quantity(real_of(op("SAL:QUANTITY")))}})
                                .substr(0, size_t(c.quantity_at + 9));
       (long_of(op("SAL:DATE")) == day ? expected : other_days).push_back(detail);
     }
     ASSERT_EQ(expected.size(), 12u);
     printed.clear();
-    set_long(global("SALE_DATE"), day);
+    set_long(global("REPORT_DATE"), day);
     call(c.report);
     size_t at = 0;
     for (const std::string& r : expected) {
@@ -309,7 +313,7 @@ TEST_F(SalesReportTest, TotalsAddToTheValueTheirTextReadsBackAs) {
             std::string::npos);
   EXPECT_NE(printed.find(total_sales("         0.03")), std::string::npos);
   printed.clear();
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   call("DYPRODRP");
   EXPECT_NE(
       printed.find(row({{35, "* * *  ITEM TOTALS"}, {56, "      0.003"}, {68, "        0.03"}})),
@@ -366,7 +370,7 @@ TEST_F(SalesReportTest, ProductSummaryListsEveryProductWithBothTotals) {
 
 TEST_F(SalesReportTest, DatePromptPrintsOneReportPerDateUntilEsc) {
   add_sample();
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   keys({"Enter"});  // the date shown: today
   type(" 3/10/26");
   keys({"Enter", "Esc"});
@@ -377,7 +381,7 @@ TEST_F(SalesReportTest, DatePromptPrintsOneReportPerDateUntilEsc) {
   EXPECT_NE(printed.find(row({{28, "PRODUCT SALES FOR"}, {46, " 3/10/26"}})), std::string::npos);
   // The second report starts its totals afresh.
   EXPECT_NE(printed.find(total_sales("         1.00")), std::string::npos);
-  EXPECT_EQ(long_of(global("SALE_DATE")), day + 1);
+  EXPECT_EQ(long_of(global("REPORT_DATE")), day + 1);
   EXPECT_EQ(long_of(global("ACTION")), 2);
   // The prompt was on the screen while the report printed.
   ASSERT_FALSE(print_screens.empty());
@@ -392,7 +396,7 @@ TEST_F(SalesReportTest, DatePromptPrintsOneReportPerDateUntilEsc) {
 
 TEST_F(SalesReportTest, DatePromptOfTheAccountsReportPrintsIt) {
   add_sample();
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   keys({"Enter", "Esc"});
   call("DYACCTS");
   EXPECT_EQ(occurrences(printed, "ACCOUNT SALES FOR"), 1u);
@@ -401,7 +405,7 @@ TEST_F(SalesReportTest, DatePromptOfTheAccountsReportPrintsIt) {
 
 TEST_F(SalesReportTest, DatePromptRefusesAnEmptyDate) {
   add_sample();
-  set_long(global("SALE_DATE"), 0);
+  set_long(global("REPORT_DATE"), 0);
   keys({"Enter"});       // no date: a beep, the date field again
   keys({"Ctrl-Enter"});  // Ctrl-Enter does not print without a date either
   type(" 3/09/26");
@@ -428,7 +432,7 @@ TEST_F(SalesReportTest, DatePromptLeavesWithoutPrinting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     printed.clear();
-    set_long(global("SALE_DATE"), day);
+    set_long(global("REPORT_DATE"), day);
     set_long(global("ACTION"), c.action_before);
     keys(c.keys);
     call("DYPROD");

@@ -53,6 +53,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/error_state.h"
 #include "engine/core/value.h"
+#include "engine/data/journal.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
 #include "engine/screen/menu_field.h"
@@ -621,10 +622,14 @@ void measure_durable(size_t n, const Sizes& s, const std::string& base, const st
     check("ADD");
   }
   double add = seconds_since(t0) / kStatements;
-  // A sale's save: the product's and the company's totals, then the sale.
+  // A sale's save: the product's and the company's totals, then the sale,
+  // one action as the sales form makes it.
   t0 = Clock::now();
   for (int i = 0; i < kStatements; ++i) {
     const size_t k = size_t(i) * 13;
+    Action action({&file_control_block(app::file_operand("COM")),
+                   &file_control_block(app::file_operand("ITM")),
+                   &file_control_block(app::file_operand("SAL"))});
     set_text(app::file_operand("ITM:DESCRIPTION"), product_name(k % s.products));
     GET(app::file_operand("ITM"), app::file_operand("ITM:ITEMKEY"));
     check("GET ITM");
@@ -640,6 +645,7 @@ void measure_durable(size_t n, const Sizes& s, const std::string& base, const st
     fill_sale(k, s);
     ADD(app::file_operand("SAL"));
     check("ADD");
+    action.commit();
   }
   double save = seconds_since(t0) / kStatements;
   stop_program();

@@ -576,7 +576,7 @@ void measure_reports(const Options& o, size_t n, const Sizes& s, const std::stri
   for (const ReportCase& c : report_cases()) {
     std::vector<double> ours, peer;
     for (int run = 0; run < o.runs + 1; ++run) {  // the first run fills the caches
-      set_long(app::global_var("SALE_DATE"), day);
+      set_long(app::global_var("REPORT_DATE"), day);
       g_printer->bytes = 0;
       g_printer->keep = !o.keep_reports.empty() && run == 0;
       g_printer->kept.clear();

@@ -2,7 +2,7 @@
 // sqlite3 doing the same job on the same rows in the same run.
 //
 //   zv_scale [--sizes=100000,1000000] [--dir=DIR] [--runs=3] [--skip=resets,...]
-//            [--keep-reports=DIR]
+//            [--reports=DYPRODRP,...] [--keep-reports=DIR]
 //
 // For each size N it generates N sales (about 100 a day, so that a day holds
 // as many sales at every size), N/10 companies, contacts and log entries,
@@ -440,6 +440,7 @@ struct Options {
   std::string dir = "/var/tmp/zv_scale";
   int runs = 3;
   std::set<std::string> skip;
+  std::set<std::string> reports;  // empty: all five
   std::string keep_reports;
 };
 
@@ -574,6 +575,7 @@ void measure_reports(const Options& o, size_t n, const Sizes& s, const std::stri
   start_program(base);
   Db db(db_path);
   for (const ReportCase& c : report_cases()) {
+    if (!o.reports.empty() && !o.reports.count(c.procedure)) continue;
     std::vector<double> ours, peer;
     for (int run = 0; run < o.runs + 1; ++run) {  // the first run fills the caches
       set_long(app::global_var("REPORT_DATE"), day);
@@ -750,12 +752,15 @@ Options parse(int argc, char** argv) {
       o.runs = std::max(1, std::atoi(v));
     } else if (const char* v = value("--skip=")) {
       list(v, [&](const std::string& s) { o.skip.insert(s); });
+    } else if (const char* v = value("--reports=")) {
+      list(v, [&](const std::string& s) { o.reports.insert(s); });
     } else if (const char* v = value("--keep-reports=")) {
       o.keep_reports = fs::absolute(v).string();
     } else {
       std::fprintf(stderr,
                    "usage: zv_scale [--sizes=N,...] [--dir=DIR] [--runs=N] "
-                   "[--skip=import,rebuild,start,reports,durable,resets] [--keep-reports=DIR]\n");
+                   "[--skip=import,rebuild,start,reports,durable,resets] [--reports=DYPRODRP,...] "
+                   "[--keep-reports=DIR]\n");
       std::exit(2);
     }
   }

@@ -357,6 +357,16 @@ void check(const char* what) {
   std::exit(1);
 }
 
+// The read system calls this process has made (/proc/self/io).
+uint64_t read_calls() {
+  std::ifstream in("/proc/self/io");
+  std::string name;
+  uint64_t value = 0;
+  while (in >> name >> value)
+    if (name == "syscr:") return value;
+  return 0;
+}
+
 double call_timed(const char* procedure) {
   Clock::time_point t0 = Clock::now();
   app::call(procedure);
@@ -577,12 +587,16 @@ void measure_reports(const Options& o, size_t n, const Sizes& s, const std::stri
   for (const ReportCase& c : report_cases()) {
     if (!o.reports.empty() && !o.reports.count(c.procedure)) continue;
     std::vector<double> ours, peer;
+    double warm_reads = -1;
     for (int run = 0; run < o.runs + 1; ++run) {  // the first run fills the caches
       set_long(app::global_var("REPORT_DATE"), day);
       g_printer->bytes = 0;
       g_printer->keep = !o.keep_reports.empty() && run == 0;
       g_printer->kept.clear();
+      const uint64_t reads_before = read_calls();
       double t = call_timed(c.procedure);
+      if (run == 1 && std::strncmp(c.procedure, "PDSAL", 5) == 0)  // warm caches
+        warm_reads = double(read_calls() - reads_before) / double(n);
       if (g_printer->keep) {
         fs::create_directories(o.keep_reports);
         std::ofstream(o.keep_reports + "/" + c.procedure + "." + std::to_string(n) + ".txt",
@@ -598,6 +612,8 @@ void measure_reports(const Options& o, size_t n, const Sizes& s, const std::stri
       peer.push_back(p);
     }
     note(std::string(c.title) + ", s", n, median(ours), median(peer), "s", c.goal);
+    if (warm_reads >= 0)
+      note(std::string(c.title) + ", read calls per sale, warm", n, warm_reads, 0, "", "0");
   }
   stop_program();
 }

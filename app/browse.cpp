@@ -8,8 +8,11 @@
 // record actions rely on that.  Ins, Enter and Del call the file's update
 // form with ACTION 1, 2 or 3 (a form left without completing the request
 // gets ACTION back as it was); a list called with ACTION 4 picks a record:
-// Enter returns it in the record buffer with ACTION 0.  An add starts from a
-// cleared file, memo included, and leaves the new record in the buffer.
+// Enter returns it in the record buffer with ACTION 0.  Such a look-up stays
+// one whatever forms or help it opens; a record added in it is picked when
+// the list is left without a choice.  Otherwise a look-up returns ACTION 4.
+// An add starts from a cleared file, memo included, and leaves the new
+// record in the buffer.
 //
 // What differs per list is its row of the member table (browse_members.h):
 // file, key, form, window, headings, table rows and columns, locator.
@@ -208,14 +211,13 @@ class Browse {
     };
     loop.action = [this](int f) { return field_action(f); };
     run_screen_loop(loop);
+    if (lookup_) end_lookup();
   }
 
  private:
-  // A list called with ACTION 4 picks a record until a completed form or
-  // the help window has set ACTION to 0.
-  ScreenKind kind() const {
-    return value_of(action_) == kActionLookup ? ScreenKind::kLookup : ScreenKind::kBrowse;
-  }
+  // A list called with ACTION 4 picks a record for as long as it runs: the
+  // forms and the help window it calls change nothing of that.
+  ScreenKind kind() const { return lookup_ ? ScreenKind::kLookup : ScreenKind::kBrowse; }
   // Their keys; typing finds a record in a list with a locator.
   ScreenKeys keys() const {
     if (kind() == ScreenKind::kLookup)
@@ -228,13 +230,16 @@ class Browse {
   void show_help() {
     const bool on_table = current_field() == d_.table_field;
     if (on_table) get_highlighted();
+    const int32_t before = value_of(action_);
     call("SHOWHELP");
+    store(action_, before);
     refill_around_current();
     if (on_table) select_field_number(d_.table_field);
   }
 
   // Start-up; false when the list ends at once (an empty file left empty).
   bool start() {
+    lookup_ = value_of(action_) == kActionLookup;
     store(d_.saved_action, value_of(action_));
     open_procedure_screen(d_.screen);
     store(d_.row_index, 1);
@@ -281,13 +286,30 @@ class Browse {
   // gets ACTION back as it was before the call, so that the request reaches
   // no other screen (a delete given up would make the next report prompt
   // or reset do nothing) and a look-up stays a look-up.
+  // In a look-up ACTION is 4 again after any form; the record a completed
+  // add wrote is noted, for the look-up to pick it.
   bool call_form(int request) {
     const int32_t before = value_of(action_);
     store(action_, request);
     call(m_.form);
-    if (value_of(action_) == kActionDone) return true;
-    store(action_, before);
-    return false;
+    const bool done = value_of(action_) == kActionDone;
+    if (!done || lookup_) store(action_, before);
+    if (done && lookup_ && request == kActionAdd) added_ = POINTER(file_);
+    return done;
+  }
+
+  // The end of a look-up: a record picked with Enter is in the buffer with
+  // ACTION 0.  A list left without a choice (Esc, Ctrl-Esc) after the user
+  // added a record hands that record back, picked, as long as it is still
+  // there; otherwise ACTION stays 4 and the caller keeps what was typed.
+  void end_lookup() {
+    if (picked_ || added_ == 0) return;
+    store(d_.saved_position, added_);
+    clear_record(file_);
+    GET(file_, d_.saved_position);
+    store(d_.saved_position, 0);
+    if (error_code() != 0) return;
+    store(action_, kActionDone);
   }
 
   // The action of field f.
@@ -332,8 +354,9 @@ class Browse {
       case kKeyEnter:
       case kKeyCtrlEnter:
         get_highlighted();
-        if (value_of(action_) == kActionLookup && key == kKeyEnter) {
+        if (lookup_ && key == kKeyEnter) {
           store(action_, kActionDone);
+          picked_ = true;
           return false;
         }
         if (call_form(kActionChange))
@@ -542,6 +565,9 @@ class Browse {
   Operand file_, record_, key_, action_;
   Operand locator_field_ = kOmitted;
   std::vector<Operand> fields_;
+  bool lookup_ = false;  // called with ACTION 4
+  bool picked_ = false;  // a look-up ended by Enter on a row
+  int32_t added_ = 0;    // POINTER of the record a look-up added last, 0: none
 };
 
 void run_browse(size_t index) {

@@ -1,4 +1,5 @@
-// TITLE: the title screen.  It sets the working date SALE_DATE to today and
+// TITLE: the title screen.  It sets the working dates to today (SALE_DATE,
+// offered to a new sale, and REPORT_DATE, the day a daily report prints) and
 // waits on a one-character pause field; Enter there (or Ctrl-Enter) ends it
 // with ACTION 0, Esc and Ctrl-Esc end it as well.
 #include <algorithm>
@@ -114,6 +115,7 @@ void TITLE() {
   open_procedure_screen(title_operands().screen);
   today();
   assign(kLongTop, global_var("SALE_DATE"));
+  assign(global_var("SALE_DATE"), global_var("REPORT_DATE"));
   display_fields();
   ScreenLoop loop{.keys = ScreenKeys::kTitle, .action = [](int field) {
                     if (field == 1)

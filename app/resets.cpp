@@ -7,8 +7,8 @@
 // worker.  Fields of every confirmation, in order:
 //   1  invisible, row 8 column 31: Esc leaves without resetting
 //   2  menu field, row 8 column 33, items "N" (column 36) and "Y" (column
-//      38); the chosen item goes into ANSWER, which keeps it for the next
-//      confirmation
+//      38); the chosen item goes into ANSWER, which is "N" whenever a
+//      confirmation opens: a reset is never one Enter away
 //   3  invisible, row 8 column 39: runs the worker when ANSWER is "Y"
 //
 // The workers show a progress message and walk their file in key order.
@@ -124,6 +124,7 @@ constexpr std::array<Confirmation, kConfirmationCount> kConfirmations = {{
 struct ConfirmationOperands {
   Operand screen = kOmitted;
   Operand yes = kOmitted;           // "Y"
+  Operand no = kOmitted;            // "N"
   Operand blank = kOmitted;         // ""
   Operand answer_field = kOmitted;  // field number of the menu
 };
@@ -137,6 +138,7 @@ void declare_confirmation(DeclBuilder& local, ConfirmationIndex which) {
   const Confirmation& c = kConfirmations[which];
   ConfirmationOperands& o = confirmation_operands()[which];
   o.yes = local.string_const("Y");
+  o.no = local.string_const("N");
   o.blank = local.string_const("");
   o.answer_field = local.short_const(kAnswerField);
   const Operand help = local.string_const(c.name);
@@ -198,6 +200,7 @@ FieldAction confirmation_action(ConfirmationIndex which, int field) {
 
 void run_confirmation(ConfirmationIndex which) {
   open_procedure_screen(confirmation_operands()[which].screen);
+  assign(confirmation_operands()[which].no, global_var("ANSWER"));
   display_fields();
   ScreenLoop loop{.keys = ScreenKeys::kResetPrompt,
                   .action = [which](int field) { return confirmation_action(which, field); }};

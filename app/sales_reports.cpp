@@ -4,16 +4,23 @@
 // its period and year-to-date totals).
 //
 // All five run one report loop, driven by a table of what differs: the
-// file and key read, whether only the sales of SALE_DATE are printed, the
+// file and key read, whether only the sales of REPORT_DATE are printed, the
 // group field, and where the product of a sale is looked up.  Each report's
 // lines are declared in its own procedure table; the totals are the numeric
 // variables of the total lines themselves, zeroed where a group or the
 // report starts and added to as each record is read.
 //
 // The period is the whole sales file (the period reset deletes the sales),
-// so the period reports select nothing.
+// so the period reports select nothing.  A day report reads only its day:
+// SAL:DATEKEY (date, company) from the day's first entry to its last,
+// the entries put in the order of the report's own key (which is the same
+// order for SAL:COMSALESKEY, and for SAL:ITEMKEY a stable sort by product).
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "app/files.h"
 #include "app/globals.h"
@@ -27,6 +34,7 @@
 #include "engine/core/picture.h"
 #include "engine/core/value.h"
 #include "engine/data/record_operands.h"
+#include "engine/data/record_statements.h"
 #include "engine/screen/report.h"
 #include "engine/screen/report_builder.h"
 
@@ -48,8 +56,8 @@ enum class Lookup { kNone, kPerRecord, kPerGroup };
 // What differs between the reports' loops.
 struct ReportPlan {
   const char* file;         // file read
-  const char* key;          // key read in
-  bool one_day;             // only the sales of SALE_DATE
+  const char* key;          // key whose order the report prints in
+  bool one_day;             // only the sales of REPORT_DATE, read through SAL:DATEKEY
   const char* group_field;  // nullptr: a single group
   Lookup lookup;
   const char* amount;          // added to the group and grand amount totals
@@ -127,12 +135,12 @@ void grand_total_line(DeclBuilder& b, ReportBuilder& rb, ReportDecl& d, std::str
   d.total_amount = b.operand("TOTAL_AMOUNT");
 }
 
-// The page header of the daily reports: the title and SALE_DATE, the two
+// The page header of the daily reports: the title and REPORT_DATE, the two
 // heading rows and the rule.
 void daily_header(DeclBuilder& b, ReportBuilder& rb, const Pictures& p, std::string_view title,
                   const ReportLine& headings) {
   ReportLine h(&b);
-  h.raw("\n\n\r").at(28).literal(title).at(46).picture_field(global_var("SALE_DATE"), p.date);
+  h.raw("\n\n\r").at(28).literal(title).at(46).picture_field(global_var("REPORT_DATE"), p.date);
   end_row(h);
   h.end_row();
   for (uint8_t c : headings.text()) h.raw(std::string(1, char(c)));
@@ -216,29 +224,106 @@ void look_up_product() {
   if (error_code() != 0) clear_record(file_operand("ITM:RECORD"));
 }
 
+// The sales of REPORT_DATE in the order of the report's key: their record
+// numbers, read in turn.
+struct DayWalk {
+  std::vector<uint32_t> records;
+  size_t next = 0;
+};
+
+DayWalk& day_walk() {
+  static DayWalk w;
+  return w;
+}
+
+// Reads SAL:DATEKEY from the first entry of REPORT_DATE (the day with the
+// lowest company value: its other components all zero bytes) to the last,
+// noting each sale's value of `print_key`.  The date key holds one day's
+// entries in the order (company, record number); the company key's order
+// within one day is the same, and the product key's is the stable sort of
+// it by the product, so sorting the noted values (stably) gives the order
+// the report's key reads them in.
+void gather_day(const char* print_key) {
+  DayWalk& w = day_walk();
+  w = {};
+  Operand file = file_operand("SAL");
+  int date_key = 0, order_key = 0;
+  FileControlBlock& f = key_file_block(file_operand("SAL:DATEKEY"), &date_key);
+  key_file_block(file_operand(print_key), &order_key);
+  open_on_demand(f, 1024, "ERROR IN SET");
+
+  // The start value, built from the record buffer with REPORT_DATE in it;
+  // the buffer is left as it was.
+  std::vector<uint8_t> saved(f.record.begin(), f.record.end());
+  assign(global_var("REPORT_DATE"), file_operand("SAL:DATE"));
+  std::vector<uint8_t> start = key_value_of(f, date_key);
+  std::copy(saved.begin(), saved.end(), f.record.begin());
+  const size_t date_length = f.keys[size_t(date_key)].decl.components.at(0).length;
+  std::fill(start.begin() + std::ptrdiff_t(std::min(date_length, start.size())), start.end(),
+            uint8_t(0));
+  clear_error();
+  set_key_value(f, date_key, start);
+
+  std::vector<uint8_t> values;  // one print-key value after the other
+  size_t value_length = f.keys[size_t(order_key)].decl.length;
+  while (!file_eof(file)) {
+    NEXT(file);
+    if (error_code() != 0 || differs(file_operand("SAL:DATE"), global_var("REPORT_DATE"))) break;
+    std::vector<uint8_t> v = key_value_of(f, order_key);
+    v.resize(value_length, 0);
+    values.insert(values.end(), v.begin(), v.end());
+    w.records.push_back(pointer_of_file(f));
+  }
+  if (order_key == date_key) return;
+  std::vector<uint32_t> order(w.records.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return std::memcmp(&values[a * value_length], &values[b * value_length], value_length) < 0;
+  });
+  std::vector<uint32_t> sorted(order.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = w.records[order[i]];
+  w.records = std::move(sorted);
+}
+
 // Reads the next record the report prints, or sets the done flag at the end
-// of the file.  A failed NEXT also ends the report: the buffer then still
-// holds the record already printed, which must not be printed again.
+// of the file (or of the day).  A failed NEXT also ends the report: the
+// buffer then still holds the record already printed, which must not be
+// printed again.  A sale of the day deleted since it was gathered is passed.
 void read_next(const ReportPlan& plan, const ReportDecl& d) {
   Operand file = file_operand(plan.file);
   for (;;) {
-    if (file_eof(file)) {
-      assign_constant(1, d.done);
-      return;
+    if (plan.one_day) {
+      DayWalk& w = day_walk();
+      if (w.next == w.records.size()) {
+        assign_constant(1, d.done);
+        return;
+      }
+      clear_error();
+      if (get_record(file_control_block(file), w.records[w.next++]) != 0) continue;
+    } else {
+      if (file_eof(file)) {
+        assign_constant(1, d.done);
+        return;
+      }
+      NEXT(file);
+      if (error_code() != 0) {
+        assign_constant(1, d.done);
+        return;
+      }
     }
-    NEXT(file);
-    if (error_code() != 0) {
-      assign_constant(1, d.done);
-      return;
-    }
-    if (plan.one_day && differs(file_operand("SAL:DATE"), global_var("SALE_DATE"))) continue;
     if (plan.lookup == Lookup::kPerRecord) look_up_product();
     return;
   }
 }
 
-void stamp_date(const ReportDecl& d) {
+// Today's date into the page header's date; assigned again only when the
+// day has changed since the last stamp (`stamped`), as the text is then the
+// same.
+void stamp_date(const ReportDecl& d, int32_t& stamped) {
   if (d.report_date == kOmitted) return;
+  int32_t day = today_day_number();
+  if (day == stamped) return;
+  stamped = day;
   today();
   assign(kLongTop, d.report_date);
 }
@@ -250,8 +335,12 @@ void run_report(Report which) {
   assign_constant(0, d.total_amount);
   if (d.total_to_date != kOmitted) assign_constant(0, d.total_to_date);
   print_line(d.carriage_return);
-  SET(file_operand(plan.key));
-  stamp_date(d);
+  if (plan.one_day)
+    gather_day(plan.key);
+  else
+    SET(file_operand(plan.key));
+  int32_t stamped = INT32_MIN;  // no day stamped yet
+  stamp_date(d, stamped);
   read_next(plan, d);
   open_report(d.report);
   while (!is_set(d.done)) {
@@ -266,7 +355,7 @@ void run_report(Report which) {
       if (d.group_amount != kOmitted) add_to(file_operand(plan.amount), d.group_amount);
       add_to(file_operand(plan.amount), d.total_amount);
       if (plan.to_date_amount) add_to(file_operand(plan.to_date_amount), d.total_to_date);
-      stamp_date(d);
+      stamp_date(d, stamped);
       read_next(plan, d);
     } while (!is_set(d.done) &&
              !(plan.group_field && leaves_group(file_operand(plan.group_field), d.group_key)));

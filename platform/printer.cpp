@@ -146,8 +146,8 @@ PrintResult write_in(PrintCharset charset, int fd, const uint8_t* data, size_t s
 
 // ---- FilePrinter ------------------------------------------------------------
 
-FilePrinter::FilePrinter(std::string path, PrintCharset charset)
-    : path_(std::move(path)), charset_(charset) {}
+FilePrinter::FilePrinter(std::string path, PrintCharset charset, bool own_file)
+    : path_(std::move(path)), charset_(charset), own_file_(own_file) {}
 
 FilePrinter::~FilePrinter() {
   if (fd_ >= 0) ::close(fd_);
@@ -157,7 +157,10 @@ PrintResult FilePrinter::write(const uint8_t* data, size_t size) {
   if (fd_ < 0) {
     int fd;
     do {
-      fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+      fd = ::open(
+          path_.c_str(),
+          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | (own_file_ ? O_NOFOLLOW : 0),
+          0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return PrintResult{errno, 0};
     fd_ = fd;
@@ -420,13 +423,13 @@ std::optional<PrintCharset> charset_named(const char* name) {
 std::unique_ptr<Printer> make_text_printer(const std::string& s,
                                            std::optional<PrintCharset> charset) {
   const PrintCharset file_charset = charset.value_or(PrintCharset::kCp437);
-  if (s.empty()) return std::make_unique<FilePrinter>(kDefaultPrinterFile, file_charset);
+  if (s.empty()) return std::make_unique<FilePrinter>(kDefaultPrinterFile, file_charset, true);
   if (s[0] == '|') {
     size_t start = s.find_first_not_of(" \t", 1);
     // A "|" with no command behind it cannot print anywhere; it falls back
     // to the default file rather than silently dropping the output.
     if (start == std::string::npos)
-      return std::make_unique<FilePrinter>(kDefaultPrinterFile, file_charset);
+      return std::make_unique<FilePrinter>(kDefaultPrinterFile, file_charset, true);
     return std::make_unique<CommandPrinter>(s.substr(start), charset.value_or(PrintCharset::kUtf8));
   }
   return std::make_unique<FilePrinter>(s, file_charset);

@@ -155,7 +155,11 @@ std::string print_text_in(PrintCharset charset, const uint8_t* data, size_t size
 // closed at its end.
 class FilePrinter final : public Printer {
  public:
-  explicit FilePrinter(std::string path, PrintCharset charset = PrintCharset::kCp437);
+  // The program's own default file is opened without following a link
+  // planted under its name (own_file); a file the user names follows links
+  // as usual.
+  explicit FilePrinter(std::string path, PrintCharset charset = PrintCharset::kCp437,
+                       bool own_file = false);
   ~FilePrinter() override;
   PrintResult write(const uint8_t* data, size_t size) override;
   PrintResult end_job() override;
@@ -168,6 +172,7 @@ class FilePrinter final : public Printer {
  private:
   std::string path_;
   PrintCharset charset_;
+  bool own_file_ = false;
   int fd_ = -1;
 };
 

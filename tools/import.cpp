@@ -12,6 +12,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -99,12 +100,10 @@ int import_command(const std::vector<std::string>& args) {
                  args[1].c_str());
     return kExitUsage;
   }
+  if (int status = check_folder("import", args[0])) return status;
   if (!check_folder_before_writing(args[0], "import")) return kExitFindings;
   std::ifstream in(args[2], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "tbxutil import: cannot read %s\n", args[2].c_str());
-    return kExitUsage;
-  }
+  if (!in || std::filesystem::is_directory(args[2])) return cannot_read("import", args[2]);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
 
@@ -199,7 +198,7 @@ int import_command(const std::vector<std::string>& args) {
         continue;
       }
       int code = add_record(*f);
-      if (code == kErrDuplicateKey) {
+      if (code == kCreatesDuplicateKey) {
         std::string key;
         for (size_t k = 0; k < f->keys.size(); ++k) {
           KeyControlBlock& kcb = f->keys[k];

@@ -29,8 +29,11 @@ const std::string& dump_file_name() {
 }
 
 bool append_to_dump(std::string_view text) {
-  // Write access, sharing with everybody; created when missing.
-  int fd = ::open(dump_name().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  // Write access, sharing with everybody; created when missing.  The dump
+  // file is the program's own: a link planted under its name is not
+  // followed.
+  int fd =
+      ::open(dump_name().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
   bool ok = true;
   const char* p = text.data();

@@ -19,8 +19,6 @@
 namespace zv {
 namespace {
 
-constexpr int kInvalidOperandError = 1011;
-
 // The engine's two re-entrance flags.
 bool g_printing_header = false;
 bool g_printing_footer = false;
@@ -59,7 +57,7 @@ struct Line {
 
 Report report_from(const EntryRef& ref) {
   std::optional<ReportEntry> e = ReportEntry::decode(ref.bytes);
-  if (ref.code != kReportCode || !e) raise_error(kInvalidOperandError);
+  if (ref.code != kReportCode || !e) raise_error(kInternalInvalidOperand);
   Report r{ref, *e, kNoAddress};
   r.block = far_add(ref.module.data_area, e->block_offset);
   far_bytes(r.block, kReportBlockSize);  // checks that the block lies in the data area
@@ -283,7 +281,7 @@ bool page_header(const Report& r) {
   std::optional<Line> header;
   if (r.entry.header_line != kNoOperand) {
     header = line_from(resolve_in(r.entry.header_line, r.module()));
-    if (!header) raise_error(kInvalidOperandError);
+    if (!header) raise_error(kInternalInvalidOperand);
     if (header->entry.report != kNoOperand)
       ensure_open(report_from(resolve_in(header->entry.report, header->ref.module)));
   }
@@ -307,7 +305,7 @@ bool page_footer(const Report& r) {
 
   ensure_open(r);
   std::optional<Line> footer = line_from(resolve_in(r.entry.footer_line, r.module()));
-  if (!footer) raise_error(kInvalidOperandError);
+  if (!footer) raise_error(kInternalInvalidOperand);
 
   const uint16_t on_page = r.load_block().lines_on_page;
   const uint16_t length = r.entry.page_length;

@@ -39,6 +39,11 @@ class KeyScript {
     }
     return *this;
   }
+  // The keys of another script.
+  KeyScript& then(const KeyScript& more) {
+    if (!more.text_.empty()) add(more.text_);
+    return *this;
+  }
   // The key pressed n times.
   KeyScript& repeat(std::string_view name, int n) {
     for (int i = 0; i < n; ++i) add(name);

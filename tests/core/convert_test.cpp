@@ -3,6 +3,11 @@
 #include "engine/core/convert.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "engine/core/arithmetic.h"
 #include "engine/core/picture.h"
@@ -188,6 +193,29 @@ TEST_F(Convert, RealToText) {
     std::string expected = c.text;
     expected.resize(30, ' ');
     EXPECT_EQ(get_text(s), expected) << c.v;
+  }
+}
+
+// The digits of a REAL's text are printf's "%.13e" of it, ties to even
+// included, at every magnitude: the printed totals and amounts of the
+// reports depend on each of them.
+TEST(RealToText, HasTheDigitsOfFourteenSignificantPlaces) {
+  std::mt19937_64 rng(7);
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+    values.push_back(double(int64_t(rng() % 2000000000000) - 1000000000000) / 100.0);
+    // Exactly halfway between two 14-digit decimals: 15 digits ending in 5.
+    values.push_back(double(100000000000000 + rng() % 900000000000000 / 10 * 10 + 5));
+    values.push_back(std::ldexp(double(rng() % (uint64_t(1) << 53)), -int(rng() % 60)));
+  }
+  for (double v : values) {
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "%.13e", v);
+    ASSERT_EQ(text_to_real(real_to_text(v)), std::strtod(expected, nullptr)) << expected;
   }
 }
 

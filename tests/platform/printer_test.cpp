@@ -87,6 +87,20 @@ TEST_F(PrinterTest, FileSinkAppendsJobsByteForByte) {
   EXPECT_EQ(slurp(path("p.txt")), "earlier\n" + kAwkwardBytes + "second");
 }
 
+// A file the user names is reached through a link as any program would;
+// the program's own default file never is.
+TEST_F(PrinterTest, OnlyANamedFileIsWrittenThroughALink) {
+  std::ofstream(path("target"), std::ios::binary) << "kept\n";
+  fs::create_symlink(path("target"), path("link"));
+  FilePrinter named(path("link"));
+  EXPECT_TRUE(put(named, "job\n").ok());
+  EXPECT_TRUE(named.end_job().ok());
+  EXPECT_EQ(slurp(path("target")), "kept\njob\n");
+  FilePrinter own(path("link"), PrintCharset::kCp437, true);
+  EXPECT_EQ(put(own, "job\n").error, ELOOP);
+  EXPECT_EQ(slurp(path("target")), "kept\njob\n");
+}
+
 TEST_F(PrinterTest, FileSinkThatCannotBeOpenedReportsTheErrorAndStaysClosed) {
   FilePrinter p(path("missing/p.txt"));
   PrintResult r = put(p, "x");

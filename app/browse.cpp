@@ -25,8 +25,8 @@
 #include "app/browse_members.h"
 #include "app/files.h"
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
 #include "engine/core/engine.h"
@@ -71,28 +71,6 @@ std::array<BrowseDecl, 8>& decls() {
   return d;
 }
 
-std::string frame_line(char left, char fill, char right, size_t width) {
-  std::string s(width, fill);
-  s.front() = left;
-  s.back() = right;
-  return s;
-}
-
-// A single-line frame of `height` x `width` cells; `separator` > 0 draws the
-// line joining the sides on that row.
-void frame(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t colour, uint8_t separator) {
-  s.text(1, 1, frame_line('\xDA', '\xC4', '\xBF', width), colour);
-  for (uint8_t r = 2; r < height; ++r) {
-    if (r == separator) {
-      s.text(r, 1, frame_line('\xC3', '\xC4', '\xB4', width), colour);
-      continue;
-    }
-    s.text(r, 1, "\xB3", colour);
-    s.text(r, width, "\xB3", colour);
-  }
-  s.text(height, 1, frame_line('\xC0', '\xC4', '\xD9', width), colour);
-}
-
 void declare_browse(DeclBuilder& b, size_t index) {
   const BrowseMember& m = members()[index];
   BrowseDecl& d = decls()[index];
@@ -126,7 +104,7 @@ void declare_browse(DeclBuilder& b, size_t index) {
   ScreenBuilder s(
       b, {.height = m.height, .width = m.width, .colour = m.colour, .flags = kScrSnapshot});
   add_shadow(s, m.height, m.width, kShadow);
-  frame(s, fh, fw, m.frame_colour, 3);
+  add_frame(s, {.colour = m.frame_colour, .width = fw, .height = fh});
   for (const Column& c : m.columns) {
     const uint8_t w = c.show == Show::kText ? c.width : uint8_t(format_width(c.show));
     s.paint(table_row, c.col, m.rows, w, m.area_colour);
@@ -649,7 +627,7 @@ void declare_SHOWHELP(DeclBuilder& local) {
   const Operand help = local.string_const("SHOWHELP");
   constexpr uint8_t kText = 0x07, kMark = 0x0E;
   ScreenBuilder s(local, {.height = 13, .width = 42, .colour = kText, .help = help});
-  frame(s, 13, 42, kMark, 0);
+  add_frame(s, {.colour = kMark, .width = 42, .height = 13, .join_row = 0});
   s.text(1, 14, "[", kMark);
   s.text(1, 16, "On-line help", kMark);
   s.text(1, 29, "]", kMark);

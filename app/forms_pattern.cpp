@@ -6,8 +6,8 @@
 
 #include "app/files.h"
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
 #include "engine/core/compare.h"

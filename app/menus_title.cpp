@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/date.h"
 #include "engine/core/picture.h"
@@ -85,7 +85,7 @@ void declare_TITLE(DeclBuilder& local) {
                 .colour = 0x10,
                 .width = kWidth,
                 .height = kHeight,
-                .title_line = false});
+                .join_row = 0});
   s.paint(kBannerRow, kBannerCol - 1, uint8_t(kBanner.size()), 1, 0x9E);
   for (size_t r = 0; r < kBanner.size(); ++r)
     s.text(uint8_t(kBannerRow + r), kBannerCol, banner_row(kBanner[r]), kColour);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/core/run_error.h"
+#include "engine/screen/frame.h"
 #include "engine/screen/help_window.h"
 #include "engine/screen/key_bar.h"
 #include "engine/screen/keyboard.h"
@@ -33,10 +35,6 @@ constexpr int kAnswerCol = 30;
 constexpr int kActionRow = 13;
 constexpr uint8_t kF1Scan = 0x3B;
 
-// Code page 437 double-line frame.
-constexpr uint8_t kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8, kBottomRight = 0xBC;
-constexpr uint8_t kHorizontal = 0xCD, kVertical = 0xBA;
-
 bool is_printer(const CriticalError& e) {
   return e.device == CriticalDevice::kCharacter && e.name.compare(0, 3, "PRN") == 0;
 }
@@ -55,18 +53,12 @@ void put_choice(Platform& p, int col, std::string_view word, uint8_t attr) {
 }
 
 void draw_box(Platform& p, uint8_t attr, int bottom) {
+  const int rows = bottom - kTop + 1, cols = kRight - kLeft + 1;
   for (int r = kTop; r <= bottom; ++r) {
-    for (int c = kLeft; c <= kRight; ++c) {
-      uint8_t ch = ' ';
-      bool top = r == kTop, foot = r == bottom, left = c == kLeft, right = c == kRight;
-      if (top || foot) ch = kHorizontal;
-      if (left || right) ch = kVertical;
-      if (top && left) ch = kTopLeft;
-      if (top && right) ch = kTopRight;
-      if (foot && left) ch = kBottomLeft;
-      if (foot && right) ch = kBottomRight;
-      p.cell(r, c) = Cell{ch, attr};
-    }
+    const std::string line =
+        frame_row(FrameLine::kDouble, frame_row_at(r - kTop + 1, rows), size_t(cols), ' ');
+    for (int c = kLeft; c <= kRight; ++c)
+      p.cell(r, c) = Cell{uint8_t(line[size_t(c - kLeft)]), attr};
   }
 }
 

@@ -26,10 +26,13 @@ void declare_globals(DeclBuilder& global) {
   add("PAGE", global.short_var("PAGE"));
   add("LINE", global.short_var("LINE"));
   add("SALE_DATE", global.long_var("SALE_DATE"));
+  add("REPORT_DATE", global.long_var("REPORT_DATE"));
   add("ANSWER", global.string_var("ANSWER", 1));
   add("PAUSE", global.string_var("PAUSE", 1));
   add("OLD_QUANTITY", global.real_var("OLD_QUANTITY"));
   add("OLD_AMOUNT", global.real_var("OLD_AMOUNT"));
+  add("OLD_COMPANY", global.string_var("OLD_COMPANY", 30));
+  add("OLD_ITEM", global.string_var("OLD_ITEM", 20));
   add("REPORT_ACTIVITY", global.string_var("REPORT_ACTIVITY", 20));
   global.end_group();
   add("ACTION", global.short_var("ACTION"));
@@ -37,7 +40,7 @@ void declare_globals(DeclBuilder& global) {
 
 Operand global_var(std::string_view name) {
   auto it = names().find(name);
-  if (it == names().end()) raise_error(1011, std::string(name));
+  if (it == names().end()) raise_error(kInternalInvalidOperand, std::string(name));
   return it->second;
 }
 

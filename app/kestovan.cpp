@@ -30,7 +30,6 @@ constexpr int kCannotOpenStatus = 1;
 constexpr int kFileNotFound = 2;
 constexpr int kAccessDenied = 5;
 constexpr int kSharingViolation = 32;  // the extended error of a refused access
-constexpr int kErrSharing = 64;
 constexpr int kInvalidData = 13;
 constexpr int kInvalidDataFile = 36;
 constexpr int kInvalidKeyFile = 38;
@@ -59,10 +58,10 @@ std::string refusal(const std::filesystem::path& data_file, int code, bool creat
   // A key, memo or lock file that the system refused names itself.
   if (at_fault.empty() && code >= kAccessDenied && code <= 18 && !last_failed_path().empty())
     file = last_failed_path();
-  if (code == kErrInvalidMemo && at_fault.empty()) file.replace_extension(".MEM");
+  if (code == kInvalidMemoFile && at_fault.empty()) file.replace_extension(".MEM");
   const std::string name = file.string();
-  if ((code == kAccessDenied && last_extended_error() == kSharingViolation) || code == kErrLocked ||
-      code == kErrSharing)
+  if ((code == kAccessDenied && last_extended_error() == kSharingViolation) ||
+      code == kFileAlreadyLocked || code == kSharingViolation)
     return name +
            " is in use by another program: end that program first, or start zelvantor in "
            "another folder.";
@@ -83,8 +82,8 @@ std::string refusal(const std::filesystem::path& data_file, int code, bool creat
              " makes the key files anew.";
     case kInvalidData:
     case kInvalidDataFile:
-    case kErrInvalidDeclaration:
-    case kErrInvalidMemo:
+    case kInvalidRecordDeclaration:
+    case kInvalidMemoFile:
       return name + " is damaged: see tbxutil verify " + folder + ".";
     case kAccessDenied:
       return name + " cannot be " + (creating ? "created" : "opened for writing") +
@@ -119,7 +118,7 @@ int open_or_create(const DeclaredFile& file, const FileSpec& spec) {
     for (const char* reason : {" :", ": "})
       if (size_t at = at_fault.find(reason); at != std::string::npos) at_fault.resize(at);
   }
-  if (code == 0 || code == kErrRebuildKey) return code;
+  if (code == 0 || code == kKeyFileMustBeRebuilt) return code;
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::current_path(ec);
   program_exit(kCannotOpenStatus, refusal(folder / spec.dos_name, code, creating, at_fault));

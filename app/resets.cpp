@@ -7,64 +7,49 @@
 // worker.  Fields of every confirmation, in order:
 //   1  invisible, row 8 column 31: Esc leaves without resetting
 //   2  menu field, row 8 column 33, items "N" (column 36) and "Y" (column
-//      38); the chosen item goes into ANSWER, which keeps it for the next
-//      confirmation
+//      38); the chosen item goes into ANSWER, which is "N" whenever a
+//      confirmation opens: a reset is never one Enter away
 //   3  invisible, row 8 column 39: runs the worker when ANSWER is "Y"
 //
-// The workers show a progress message and walk their file in key order.
-// RESETPD deletes every sale and zeroes the products' period totals,
-// RESETYTD zeroes the products' year-to-date totals, RESETCOM the companies'
-// sales totals.  Errors of DELETE and PUT are left to the engine.
+// The workers show a progress message with the count of records done and
+// walk their file in batches, each batch one action (journal.h): a run cut
+// off anywhere leaves every batch whole or not begun, and running the reset
+// again finishes it.  RESETPD deletes every sale, in record order so that
+// none is passed over whatever its key values (a sale with a blank company
+// is in no entry of the company key), taking each sale's quantity and
+// amount out of its product's period totals in the same action, so that
+// the totals stay the sums of the sales left; then it zeroes the products'
+// period totals.  RESETYTD zeroes the products' year-to-date totals,
+// RESETCOM the companies' sales totals.  Errors of DELETE and PUT are left
+// to the engine.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/files.h"
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/compare.h"
 #include "engine/core/condition.h"
+#include "engine/core/error_state.h"
+#include "engine/data/journal.h"
 #include "engine/data/record_operands.h"
 #include "engine/screen/accept.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
+#include "engine/screen/message_box.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
 #include "engine/screen/screen_statements.h"
+#include "platform/platform.h"
 
 namespace zv::app {
 
 namespace {
-
-// Double-line frame characters of the PC character set, and the single-line
-// separator that joins it.
-constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC';
-constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
-constexpr char kJoinLeft = '\xC7', kJoinRight = '\xB6', kThinHorizontal = '\xC4';
-
-std::string frame_line(char left, char fill, char right, uint8_t width) {
-  std::string line(width, fill);
-  line.front() = left;
-  line.back() = right;
-  return line;
-}
-
-// A double-line frame round the whole window: top and bottom lines, the
-// sides on every row between (transparent inside) and, when `separator` is
-// not 0, a single-line separator on that row.
-void double_frame(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t separator,
-                  uint8_t colour) {
-  s.text(1, 1, frame_line(kTopLeft, kHorizontal, kTopRight, width), colour);
-  for (uint8_t row = 2; row < height; ++row) {
-    if (row == separator)
-      s.text(row, 1, frame_line(kJoinLeft, kThinHorizontal, kJoinRight, width), colour);
-    else
-      s.text(row, 1, frame_line(kVertical, '\0', kVertical, width), colour);
-  }
-  s.text(height, 1, frame_line(kBottomLeft, kHorizontal, kBottomRight, width), colour);
-}
 
 // --- confirmations --------------------------------------------------------
 
@@ -124,6 +109,7 @@ constexpr std::array<Confirmation, kConfirmationCount> kConfirmations = {{
 struct ConfirmationOperands {
   Operand screen = kOmitted;
   Operand yes = kOmitted;           // "Y"
+  Operand no = kOmitted;            // "N"
   Operand blank = kOmitted;         // ""
   Operand answer_field = kOmitted;  // field number of the menu
 };
@@ -137,13 +123,18 @@ void declare_confirmation(DeclBuilder& local, ConfirmationIndex which) {
   const Confirmation& c = kConfirmations[which];
   ConfirmationOperands& o = confirmation_operands()[which];
   o.yes = local.string_const("Y");
+  o.no = local.string_const("N");
   o.blank = local.string_const("");
   o.answer_field = local.short_const(kAnswerField);
   const Operand help = local.string_const(c.name);
 
   ScreenBuilder s(local,
                   {.height = c.height, .width = c.width, .colour = kConfirmColour, .help = help});
-  double_frame(s, c.height, c.width, c.separator, kConfirmFrame);
+  add_frame(s, {.line = FrameLine::kDoubleSingleJoin,
+                .colour = kConfirmFrame,
+                .width = c.width,
+                .height = c.height,
+                .join_row = c.separator});
   s.text(c.title.row, c.title.col, c.title.text, kConfirmColour);
   for (const TextLine& line : c.lines)
     if (line.row != 0) s.text(line.row, line.col, line.text, kConfirmColour);
@@ -198,6 +189,7 @@ FieldAction confirmation_action(ConfirmationIndex which, int field) {
 
 void run_confirmation(ConfirmationIndex which) {
   open_procedure_screen(confirmation_operands()[which].screen);
+  assign(confirmation_operands()[which].no, global_var("ANSWER"));
   display_fields();
   ScreenLoop loop{.keys = ScreenKeys::kResetPrompt,
                   .action = [which](int field) { return confirmation_action(which, field); }};
@@ -226,7 +218,11 @@ std::array<Operand, kWorkerCount>& progress_screens() {
 void declare_progress(DeclBuilder& local, WorkerIndex which) {
   const TextLine& m = kProgressMessages[which];
   ScreenBuilder s(local, {.height = 5, .width = 44, .colour = kProgressColour});
-  double_frame(s, 5, 44, 0, kProgressColour);
+  add_frame(s, {.line = FrameLine::kDouble,
+                .colour = kProgressColour,
+                .width = 44,
+                .height = 5,
+                .join_row = 0});
   s.paint(m.row, m.col, 1, uint8_t(m.text.size()), kProgressMessageColour);
   s.text(m.row, m.col, m.text, kProgressMessageColour);
   progress_screens()[which] = s.finish();
@@ -236,15 +232,53 @@ void show_progress(WorkerIndex which) {
   open_procedure_screen(progress_screens()[which]);
 }
 
+// Records of a reset written in one action.
+constexpr uint32_t kResetBatch = 500;
+
+// The count of records done so far, on the row below the message.
+void show_count(WorkerIndex which, uint32_t done) {
+  const ScreenContext* s = top_screen();
+  if (!s) return;
+  const TextLine& m = kProgressMessages[which];
+  std::string text = std::to_string(done) + (done == 1 ? " RECORD" : " RECORDS");
+  text.resize(m.text.size(), ' ');
+  put_text(s->top + m.row, s->left + m.col - 1, text, kProgressColour);
+  platform::platform().flush();
+}
+
+// Reads every record of `file` from the start of the order SET(`order`)
+// gives and calls `step` on each, kResetBatch records to an action over
+// `files`; `done` counts them on in the progress window.
+void in_batches(WorkerIndex which, Operand order, Operand file,
+                const std::vector<FileControlBlock*>& files, const std::function<void()>& step,
+                uint32_t& done) {
+  SET(order);
+  show_count(which, done);
+  while (!file_eof(file)) {
+    Action action(files);
+    for (uint32_t n = 0; n < kResetBatch && !file_eof(file); ++n) {
+      NEXT(file);
+      if (error_code() != 0) break;
+      step();
+      ++done;
+    }
+    action.commit();
+    show_count(which, done);
+    if (error_code() != 0) break;
+  }
+}
+
 // Reads every record of `file` in the order of `key` and zeroes `fields`
 // in each, writing it back.
-void zero_fields(Operand key, Operand file, std::initializer_list<Operand> fields) {
-  SET(key);
-  while (!file_eof(file)) {
-    NEXT(file);
-    for (Operand f : fields) assign_constant(0, f);
-    PUT(file);
-  }
+void zero_fields(WorkerIndex which, Operand key, Operand file,
+                 std::initializer_list<Operand> fields, uint32_t done = 0) {
+  in_batches(
+      which, key, file, {&file_control_block(file)},
+      [&] {
+        for (Operand f : fields) assign_constant(0, f);
+        PUT(file);
+      },
+      done);
 }
 
 void finish_worker() {
@@ -281,13 +315,23 @@ void declare_RESETPD(DeclBuilder& local) {
 void RESETPD() {
   show_progress(kResetPeriod);
   const Operand sales = program_files().sales.file;
-  SET(file_operand("SAL:COMSALESKEY"));
-  while (!file_eof(sales)) {
-    NEXT(sales);
-    DELETE(sales);
-  }
-  zero_fields(file_operand("ITM:ITEMKEY"), program_files().items.file,
-              {file_operand("ITM:QTRPRD"), file_operand("ITM:AMTPRD")});
+  const Operand items = program_files().items.file;
+  uint32_t done = 0;
+  in_batches(
+      kResetPeriod, sales, sales, {&file_control_block(items), &file_control_block(sales)},
+      [&] {
+        assign(file_operand("SAL:ITEM"), file_operand("ITM:DESCRIPTION"));
+        GET(items, file_operand("ITM:ITEMKEY"));
+        if (error_code() == 0) {
+          subtract_from(file_operand("SAL:QUANTITY"), file_operand("ITM:QTRPRD"));
+          subtract_from(file_operand("SAL:AMOUNT"), file_operand("ITM:AMTPRD"));
+          PUT(items);
+        }
+        DELETE(sales);
+      },
+      done);
+  zero_fields(kResetPeriod, file_operand("ITM:ITEMKEY"), items,
+              {file_operand("ITM:QTRPRD"), file_operand("ITM:AMTPRD")}, done);
   finish_worker();
 }
 
@@ -296,7 +340,7 @@ void declare_RESETYTD(DeclBuilder& local) {
 }
 void RESETYTD() {
   show_progress(kResetYearToDate);
-  zero_fields(file_operand("ITM:ITEMKEY"), program_files().items.file,
+  zero_fields(kResetYearToDate, file_operand("ITM:ITEMKEY"), program_files().items.file,
               {file_operand("ITM:QTYTD"), file_operand("ITM:AMTYTD")});
   finish_worker();
 }
@@ -306,7 +350,7 @@ void declare_RESETCOM(DeclBuilder& local) {
 }
 void RESETCOM() {
   show_progress(kResetCompany);
-  zero_fields(file_operand("COM:NAME_KEY"), program_files().company.file,
+  zero_fields(kResetCompany, file_operand("COM:NAME_KEY"), program_files().company.file,
               {file_operand("COM:SALES")});
   finish_worker();
 }

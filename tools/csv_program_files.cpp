@@ -1,7 +1,5 @@
 #include "tools/csv_program_files.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "engine/core/error_state.h"
 #include "engine/core/error_table.h"
 #include "engine/data/record_statements.h"
+#include "tools/command.h"
 
 namespace zv::tools {
 
@@ -116,7 +115,7 @@ std::string open_error_text(int code) {
   if (code == kDosAccessDenied && last_extended_error() == kSharingViolation)
     return "in use by the program";
   std::string text = run_error_text(code, "");
-  if (code == kErrRebuildKey) text += " (run tbxutil rebuild)";
+  if (code == kKeyFileMustBeRebuilt) text += " (run tbxutil rebuild)";
   return text;
 }
 
@@ -144,27 +143,21 @@ std::string run_error_text(int code, const std::string& text) {
   return out;
 }
 
-bool folder_and_files(const char* command, const std::vector<std::string>& args,
-                      std::vector<const ProgramFile*>& files) {
-  const std::string& dir = args.at(0);
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "tbxutil %s: %s is not a folder\n", command, dir.c_str());
-    return false;
-  }
+int folder_and_files(const char* command, const std::vector<std::string>& args,
+                     std::vector<const ProgramFile*>& files) {
   files.clear();
   for (size_t i = 1; i < args.size(); ++i) {
     const ProgramFile* f = find_program_file(args[i]);
     if (!f) {
       std::fprintf(stderr, "tbxutil %s: %s is not a file of the sales program\n", command,
                    args[i].c_str());
-      return false;
+      return kExitUsage;
     }
     files.push_back(f);
   }
   if (files.empty())
     for (const ProgramFile& f : program_files()) files.push_back(&f);
-  return true;
+  return check_folder(command, args.at(0));
 }
 
 }  // namespace zv::tools

@@ -27,12 +27,13 @@ const std::vector<ProgramFile>& program_files();
 // in any letter case ("SALES.DAT", "sales", "SAL"); nullptr when none.
 const ProgramFile* find_program_file(std::string_view name);
 
-// The arguments DIR [FILE...] of a command: checks that DIR is a folder and
-// that each FILE names a file of the program (no FILE: all six).  On a bad
-// argument prints "tbxutil COMMAND: ..." on standard error and returns
-// false.
-bool folder_and_files(const char* command, const std::vector<std::string>& args,
-                      std::vector<const ProgramFile*>& files);
+// The arguments DIR [FILE...] of a command: checks that each FILE names a
+// file of the program (no FILE: all six) and that DIR is a folder.  On a bad
+// argument prints "tbxutil COMMAND: ..." on standard error and returns the
+// exit status (kExitUsage for a FILE, kExitFindings for the folder, as
+// check_folder); kExitOk otherwise.
+int folder_and_files(const char* command, const std::vector<std::string>& args,
+                     std::vector<const ProgramFile*>& files);
 
 // DIR/NAME.DAT, DIR made absolute.
 std::string data_path_in(const std::string& dir, const ProgramFile& file);

@@ -151,17 +151,18 @@ int export_command(const std::vector<std::string>& args) {
   std::vector<std::string> plain;
   bool json = false;
   std::string key;
+  bool options = true;  // until a "--"
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--csv") {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--csv") {
       json = false;
-    } else if (a == "--json") {
+    } else if (options && a == "--json") {
       json = true;
-    } else if (a == "--key") {
+    } else if (options && a == "--key") {
       if (i + 1 >= args.size()) return usage_error("export", "--key needs a key name");
       key = args[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage_error("export", "unknown option " + shown(a));
     } else {
       plain.push_back(a);
     }
@@ -173,6 +174,7 @@ int export_command(const std::vector<std::string>& args) {
                  shown(plain[1]).c_str());
     return kExitUsage;
   }
+  if (int status = check_folder("export", plain[0])) return status;
   auto f = file_block_in(plain[0], *pf);
   int key_index = 0;
   if (!key.empty()) {
@@ -202,8 +204,9 @@ int export_command(const std::vector<std::string>& args) {
   return kExitFindings;
 }
 
-const ToolCommand kExport("export", kUsage, "write a file's records as CSV or JSON", kHelp,
-                          export_command);
+const ToolCommand kExport(
+    "export", kUsage, "write a file's records as CSV or JSON", kHelp, export_command,
+    {{.name = "--csv"}, {.name = "--json"}, {.name = "--key", .takes_value = true}});
 
 }  // namespace
 

@@ -92,7 +92,7 @@ int rebuild_command(const std::vector<std::string>& args) {
   if (args.empty()) return usage_error("rebuild", "no folder given");
   const std::string& dir = args[0];
   std::vector<const ProgramFile*> files;
-  if (!folder_and_files("rebuild", args, files)) return kExitUsage;
+  if (int status = folder_and_files("rebuild", args, files)) return status;
   if (!check_folder_before_writing(dir, "rebuild")) return kExitFindings;
   int status = kExitOk;
   for (const ProgramFile* f : files) {

@@ -14,6 +14,7 @@
 #include "engine/core/run_error.h"
 #include "engine/data/dos_file.h"
 #include "engine/data/file_control_block.h"
+#include "engine/data/journal.h"
 
 namespace zv {
 
@@ -122,6 +123,13 @@ int acquire_folder(const std::string& data_path) {
     return kDosAccessDenied;
   }
   if (!existed) sync_folder_of(path);
+  // What the last run committed but did not see written goes in before any
+  // file is opened.
+  if (!recover_journal(folder)) {
+    set_dos_error_from_errno(errno);
+    ::close(fd);
+    return kDosAccessDenied;
+  }
   held()[folder] = h;
   return 0;
 }
@@ -130,10 +138,12 @@ void release_folder(const std::string& data_path) {
   auto it = held().find(folder_of(data_path));
   if (it == held().end()) return;
   if (--it->second.users > 0) return;
-  // Every file of the folder is closed, each statement's change synced: the
-  // run closed cleanly, unless the files it found left open are still to be
-  // checked.
-  if (!it->second.left_open && !it->second.cut_off) write_marker(it->second.fd, "");
+  // Every file of the folder is closed and the journal's checkpoint has
+  // synced every change: the run closed cleanly, unless the files it found
+  // left open are still to be checked, a change was cut off, or an action
+  // could not be written.
+  const bool synced = close_journal(it->first);
+  if (!it->second.left_open && !it->second.cut_off && synced) write_marker(it->second.fd, "");
   ::flock(it->second.fd, LOCK_UN);
   ::close(it->second.fd);
   held().erase(it);

@@ -11,13 +11,10 @@ namespace zv {
 
 namespace {
 
-constexpr int kErrKeyFile = 38;
-constexpr int kErrRebuild = 46;
-constexpr int kErrEntryLength = 1018;
 constexpr unsigned kMaxDepth = 32;
 
 [[noreturn]] void damaged(const KeyControlBlock& k) {
-  raise_error(kErrKeyFile, k.path);
+  raise_error(kInvalidKeyFile, k.path);
 }
 
 // Search modes: by value alone, by value and record number, and the place of
@@ -196,14 +193,14 @@ int create_key_file(const std::string& path, const KeyDescriptor& key) {
 
 int open_key_file(KeyControlBlock& k, bool read_only) {
   int err = k.file.open(k.path, read_only);
-  if (err == kDosFileNotFound || err == kDosPathNotFound) return kErrRebuild;
+  if (err == kDosFileNotFound || err == kDosPathNotFound) return kKeyFileMustBeRebuilt;
   if (err) return err;
   std::array<uint8_t, kKeyBlockSize> b;
   long got = k.file.read_at(0, b.data(), b.size());
   if (got < 0) file_error(k.file.last_error(), k.path);
   if (size_t(got) < kKeyBlockSize) damaged(k);
   KeyFileHeader h = decode_key_header(b.data());
-  if (h.entry_length != k.entry_length()) raise_error(kErrEntryLength, k.path);
+  if (h.entry_length != k.entry_length()) raise_error(kInternalKeyEntryLength, k.path);
   long long size = k.file.size();
   if (size < 0) file_error(k.file.last_error(), k.path);
   if (h.capacity != k.capacity() || h.nodes == 0 || h.root == 0 || h.root > h.nodes ||
@@ -225,6 +222,7 @@ int open_key_file(KeyControlBlock& k, bool read_only) {
   }
   k.root_copy = root;
   k.node_cache.clear();
+  k.node_cache.set_file_size(uint64_t(size));
   k.changed_nodes.clear();
   k.header_changed = false;
   k.nodes_written = h.nodes;
@@ -243,6 +241,7 @@ void close_key_file(KeyControlBlock& k) {
   k.changed_nodes.clear();
   k.header_changed = false;
   k.node_cache.clear();
+  k.node_cache.set_file_size(0);
 }
 
 void get_node(KeyControlBlock& k, uint32_t n, KeyNode& out) {

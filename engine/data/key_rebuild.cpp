@@ -20,7 +20,6 @@ namespace zv {
 
 namespace {
 
-constexpr int kErrDataFile = 36;
 constexpr uint32_t kSlotsPerRead = 1024;
 
 // The entries of one key: values side by side, record numbers beside them.
@@ -122,7 +121,7 @@ std::vector<KeyEntries> collect_entries(FileControlBlock& f,
                                         const std::function<void(uint32_t, uint32_t)>& progress) {
   const DataFileHeader& h = f.header;
   const size_t rlen = h.record_length, dlen = f.layout.data_length();
-  if (rlen != f.layout.record_length) raise_error(kErrInvalidDeclaration, f.path);
+  if (rlen != f.layout.record_length) raise_error(kInvalidRecordDeclaration, f.path);
   std::vector<KeyEntries> out(f.keys.size());
   std::vector<uint8_t> buf(size_t(kSlotsPerRead) * rlen), data(dlen);
   for (uint32_t n = 1; n <= h.slot_count;) {
@@ -130,7 +129,7 @@ std::vector<KeyEntries> collect_entries(FileControlBlock& f,
     const size_t want = size_t(count) * rlen;
     long got = f.data.read_at(uint64_t(n - 1) * rlen + h.first_record_offset, buf.data(), want);
     if (got < 0) file_error(f.data.last_error(), f.path);
-    if (size_t(got) < want) raise_error(kErrDataFile, f.path);
+    if (size_t(got) < want) raise_error(kInvalidDataFile, f.path);
     for (uint32_t i = 0; i < count; ++i) {
       const uint8_t* slot = &buf[size_t(i) * rlen];
       if (slot[0] & kStatusDeleted) continue;
@@ -227,7 +226,7 @@ void rebuild_key_files(FileControlBlock& f,
     k.path = key_file_name(f.path, k.ordinal, false);
     if (int err = open_key_file(k)) file_error(err, k.path);
     if (registered && !register_open_file(k.path, k.file.fd(), f.owner, OpenFileKind::Key))
-      raise_error(kErrAlreadyOpen, k.path);
+      raise_error(kFileAlreadyOpen, k.path);
   }
   if (progress) progress(f.header.slot_count, f.header.slot_count);
 }

@@ -11,10 +11,8 @@ namespace zv {
 
 namespace {
 
-constexpr int kErrMemo = 60;
-
 [[noreturn]] void damaged(const FileControlBlock& f) {
-  raise_error(kErrMemo, f.memo_path);
+  raise_error(kInvalidMemoFile, f.memo_path);
 }
 
 struct Memo {
@@ -122,14 +120,14 @@ int open_memo_file(FileControlBlock& f) {
   // A memo file that is missing beside its data file is a damaged file,
   // not a missing one: "file not found" would let the caller take the data
   // file for missing and make it anew, throwing its records away.
-  if (err == 2) return kErrMemo;
+  if (err == 2) return kInvalidMemoFile;
   if (err) return err;
   uint8_t h[kMemoHeaderSize];
   long got = f.memo_file.read_at(0, h, sizeof h);
   if (got < 0) file_error(f.memo_file.last_error(), f.memo_path);
   if (size_t(got) < sizeof h || load_u16(h) != kMemoSignature) {
     f.memo_file.close();
-    return kErrMemo;
+    return kInvalidMemoFile;
   }
   return 0;
 }

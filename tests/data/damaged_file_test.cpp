@@ -87,11 +87,11 @@ TEST_F(DamagedTest, MissingOrForeignCompanionFilesAreReturnedErrors) {
   { auto f = created(company_spec()); }
   std::filesystem::rename(path("COMPANY.K01"), path("KEPT.K01"));
   auto f = block(company_spec());
-  EXPECT_EQ(open_file(*f), kErrRebuildKey);
+  EXPECT_EQ(open_file(*f), kKeyFileMustBeRebuilt);
   EXPECT_FALSE(f->is_open());
   std::filesystem::rename(path("KEPT.K01"), path("COMPANY.K01"));
   corrupt_bytes("COMPANY.MEM", 0, {'X'});
-  EXPECT_EQ(open_file(*f), kErrInvalidMemo);
+  EXPECT_EQ(open_file(*f), kInvalidMemoFile);
   EXPECT_FALSE(f->is_open());
   corrupt_bytes("COMPANY.MEM", 0, {'M'});
   EXPECT_EQ(open_file(*f), 0);
@@ -102,7 +102,7 @@ TEST_F(DamagedTest, MissingOrForeignCompanionFilesAreReturnedErrors) {
   FileSpec no_create = sales_spec();
   no_create.attributes = kFileAttrReuse;
   auto n = block(no_create);
-  EXPECT_EQ(create_file(*n), kErrNoCreate);
+  EXPECT_EQ(create_file(*n), kNoCreateAttribute);
   EXPECT_FALSE(std::filesystem::exists(path("SALES.DAT")));
 }
 

@@ -225,6 +225,9 @@ TEST_F(FolderRepairTest, EveryCutOffChangeIsRepairedInPlace) {
     SetUp();
     FileControlBlock& f = c.company ? *company_ : *sales_;
     const std::string memo6 = memo_text(6);
+    // The marks these cases leave are those of a statement written outside
+    // the journal.
+    f.commit_mode = CommitMode::InOrder;
     c.cut(f);
     leave_open();
     auto reports = reopen_and_check();
@@ -273,7 +276,7 @@ TEST_F(FolderRepairTest, AMissingKeyFileIsRebuiltAtStart) {
   sales_ = block(sales_spec());
   company_ = block(company_spec());
   const int errors[] = {open_file(*sales_), open_file(*company_)};
-  EXPECT_EQ(errors[0], kErrRebuildKey);
+  EXPECT_EQ(errors[0], kKeyFileMustBeRebuilt);
   EXPECT_FALSE(sales_->is_open());
   ASSERT_TRUE(start_check_needed(errors, folder_left_open(company_->path)));
   FileControlBlock* files[] = {sales_.get(), company_.get()};

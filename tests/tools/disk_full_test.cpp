@@ -110,7 +110,8 @@ TEST_F(DiskFullTest, AddOnAFullDiskHaltsNamingTheDiskAndTheNextStartRepairs) {
   EXPECT_EQ(run_in(disk_, RunOptions{.keys = keys.text(), .screen_out = screen, .stderr_to = err}),
             255);
   const std::string shown = slurp(screen);
-  EXPECT_NE(shown.find("COMPANY.MEM: disk full"), std::string::npos) << shown;
+  // The action's writes wait for its journal record, which finds no room.
+  EXPECT_NE(shown.find("ZELVANTOR.JNL: disk full"), std::string::npos) << shown;
   EXPECT_NE(shown.find("DISK FULL"), std::string::npos) << shown;
   // No room for the dump either: the program says so at its end.
   EXPECT_NE(slurp(err).find(disk_ + "/TAMBRIX.DMP: disk full"), std::string::npos) << slurp(err);

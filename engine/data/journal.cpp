@@ -28,6 +28,10 @@ constexpr size_t kMaxName = 255;
 // damage.
 constexpr uint64_t kMaxFileLength = uint64_t(1) << 40;
 constexpr int kErrInternal = 1011;
+// The journal grows in steps of this many bytes (zeros past its last
+// record), and a checkpoint keeps its length: most records then overwrite
+// bytes the file has, and their sync has no new length to write.
+constexpr uint64_t kGrowth = 256 * 1024;
 
 size_t g_checkpoint_bytes = 4u << 20;
 
@@ -77,6 +81,7 @@ struct FolderJournal {
   DosFile file;
   uint32_t salt = 0;
   uint64_t size = 0;               // the head and the whole records
+  uint64_t room = 0;               // the file's length
   std::set<std::string> unsynced;  // names of files written since the last checkpoint
   bool keep = false;               // an action failed to apply: the next start replays it
   pid_t pid = 0;
@@ -107,7 +112,7 @@ FolderJournal& journal_of(const std::string& folder) {
     file_error(j.file.last_error(), j.path);
   // The journal's name must survive a power cut with its first record.
   if (!existed) sync_folder_of(j.path);
-  j.size = kHeadSize;
+  j.size = j.room = kHeadSize;
   return map.emplace(folder, std::move(j)).first->second;
 }
 
@@ -141,15 +146,25 @@ std::vector<uint8_t> encode_record(uint32_t salt, const std::vector<FileChange>&
 }
 
 void append_record(FolderJournal& j, const std::vector<FileChange>& changes) {
-  const std::vector<uint8_t> record = encode_record(j.salt, changes);
-  // Written where the last whole record ends: a record that failed to go
-  // in whole is overwritten by the next.
+  std::vector<uint8_t> record = encode_record(j.salt, changes);
+  const uint64_t end = j.size + record.size();
+  // Past the file's end, zeros follow the record up to the next step.
+  uint64_t room = j.room;
+  if (end > room) {
+    room = (end + kGrowth - 1) / kGrowth * kGrowth;
+    record.resize(size_t(room - j.size), 0);
+  }
+  // Written where the last whole record ends: the replay stops at whatever
+  // follows it (zeros, or records of an earlier salt).
   if (!j.file.write_at(j.size, record.data(), record.size()) || !j.file.sync()) {
     const int err = j.file.last_error();
     j.file.truncate(j.size);
+    j.file.sync();
+    j.room = j.size;
     file_error(err, j.path);
   }
-  j.size += record.size();
+  j.size = end;
+  j.room = room;
   for (const FileChange& c : changes) j.unsynced.insert(c.name);
 }
 
@@ -170,9 +185,7 @@ bool checkpoint(FolderJournal& j, const std::string& folder) {
   // leaves the file's end after a power failure.
   j.salt = new_salt(j.salt);
   auto head = encode_head(j.salt);
-  if (!j.file.write_at(0, head.data(), head.size()) || !j.file.truncate(kHeadSize) ||
-      !j.file.sync())
-    return false;
+  if (!j.file.write_at(0, head.data(), head.size()) || !j.file.sync()) return false;
   j.size = kHeadSize;
   return true;
 }

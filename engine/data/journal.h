@@ -20,7 +20,9 @@
 // the outermost action does not name raises internal error 1011.
 //
 // A checkpoint syncs every file the journal's records named and empties the
-// journal: when it has grown past journal_checkpoint_bytes, and when the
+// journal (a new salt in its head; the file keeps its length, growing in
+// steps of 256 KB of zeros, so that a record's sync seldom has a new length
+// to write): when it has grown past journal_checkpoint_bytes, and when the
 // folder's last file is closed (the journal is then removed).  The start of
 // a run on the folder (acquire_folder, folder_lock.h) replays what a run that
 // ended without its checkpoint left in the journal, before any file is

@@ -255,6 +255,20 @@ bool parse_body(Reader r, uint32_t files, std::vector<ReplayFile>& out) {
   return r.ok && r.left == 0;
 }
 
+// An action makes a file longer only by the bytes it writes: a record that
+// would grow a file past its length now by more than its spans hold is
+// damage, checked for every file before any is touched.
+bool lengths_follow(const std::string& folder, const std::vector<ReplayFile>& files) {
+  for (const ReplayFile& rf : files) {
+    struct stat st;
+    if (::stat(path_in(folder, rf.name).c_str(), &st) != 0) continue;
+    uint64_t written = 0;
+    for (const ReplaySpan& s : rf.spans) written += s.len;
+    if (rf.length > uint64_t(st.st_size) + written) return false;
+  }
+  return true;
+}
+
 bool replay_file(const std::string& folder, const ReplayFile& rf) {
   DosFile f;
   const std::string path = path_in(folder, rf.name);
@@ -334,6 +348,7 @@ bool recover_journal(const std::string& folder, int* replayed) {
       if (crc32_ieee(rec, whole) != load_u32(rec + whole)) break;
       std::vector<ReplayFile> files;
       if (!parse_body(Reader{rec + kRecordHead, size_t(body)}, load_u32(rec + 12), files)) break;
+      if (!lengths_follow(folder, files)) break;
       for (const ReplayFile& f : files) {
         if (!replay_file(folder, f)) return false;
         named.insert(f.name);

@@ -47,8 +47,9 @@
 //     16+B 32 CRC-32 (IEEE) of the bytes 0 .. 16+B
 // Replaying a record cuts each file to `cut` (when longer), writes the
 // spans, and sets the length: after-images, so replaying twice is harmless.
-// A record that is short, of another salt, fails its CRC or names something
-// outside the folder ends the replay: its action never committed.
+// A record that is short, of another salt, fails its CRC, names something
+// outside the folder, or would make a file longer by more bytes than it
+// writes ends the replay: its action never committed.
 #pragma once
 
 #include <cstddef>

@@ -181,6 +181,14 @@ TEST_F(JournalTest, TheNextStartReplaysWholeRecordsOnly) {
          j.insert(j.end(), r.begin(), r.end());
        },
        false},
+      {"a forged record making the file a gigabyte longer than it writes",
+       [&](std::vector<uint8_t>& j) {
+         j.resize(16);
+         auto r = record(salt, "COMPANY.DAT", company_file.size(), company_file.size() + (1u << 30),
+                         {{company_file.size(), {1, 2, 3, 4}}});
+         j.insert(j.end(), r.begin(), r.end());
+       },
+       false},
       {"a forged record with a name of 300 bytes",
        [&](std::vector<uint8_t>& j) {
          j.resize(16);

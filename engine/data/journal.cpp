@@ -155,8 +155,14 @@ void append_record(FolderJournal& j, const std::vector<FileChange>& changes) {
     record.resize(size_t(room - j.size), 0);
   }
   // Written where the last whole record ends: the replay stops at whatever
-  // follows it (zeros, or records of an earlier salt).
-  if (!j.file.write_at(j.size, record.data(), record.size()) || !j.file.sync()) {
+  // follows it (zeros, or records of an earlier salt).  On a disk too full
+  // for the zeros, the record alone.
+  bool written = j.file.write_at(j.size, record.data(), record.size());
+  if (!written && room > end) {
+    room = end;
+    written = j.file.write_at(j.size, record.data(), size_t(end - j.size));
+  }
+  if (!written || !j.file.sync()) {
     const int err = j.file.last_error();
     j.file.truncate(j.size);
     j.file.sync();

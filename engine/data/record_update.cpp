@@ -192,7 +192,7 @@ int delete_record(FileControlBlock& f) {
 }
 
 int remove_all_records(FileControlBlock& f) {
-  if (!f.is_open()) return kErrNotAvailable;
+  if (!f.is_open()) return kRecordNotAvailable;
   StatementAction action(f);
   ChangeLock lock(f);
   DataFileHeader& h = f.header;

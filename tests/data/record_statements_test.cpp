@@ -357,7 +357,7 @@ TEST_F(DataTest, RemovingEveryRecordLeavesTheFilesAsNew) {
   ASSERT_EQ(next_record(*f), 0);
   ASSERT_EQ(remove_all_records(*f), 0);
   EXPECT_EQ(f->live_count(), 0u);
-  EXPECT_EQ(next_record(*f), kErrNotAvailable);
+  EXPECT_EQ(next_record(*f), kRecordNotAvailable);
   close_all_files();
   for (const auto& [name, bytes] : fresh) {
     std::vector<uint8_t> now = bytes_of(name);

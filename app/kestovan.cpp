@@ -55,6 +55,9 @@ std::string lower(std::string text) {
 std::string refusal(const std::filesystem::path& data_file, int code, bool creating,
                     const std::string& at_fault) {
   std::filesystem::path file = at_fault.empty() ? data_file : std::filesystem::path(at_fault);
+  // A key, memo or lock file that the system refused names itself.
+  if (at_fault.empty() && code >= kAccessDenied && code <= 18 && !last_failed_path().empty())
+    file = last_failed_path();
   if (code == kInvalidMemoFile && at_fault.empty()) file.replace_extension(".MEM");
   const std::string name = file.string();
   if ((code == kAccessDenied && last_extended_error() == kSharingViolation) ||

@@ -27,6 +27,10 @@ constexpr size_t kMaxName = 255;
 // No file of the format comes near this; a larger length in a record is
 // damage.
 constexpr uint64_t kMaxFileLength = uint64_t(1) << 40;
+// The journal grows in steps of this many bytes (zeros past its last
+// record), and a checkpoint keeps its length: most records then overwrite
+// bytes the file has, and their sync has no new length to write.
+constexpr uint64_t kGrowth = 256 * 1024;
 
 size_t g_checkpoint_bytes = 4u << 20;
 
@@ -76,6 +80,7 @@ struct FolderJournal {
   DosFile file;
   uint32_t salt = 0;
   uint64_t size = 0;               // the head and the whole records
+  uint64_t room = 0;               // the file's length
   std::set<std::string> unsynced;  // names of files written since the last checkpoint
   bool keep = false;               // an action failed to apply: the next start replays it
   pid_t pid = 0;
@@ -106,7 +111,7 @@ FolderJournal& journal_of(const std::string& folder) {
     file_error(j.file.last_error(), j.path);
   // The journal's name must survive a power cut with its first record.
   if (!existed) sync_folder_of(j.path);
-  j.size = kHeadSize;
+  j.size = j.room = kHeadSize;
   return map.emplace(folder, std::move(j)).first->second;
 }
 
@@ -140,15 +145,31 @@ std::vector<uint8_t> encode_record(uint32_t salt, const std::vector<FileChange>&
 }
 
 void append_record(FolderJournal& j, const std::vector<FileChange>& changes) {
-  const std::vector<uint8_t> record = encode_record(j.salt, changes);
-  // Written where the last whole record ends: a record that failed to go
-  // in whole is overwritten by the next.
-  if (!j.file.write_at(j.size, record.data(), record.size()) || !j.file.sync()) {
+  std::vector<uint8_t> record = encode_record(j.salt, changes);
+  const uint64_t end = j.size + record.size();
+  // Past the file's end, zeros follow the record up to the next step.
+  uint64_t room = j.room;
+  if (end > room) {
+    room = (end + kGrowth - 1) / kGrowth * kGrowth;
+    record.resize(size_t(room - j.size), 0);
+  }
+  // Written where the last whole record ends: the replay stops at whatever
+  // follows it (zeros, or records of an earlier salt).  On a disk too full
+  // for the zeros, the record alone.
+  bool written = j.file.write_at(j.size, record.data(), record.size());
+  if (!written && room > end) {
+    room = end;
+    written = j.file.write_at(j.size, record.data(), size_t(end - j.size));
+  }
+  if (!written || !j.file.sync()) {
     const int err = j.file.last_error();
     j.file.truncate(j.size);
+    j.file.sync();
+    j.room = j.size;
     file_error(err, j.path);
   }
-  j.size += record.size();
+  j.size = end;
+  j.room = room;
   for (const FileChange& c : changes) j.unsynced.insert(c.name);
 }
 
@@ -169,9 +190,7 @@ bool checkpoint(FolderJournal& j, const std::string& folder) {
   // leaves the file's end after a power failure.
   j.salt = new_salt(j.salt);
   auto head = encode_head(j.salt);
-  if (!j.file.write_at(0, head.data(), head.size()) || !j.file.truncate(kHeadSize) ||
-      !j.file.sync())
-    return false;
+  if (!j.file.write_at(0, head.data(), head.size()) || !j.file.sync()) return false;
   j.size = kHeadSize;
   return true;
 }
@@ -239,6 +258,20 @@ bool parse_body(Reader r, uint32_t files, std::vector<ReplayFile>& out) {
     out.push_back(std::move(f));
   }
   return r.ok && r.left == 0;
+}
+
+// An action makes a file longer only by the bytes it writes: a record that
+// would grow a file past its length now by more than its spans hold is
+// damage, checked for every file before any is touched.
+bool lengths_follow(const std::string& folder, const std::vector<ReplayFile>& files) {
+  for (const ReplayFile& rf : files) {
+    struct stat st;
+    if (::stat(path_in(folder, rf.name).c_str(), &st) != 0) continue;
+    uint64_t written = 0;
+    for (const ReplaySpan& s : rf.spans) written += s.len;
+    if (rf.length > uint64_t(st.st_size) + written) return false;
+  }
+  return true;
 }
 
 bool replay_file(const std::string& folder, const ReplayFile& rf) {
@@ -320,6 +353,7 @@ bool recover_journal(const std::string& folder, int* replayed) {
       if (crc32_ieee(rec, whole) != load_u32(rec + whole)) break;
       std::vector<ReplayFile> files;
       if (!parse_body(Reader{rec + kRecordHead, size_t(body)}, load_u32(rec + 12), files)) break;
+      if (!lengths_follow(folder, files)) break;
       for (const ReplayFile& f : files) {
         if (!replay_file(folder, f)) return false;
         named.insert(f.name);

@@ -107,6 +107,15 @@ bool ascends(const KeyControlBlock& k, const KeyNode& a, unsigned i, const KeyNo
   return c < 0 || (c == 0 && k.number(a, i) < k.number(b, j));
 }
 
+// A leaf whose own entries ascend: checked as a reading loop enters it, so
+// that, with the check at each neighbour, the values read only ever grow
+// (or only ever fall) and a chain of damaged links cannot lead round.
+bool leaf_ascends(const KeyControlBlock& k, const KeyNode& node) {
+  for (unsigned i = 1; i < node.count(); ++i)
+    if (!ascends(k, node, i - 1, node, i)) return false;
+  return true;
+}
+
 uint32_t leftmost_leaf(KeyControlBlock& k, KeyNode& node) {
   uint32_t n = k.header.root;
   get_node(k, n, node);
@@ -405,7 +414,9 @@ uint32_t key_next(KeyControlBlock& k, KeyPosition& pos, uint32_t slot_count) {
   }
   KeyNode node;
   get_node(k, next, node);
-  if (node.count() == 0 || !ascends(k, pos.node, pos.node.count() - 1u, node, 0)) damaged(k);
+  if (node.count() == 0 || !ascends(k, pos.node, pos.node.count() - 1u, node, 0) ||
+      !leaf_ascends(k, node))
+    damaged(k);
   pos.node = node;
   pos.node_no = next;
   pos.index = 0;
@@ -423,7 +434,9 @@ uint32_t key_previous(KeyControlBlock& k, KeyPosition& pos) {
   if (prev == 0) return 0;
   KeyNode node;
   get_node(k, prev, node);
-  if (node.count() == 0 || !ascends(k, node, node.count() - 1u, pos.node, 0)) damaged(k);
+  if (node.count() == 0 || !ascends(k, node, node.count() - 1u, pos.node, 0) ||
+      !leaf_ascends(k, node))
+    damaged(k);
   pos.node = node;
   pos.node_no = prev;
   pos.index = node.count() - 1;

@@ -311,12 +311,18 @@ std::string MemoChainCheck::check(uint32_t record) {
   const size_t per_memo = (f_.memo.size() + kMemoTextPerBlock - 1) / kMemoTextPerBlock;
   Memo m{f_};
   size_t steps = 0;
-  for (uint32_t n = load_u32(prefix + 1); n != 0; n = m.link_of(n)) {
+  for (uint32_t n = load_u32(prefix + 1); n != 0;) {
     if (n > blocks_) return name + what + " names block " + std::to_string(n) + " beyond the file";
     if (owner_[n] == record) return name + what + " loops";
     if (owner_[n] != 0) return name + "block " + std::to_string(n) + " is in two chains";
     owner_[n] = record;
     if (++steps > per_memo) return name + what + " is longer than the memo";
+    // The link alone; the blocks lie within the size measured at the start.
+    uint8_t link[4];
+    got = f_.memo_file.read_at(m.offset(n), link, sizeof link);
+    if (got < 0) file_error(f_.memo_file.last_error(), f_.memo_path);
+    if (size_t(got) < sizeof link) damaged(f_);
+    n = load_u32(link);
   }
   return {};
 }

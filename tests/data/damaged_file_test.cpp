@@ -36,6 +36,15 @@ TEST_F(DamagedTest, DamagedFilesRaiseTheirError) {
       {"last leaf names the first as next", "LOG.K01", 2 * 512 + 1, {1, 0, 0, 0}, 0, 38},
       {"first leaf names the last as previous", "LOG.K01", 512 + 5, {2, 0, 0, 0}, 0, 38},
       {"leaf names itself as next", "LOG.K01", 2 * 512 + 1, {2, 0, 0, 0}, 0, 38},
+      // The first leaf names the last as previous, and its first entry
+      // (record 1) now holds the highest value: each link meets entries in
+      // order at its ends, and PREVIOUS went round the two leaves for ever.
+      {"leaves in a loop round a leaf out of order",
+       "LOG.K01",
+       512 + 5,
+       {2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0xFF},
+       0,
+       38},
   };
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.name);

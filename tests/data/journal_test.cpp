@@ -134,8 +134,14 @@ const std::vector<std::string> kAfter = {"Company 1", "Renamed",   "Company 3",
 TEST_F(JournalTest, TheNextStartReplaysWholeRecordsOnly) {
   const Image image = crashed_in_an_action();
   ASSERT_TRUE(image.count(kJournalName));
-  const std::vector<uint8_t> journal = image.at(kJournalName);
-  ASSERT_GT(journal.size(), 16u + 20u);
+  // The journal up to the end of its last record (zeros follow it).
+  std::vector<uint8_t> journal = image.at(kJournalName);
+  size_t end = 16;
+  while (end + 16 <= journal.size() && std::memcmp(&journal[end], "ZVAC", 4) == 0)
+    end += 16 + load_u32(&journal[end + 8]) + 4;
+  ASSERT_GT(end, 16u + 20u);
+  ASSERT_LE(end, journal.size());
+  journal.resize(end);
   const uint32_t salt = load_u32(&journal[8]);
   // The files on the disk know nothing of the action yet.
   restore(image);
@@ -150,6 +156,8 @@ TEST_F(JournalTest, TheNextStartReplaysWholeRecordsOnly) {
   const std::vector<uint8_t> company_file = image.at("COMPANY.DAT");
   const Case cases[] = {
       {"whole", [](std::vector<uint8_t>&) {}, true},
+      {"whole, zeros after it",
+       [](std::vector<uint8_t>& j) { j.insert(j.end(), 4096, uint8_t(0)); }, true},
       {"torn: its last byte missing", [](std::vector<uint8_t>& j) { j.pop_back(); }, false},
       {"torn: cut after its head", [](std::vector<uint8_t>& j) { j.resize(16 + 16); }, false},
       {"a byte of its writes changed", [](std::vector<uint8_t>& j) { j[j.size() - 10] ^= 1; },
@@ -173,6 +181,14 @@ TEST_F(JournalTest, TheNextStartReplaysWholeRecordsOnly) {
          j.insert(j.end(), r.begin(), r.end());
        },
        false},
+      {"a forged record making the file a gigabyte longer than it writes",
+       [&](std::vector<uint8_t>& j) {
+         j.resize(16);
+         auto r = record(salt, "COMPANY.DAT", company_file.size(), company_file.size() + (1u << 30),
+                         {{company_file.size(), {1, 2, 3, 4}}});
+         j.insert(j.end(), r.begin(), r.end());
+       },
+       false},
       {"a forged record with a name of 300 bytes",
        [&](std::vector<uint8_t>& j) {
          j.resize(16);
@@ -184,6 +200,7 @@ TEST_F(JournalTest, TheNextStartReplaysWholeRecordsOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Image damaged = image;
+    damaged[kJournalName] = journal;
     c.change(damaged[kJournalName]);
     restore(damaged);
     EXPECT_EQ(names_after_start(), c.replayed ? kAfter : kBefore);

@@ -24,6 +24,7 @@
 #include "engine/data/file_definition.h"
 #include "engine/data/folder_lock.h"
 #include "engine/data/folder_repair.h"
+#include "engine/data/memo_file.h"
 #include "engine/data/record_statements.h"
 #include "tests/support/temp_folder.h"
 
@@ -123,6 +124,14 @@ inline std::map<std::string, std::vector<uint8_t>> sound_files(size_t index, int
 inline void exercise(FileControlBlock& f) {
   if (!f.is_open()) return;
   for (uint32_t n = 1; n <= f.header.slot_count && n <= 400; ++n) get_record(f, n);
+  // Every memo chain as export follows it.
+  MemoChainCheck chains(f);
+  for (uint32_t n = 1; n <= f.header.slot_count && n <= 400; ++n) {
+    try {
+      chains.check(n);
+    } catch (const RunError&) {
+    }
+  }
   for (size_t k = 0; k < f.keys.size(); ++k) {
     KeyControlBlock& key = f.keys[k];
     if (!key.open) continue;

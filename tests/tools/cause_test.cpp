@@ -4,6 +4,7 @@
 // root, for whom permissions do not count.
 #include <sys/stat.h>
 
+#include "tests/app/program_runner.h"
 #include "tests/tools/tools_fixture.h"
 
 namespace zv::tools_test {
@@ -39,6 +40,32 @@ TEST_F(ToolCommandsTest, AFileThatCannotBeReadIsNamedAsItselfWithTheReason) {
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(said.find(c.not_said), std::string::npos) << said;
   }
+}
+
+// The program names the file it could not open, not its data file.
+TEST_F(ToolCommandsTest, TheProgramNamesTheFileItCannotOpen) {
+  make_fixture();
+  ::chmod(dir_.c_str(), 0777);
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) ::chmod(e.path().c_str(), 0666);
+  // The program as nobody, when the tests run as root.
+  const std::string program = dir_ + ".sh";
+  std::ofstream(program) << "#!/bin/sh\n"
+                         << (::geteuid() == 0 ? "exec setpriv --reuid=65534 --regid=65534 "
+                                                "--clear-groups "
+                                              : "exec ")
+                         << ZV_ZELVANTOR_PATH << "\n";
+  ::chmod(program.c_str(), 0755);
+  const std::string err = dir_ + ".err";
+  for (const char* file : {"COMPANY.K01", "COMPANY.MEM"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(::chmod(path(file).c_str(), 0), 0);
+    EXPECT_EQ(test::run_in(dir_, test::RunOptions{.stderr_to = err, .program = program}), 1);
+    ::chmod(path(file).c_str(), 0666);
+    const std::string said = test::slurp(err);
+    EXPECT_NE(said.find(path(file) + " cannot be opened for writing"), std::string::npos) << said;
+  }
+  std::filesystem::remove(program);
+  std::filesystem::remove(err);
 }
 
 // A folder the user may not write: rebuild cannot make its lock file, and

@@ -38,6 +38,7 @@ void close_everything(FileControlBlock& f) {
   if (f.data.is_open()) unregister_open_file(f.path);
   f.data.close();
   drop_caches(f);
+  f.slot_cache.set_file_size(0);
   f.change_locks = 0;
   if (f.holds_folder) release_folder(f.path);
   f.holds_folder = false;
@@ -65,7 +66,7 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     f.data.close();
     if (f.holds_folder) release_folder(path);
     f.holds_folder = false;
-    return kErrAlreadyOpen;
+    return kFileAlreadyOpen;
   }
   if (f.read_only && !f.data.lock(DosFile::Lock::kShared)) {
     int err = f.data.last_error();
@@ -73,6 +74,7 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     return err;
   }
   read_header(f);
+  f.slot_cache.set_file_size(uint64_t(std::max(0LL, f.data.size())));
   if (f.header.attributes & kFileAttrNoOpen) {
     close_everything(f);
     return 0;
@@ -89,17 +91,17 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     }
     if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
         f.record.size() + kRecordPrefixSize != f.header.record_length)
-      raise_error(kErrInvalidDeclaration, f.path);
+      raise_error(kInvalidRecordDeclaration, f.path);
     // After a run that did not close the folder's files, every slot's
     // status is read: a power cut can leave more than the marks of a kill.
     recover_interrupted_change(f, folder_left_open(path));
   } else if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
              f.record.size() + kRecordPrefixSize != f.header.record_length) {
-    raise_error(kErrInvalidDeclaration, f.path);
+    raise_error(kInvalidRecordDeclaration, f.path);
   }
   if (l.has_memo()) {
     if (f.header.memo_length != l.memo_length || f.memo.size() != l.memo_length)
-      raise_error(kErrInvalidDeclaration, f.path);
+      raise_error(kInvalidRecordDeclaration, f.path);
     f.memo_path = with_extension(path, ".MEM");
     if (int err = open_memo_file(f)) {
       close_everything(f);
@@ -108,7 +110,7 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     if (!register_open_file(f.memo_path, f.memo_file.fd(), f.owner, OpenFileKind::Memo)) {
       f.memo_file.close();
       close_everything(f);
-      return kErrAlreadyOpen;
+      return kFileAlreadyOpen;
     }
   }
   f.current = 0;
@@ -133,16 +135,16 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     } catch (const RunError&) {
       if (!without_keys) throw;
       close_key_file(k);
-      err = kErrRebuildKey;
+      err = kKeyFileMustBeRebuilt;
     }
     if (err == 0 && !register_open_file(k.path, k.file.fd(), f.owner, OpenFileKind::Key)) {
       close_key_file(k);
-      err = kErrAlreadyOpen;
+      err = kFileAlreadyOpen;
     }
     if (err) {
       // An index that cannot be opened is simply left closed, and so is a
       // key file that the start-up repair is about to make anew.
-      if (index || (without_keys && err == kErrRebuildKey)) continue;
+      if (index || (without_keys && err == kKeyFileMustBeRebuilt)) continue;
       close_everything(f);
       return err;
     }
@@ -157,11 +159,11 @@ FileControlBlock::~FileControlBlock() {
 }
 
 int open_file(FileControlBlock& f) {
-  if (!f.record_declared) raise_error(1023, "ERROR IN OPEN");
-  if (f.is_open()) return kErrAlreadyOpen;
+  if (!f.record_declared) raise_error(kInternalRecordNotDeclared, "ERROR IN OPEN");
+  if (f.is_open()) return kFileAlreadyOpen;
   std::string path = full_data_path(f.declared_name);
-  if (path.empty()) return kErrInvalidName;
-  if (is_open_path(path)) return kErrAlreadyOpen;
+  if (path.empty()) return kInvalidFilename;
+  if (is_open_path(path)) return kFileAlreadyOpen;
   f.scramble_key = scramble_key_of(f.password);
   int err;
   try {
@@ -183,11 +185,11 @@ int open_file(FileControlBlock& f) {
 
 int create_file(FileControlBlock& f) {
   std::string path = full_data_path(f.declared_name);
-  if (path.empty()) return kErrInvalidName;
+  if (path.empty()) return kInvalidFilename;
   const FileLayout& l = f.layout;
-  if (!(l.attributes & kFileAttrCreate)) return kErrNoCreate;
+  if (!(l.attributes & kFileAttrCreate)) return kNoCreateAttribute;
   std::string log = with_extension(path, ".LOG");
-  if (exists(log)) raise_error(59, log);
+  if (exists(log)) raise_error(kLogoutAlreadyActive, log);
   if (f.is_open()) close_file(f);
   // The folder is taken before the file is made anew: a folder that another
   // program holds keeps its file.
@@ -203,7 +205,7 @@ int create_file(FileControlBlock& f) {
   // one without its header or key files.
   const std::string temp = path + ".NEW";
   DosFile d;
-  if (int err = d.create(temp)) return err;
+  if (int err = d.create_new(temp)) return err;
   DataFileHeader& h = f.header;
   h = DataFileHeader{};
   h.attributes = l.attributes;
@@ -230,11 +232,11 @@ int create_file(FileControlBlock& f) {
   for (auto& k : f.keys) {
     if (k.decl.is_index()) continue;
     if (create_key_file(key_file_name(path, k.ordinal, false), k.decl) != 0)
-      raise_error(kErrInvalidName, "ERROR IN CREATE");
+      raise_error(kInvalidFilename, "ERROR IN CREATE");
   }
   if (l.has_memo()) {
     std::string memo = with_extension(path, ".MEM");
-    if (!create_memo_file(memo)) raise_error(kErrInvalidName, memo);
+    if (!create_memo_file(memo)) raise_error(kInvalidFilename, memo);
   }
   sync_folder_of(path);
   if (std::rename(temp.c_str(), path.c_str()) != 0) file_error(kDosAccessDenied, path);
@@ -243,7 +245,7 @@ int create_file(FileControlBlock& f) {
 }
 
 int close_file(FileControlBlock& f) {
-  if (!f.is_open()) return kErrNotOpen;
+  if (!f.is_open()) return kFileNotOpen;
   close_everything(f);
   return 0;
 }
@@ -257,7 +259,7 @@ void open_on_demand(FileControlBlock& f, int code_on_failure, const char* text) 
   if (f.is_open()) return;
   int err = open_file(f);
   if (err || !f.is_open())
-    raise_error(code_on_failure ? code_on_failure : (err ? err : kErrNotOpen), text);
+    raise_error(code_on_failure ? code_on_failure : (err ? err : kFileNotOpen), text);
 }
 
 }  // namespace zv

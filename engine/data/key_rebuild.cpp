@@ -1,5 +1,8 @@
 #include "engine/data/key_rebuild.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +20,6 @@ namespace zv {
 
 namespace {
 
-constexpr int kErrDataFile = 36;
 constexpr uint32_t kSlotsPerRead = 1024;
 
 // The entries of one key: values side by side, record numbers beside them.
@@ -119,7 +121,7 @@ std::vector<KeyEntries> collect_entries(FileControlBlock& f,
                                         const std::function<void(uint32_t, uint32_t)>& progress) {
   const DataFileHeader& h = f.header;
   const size_t rlen = h.record_length, dlen = f.layout.data_length();
-  if (rlen != f.layout.record_length) raise_error(kErrInvalidDeclaration, f.path);
+  if (rlen != f.layout.record_length) raise_error(kInvalidRecordDeclaration, f.path);
   std::vector<KeyEntries> out(f.keys.size());
   std::vector<uint8_t> buf(size_t(kSlotsPerRead) * rlen), data(dlen);
   for (uint32_t n = 1; n <= h.slot_count;) {
@@ -127,7 +129,7 @@ std::vector<KeyEntries> collect_entries(FileControlBlock& f,
     const size_t want = size_t(count) * rlen;
     long got = f.data.read_at(uint64_t(n - 1) * rlen + h.first_record_offset, buf.data(), want);
     if (got < 0) file_error(f.data.last_error(), f.path);
-    if (size_t(got) < want) raise_error(kErrDataFile, f.path);
+    if (size_t(got) < want) raise_error(kInvalidDataFile, f.path);
     for (uint32_t i = 0; i < count; ++i) {
       const uint8_t* slot = &buf[size_t(i) * rlen];
       if (slot[0] & kStatusDeleted) continue;
@@ -171,6 +173,26 @@ std::vector<uint8_t> build_key_file(const KeyControlBlock& k, const KeyEntries& 
 
 }  // namespace
 
+std::vector<std::string> leftover_files(const std::string& data_path, const FileLayout& layout) {
+  std::vector<std::string> found;
+  auto look = [&](const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) found.push_back(path);
+  };
+  for (size_t i = 0; i < layout.keys.size(); ++i)
+    if (layout.keys[i].is_key()) look(key_file_name(data_path, int(i + 1), false) + ".NEW");
+  look(data_path + ".NEW");
+  return found;
+}
+
+std::vector<std::string> remove_leftover_files(const FileControlBlock& f) {
+  std::vector<std::string> removed;
+  for (const std::string& path : leftover_files(f.path, f.layout))
+    if (::unlink(path.c_str()) == 0) removed.push_back(path.substr(path.find_last_of('/') + 1));
+  if (!removed.empty()) sync_folder_of(f.path);
+  return removed;
+}
+
 void rebuild_key_files(FileControlBlock& f,
                        const std::function<void(uint32_t done, uint32_t total)>& progress) {
   // Readers wait until every key file is whole again.
@@ -185,7 +207,7 @@ void rebuild_key_files(FileControlBlock& f,
     std::vector<uint8_t> bytes = build_key_file(k, entries[i]);
     entries[i] = KeyEntries{};
     DosFile out;
-    if (int err = out.create(temp)) file_error(err, temp);
+    if (int err = out.create_new(temp)) file_error(err, temp);
     if (!out.write_at(0, bytes.data(), bytes.size()) || !out.commit())
       file_error(out.last_error(), temp);
     out.close();
@@ -204,7 +226,7 @@ void rebuild_key_files(FileControlBlock& f,
     k.path = key_file_name(f.path, k.ordinal, false);
     if (int err = open_key_file(k)) file_error(err, k.path);
     if (registered && !register_open_file(k.path, k.file.fd(), f.owner, OpenFileKind::Key))
-      raise_error(kErrAlreadyOpen, k.path);
+      raise_error(kFileAlreadyOpen, k.path);
   }
   if (progress) progress(f.header.slot_count, f.header.slot_count);
 }

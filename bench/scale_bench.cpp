@@ -55,6 +55,7 @@
 #include "engine/core/value.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
+#include "engine/screen/field_handlers.h"
 #include "engine/screen/menu_field.h"
 #include "engine/screen/report.h"
 #include "engine/screen/screen.h"

@@ -107,7 +107,7 @@ int dos_error_from_errno(int err) {
 
 void set_dos_error_from_errno(int err, bool sharing) {
   if (sharing) {
-    set_dos_error(kAccessDenied, 32);
+    set_dos_error(kAccessDenied, kExtendedSharingViolation);
     return;
   }
   set_dos_error(dos_error_from_errno(err), 0);

@@ -32,7 +32,8 @@ const std::string& own_message();
 
 // Last DOS-style error of the file and device layer: the DOS error number
 // of the last failed call (0 after one that succeeded) and, for an access
-// refusal (5), the extended error (32 = sharing violation).
+// refusal (5), the extended error (kExtendedSharingViolation).
+inline constexpr int kExtendedSharingViolation = 32;
 void set_dos_error(int dos_error, int extended_error = 0);
 int last_dos_error();
 int last_extended_error();

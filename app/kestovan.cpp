@@ -51,12 +51,19 @@ std::string refusal(const std::filesystem::path& data_file, int code, bool creat
   std::filesystem::path file = at_fault.empty() ? data_file : std::filesystem::path(at_fault);
   if (code == kInvalidMemoFile && at_fault.empty()) file.replace_extension(".MEM");
   const std::string name = file.string();
-  if ((code == kAccessDenied && last_extended_error() == kExtendedSharingViolation) ||
+  if ((code == kAccessDenied && last_extended_error() == kExtendedSharing) ||
       code == kFileAlreadyLocked || code == kSharingViolation)
     return name +
            " is in use by another program: end that program first, or start zelvantor in "
            "another folder.";
   const std::string folder = data_file.parent_path().string();
+  if (code == kAccessDenied && last_error_is_disk_full()) {
+    const std::string full =
+        !at_fault.empty() || last_failed_path().empty() ? name : last_failed_path();
+    return full +
+           " cannot be written: the disk is full. Free some space and start zelvantor "
+           "again.";
+  }
   std::error_code ec;
   if (!std::filesystem::exists(file, ec))
     return name + " is missing: put it back from a backup (see tbxutil verify " + folder + ").";
@@ -96,7 +103,11 @@ int open_or_create(const DeclaredFile& file, const FileSpec& spec) {
     }
   } catch (const RunError& e) {
     code = e.code;
+    // The raised text names the file, then perhaps the reason (" :5",
+    // ": disk full").
     at_fault = e.text.find('/') != std::string::npos ? e.text : std::string();
+    for (const char* reason : {" :", ": "})
+      if (size_t at = at_fault.find(reason); at != std::string::npos) at_fault.resize(at);
   }
   if (code == 0 || code == kKeyFileMustBeRebuilt) return code;
   std::error_code ec;

@@ -17,8 +17,10 @@
 // order for SAL:COMSALESKEY, and for SAL:ITEMKEY a stable sort by product).
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "engine/core/date.h"
 #include "engine/core/error_state.h"
 #include "engine/core/picture.h"
+#include "engine/core/picture_number.h"
 #include "engine/core/value.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
@@ -328,12 +331,79 @@ void stamp_date(const ReportDecl& d, int32_t& stamped) {
   assign(kLongTop, d.report_date);
 }
 
+// A total of a total line: a picture-string variable in the line's text.
+// Added to through the conversion matrix, its text would be read back, the
+// amount added and the sum formatted into the text again at every sale;
+// here the sum is kept as the number that text would read back as, and put
+// into the text (by the same conversion) only before its line is printed.
+// Where only the texts can tell what they read back as, the amount is added
+// the long way.
+class RunningTotal {
+ public:
+  explicit RunningTotal(Operand var) : var_(var) {
+    if (var_ == kOmitted) return;
+    ValueDescriptor d;
+    fetch_operand(var_, d, Access::kRead);
+    if (d.type == ValueType::kPictureVar) picture_ = decode_picture(far_view(d.picture));
+  }
+  // Sets the total to 0, as its text reads back.
+  void zero() {
+    if (var_ == kOmitted) return;
+    assign_constant(0, var_);
+    value_ = read_back();
+    pending_ = false;
+  }
+  void add(Operand amount) {
+    if (var_ == kOmitted) return;
+    ValueDescriptor a;
+    fetch_operand(amount, a, Access::kRead);
+    const double sum = value_ + value_as_real(a);
+    std::optional<double> back;
+    if (picture_ && std::isfinite(sum)) back = numeric_read_back(*picture_, sum);
+    if (back) {
+      value_ = *back;
+      last_ = sum;
+      pending_ = true;
+      return;
+    }
+    flush();
+    add_to(amount, var_);
+    value_ = read_back();
+  }
+  // Puts the last sum into the text.
+  void flush() {
+    if (!pending_) return;
+    ValueDescriptor s = real_value(last_), d;
+    fetch_operand(var_, d, Access::kWrite);
+    convert(s, d);
+    pending_ = false;
+  }
+
+ private:
+  double read_back() const {
+    ValueDescriptor d;
+    fetch_operand(var_, d, Access::kRead);
+    return value_as_real(d);
+  }
+
+  Operand var_;
+  std::optional<Picture> picture_;
+  double value_ = 0;  // what the text reads back as once it holds last_
+  double last_ = 0;
+  bool pending_ = false;
+};
+
 void run_report(Report which) {
   const ReportPlan& plan = kPlans[which];
   const ReportDecl& d = decls()[which];
+  const Operand amount = file_operand(plan.amount), quantity = file_operand("SAL:QUANTITY");
+  const Operand to_date = plan.to_date_amount ? file_operand(plan.to_date_amount) : kOmitted;
+  const Operand group_field = plan.group_field ? file_operand(plan.group_field) : kOmitted;
+  RunningTotal group_quantity(d.group_quantity), group_amount(d.group_amount);
+  RunningTotal total_amount(d.total_amount), total_to_date(d.total_to_date);
   assign_constant(0, d.done);
-  assign_constant(0, d.total_amount);
-  if (d.total_to_date != kOmitted) assign_constant(0, d.total_to_date);
+  total_amount.zero();
+  total_to_date.zero();
   print_line(d.carriage_return);
   if (plan.one_day)
     gather_day(plan.key);
@@ -344,23 +414,27 @@ void run_report(Report which) {
   read_next(plan, d);
   open_report(d.report);
   while (!is_set(d.done)) {
-    if (plan.group_field) assign(file_operand(plan.group_field), d.group_key);
-    if (d.group_quantity != kOmitted) assign_constant(0, d.group_quantity);
-    if (d.group_amount != kOmitted) assign_constant(0, d.group_amount);
+    if (group_field != kOmitted) assign(group_field, d.group_key);
+    group_quantity.zero();
+    group_amount.zero();
     if (plan.lookup == Lookup::kPerGroup) look_up_product();
     print_line(d.group_header);
     do {
       print_line(d.detail);
-      if (d.group_quantity != kOmitted) add_to(file_operand("SAL:QUANTITY"), d.group_quantity);
-      if (d.group_amount != kOmitted) add_to(file_operand(plan.amount), d.group_amount);
-      add_to(file_operand(plan.amount), d.total_amount);
-      if (plan.to_date_amount) add_to(file_operand(plan.to_date_amount), d.total_to_date);
+      group_quantity.add(quantity);
+      group_amount.add(amount);
+      total_amount.add(amount);
+      if (to_date != kOmitted) total_to_date.add(to_date);
       stamp_date(d, stamped);
       read_next(plan, d);
     } while (!is_set(d.done) &&
-             !(plan.group_field && leaves_group(file_operand(plan.group_field), d.group_key)));
+             !(group_field != kOmitted && leaves_group(group_field, d.group_key)));
+    group_quantity.flush();
+    group_amount.flush();
     if (d.group_total != kOmitted) print_line(d.group_total);
   }
+  total_amount.flush();
+  total_to_date.flush();
   print_line(d.grand_total);
   close_report(d.report);
 }

@@ -1,10 +1,9 @@
 // The PDF destination (ZV_PRINTER=pdf:DIR): each print job becomes one PDF
 // file in DIR, named by its report and the time the job ended,
 // NAME-YYYYMMDD-HHMMSS.pdf (the clock of clock.h), "-2", "-3"... added when
-// a job of the same name ended in the same second.  The file is written
-// under a temporary name created exclusively in DIR, flushed to the disk,
-// and then given its name without ever replacing a file: a reader sees the
-// whole file or none, and no earlier PDF is overwritten.
+// a job of the same name ended in the same second.  The file is made as
+// new_file.h says: a reader sees the whole file or none, and no earlier PDF
+// is overwritten.
 #pragma once
 
 #include <string>
@@ -25,7 +24,9 @@ int save_job_as_pdf(const std::string& dir, const PrintJob& job, std::string* na
 // the name's characters other than letters, digits, "-" and "_" left out
 // ("PRINT" when nothing is left).
 std::string pdf_file_name(const std::string& report, int year, int month, int day, int hours,
-                          int minutes, int seconds);
+                          int minutes, int seconds, const std::string& extension = ".pdf");
+// The same at the time of the clock (clock.h).
+std::string stamped_file_name(const std::string& report, const std::string& extension);
 
 class PdfPrinter final : public Printer {
  public:

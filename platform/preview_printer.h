@@ -37,6 +37,11 @@ class PreviewPrinter final : public Printer {
   bool job_open() const override { return open_; }
   std::string notice() const override { return notice_; }
   std::string error_text() const override { return destination_->error_text(); }
+  std::optional<LateFailure> take_late_failure() override {
+    return destination_->take_late_failure();
+  }
+  void retry_failed() override { destination_->retry_failed(); }
+  void drop_failed() override { destination_->drop_failed(); }
   Printer& destination() { return *destination_; }
   std::unique_ptr<Printer> release_destination() { return std::move(destination_); }
 

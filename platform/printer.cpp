@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
 
 #include "platform/cp437.h"
+#include "platform/csv_printer.h"
 #include "platform/pdf_printer.h"
 #include "platform/preview_printer.h"
 
@@ -193,6 +195,7 @@ CommandPrinter::CommandPrinter(std::string command, PrintCharset charset)
 
 CommandPrinter::~CommandPrinter() {
   if (open_) run_print_command(command_, job_);
+  for (Run& r : running_) r.result.wait();
 }
 
 PrintResult CommandPrinter::write(const uint8_t* data, size_t size) {
@@ -204,16 +207,61 @@ PrintResult CommandPrinter::write(const uint8_t* data, size_t size) {
   return PrintResult{0, size};
 }
 
+std::optional<PrintCommandResult> CommandPrinter::start(std::vector<uint8_t> job) {
+  Run run{std::move(job), {}};
+  run.result = std::async(std::launch::async, [command = command_, input = run.job] {
+    return run_print_command(command, input);
+  });
+  if (run.result.wait_for(std::chrono::milliseconds(kHandOverMs)) == std::future_status::ready)
+    return run.result.get();
+  running_.push_back(std::move(run));
+  return std::nullopt;
+}
+
 PrintResult CommandPrinter::end_job() {
   if (!open_) return {};
-  PrintCommandResult r = run_print_command(command_, job_);
-  if (r.error != 0) {
-    error_text_ = std::move(r.error_output);
-    return PrintResult{r.error, 0};
+  std::optional<PrintCommandResult> r = start(job_);
+  if (r && r->error != 0) {
+    error_text_ = std::move(r->error_output);
+    return PrintResult{r->error, 0};
   }
-  error_text_.clear();
+  if (r) error_text_.clear();
   discard_job();
   return {};
+}
+
+std::optional<Printer::LateFailure> CommandPrinter::take_late_failure() {
+  if (failed_) return std::nullopt;
+  for (auto it = running_.begin(); it != running_.end(); ++it) {
+    if (it->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+    PrintCommandResult r = it->result.get();
+    std::vector<uint8_t> job = std::move(it->job);
+    running_.erase(it);
+    if (r.error == 0) return take_late_failure();
+    error_text_ = r.error_output;
+    failed_ = std::move(job);
+    return LateFailure{r.error, std::move(r.error_output)};
+  }
+  return std::nullopt;
+}
+
+void CommandPrinter::retry_failed() {
+  if (!failed_) return;
+  std::vector<uint8_t> job = std::move(*failed_);
+  failed_.reset();
+  std::optional<PrintCommandResult> r = start(job);
+  if (r && r->error != 0) {
+    // Failed again at once: it stays the late failure, reported as such.
+    Run done{std::move(job), {}};
+    std::promise<PrintCommandResult> p;
+    p.set_value(std::move(*r));
+    done.result = p.get_future();
+    running_.push_back(std::move(done));
+  }
+}
+
+void CommandPrinter::drop_failed() {
+  failed_.reset();
 }
 
 void CommandPrinter::discard_job() {
@@ -392,6 +440,10 @@ std::unique_ptr<Printer> make_text_printer(const std::string& s,
 std::unique_ptr<Printer> make_printer(const char* setting, const char* charset_setting) {
   std::string s = setting ? setting : "";
   const std::optional<PrintCharset> charset = charset_named(charset_setting);
+  if (s.rfind(kCsvPrefix, 0) == 0) {
+    std::string dir = s.substr(std::string_view(kCsvPrefix).size());
+    return std::make_unique<CsvPrinter>(dir.empty() ? "." : dir);
+  }
   if (s.rfind(kPdfPrefix, 0) == 0) {
     std::string dir = s.substr(std::string_view(kPdfPrefix).size());
     return std::make_unique<PdfPrinter>(dir.empty() ? "." : dir);
@@ -419,6 +471,10 @@ Printer& printer() {
 
 void set_printer(std::unique_ptr<Printer> p) {
   printer_slot() = std::move(p);
+}
+
+Printer* current_printer() {
+  return printer_slot().get();
 }
 
 void finish_printer_job() {

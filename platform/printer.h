@@ -8,6 +8,8 @@
 //                    current directory (the data folder)
 //   pdf:DIR          each print job becomes one PDF file in DIR, named by the
 //                    job's report and the time (pdf_printer.h)
+//   csv:DIR          each print job becomes one CSV file in DIR of the
+//                    report's detail and total lines (csv_printer.h)
 //   preview[:DEST]   each print job is shown on the screen first, then
 //                    printed to DEST (any other value of this table; default
 //                    PRINTER.TXT), saved as a PDF, or dropped
@@ -35,7 +37,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,14 @@ enum class PrintCharset { kCp437, kUtf8 };
 struct PrintJobInfo {
   std::string name;
   int form_lines = 0;
+};
+
+// One field of a printed line, for the destinations that take lines as
+// table rows (csv_printer.h): its text (code page 437), a number written
+// plainly ("-1234.50") or a date as YYYY-MM-DD.
+struct PrintCell {
+  std::string text;
+  bool number = false;
 };
 
 // A whole job as the destinations that draw pages keep it: the bytes sent
@@ -86,6 +98,20 @@ class Printer {
     (void)glyphs;
     return write(data, size);
   }
+  // A job handed over earlier that failed since (a print command still
+  // running when its job ended, hand_over_ms below): what it said.  The
+  // failed job waits for retry_failed() or drop_failed().
+  struct LateFailure {
+    int error = 0;
+    std::string error_text;
+  };
+  virtual std::optional<LateFailure> take_late_failure() { return std::nullopt; }
+  virtual void retry_failed() {}
+  virtual void drop_failed() {}
+  // Whether the engine should hand over the detail and total lines of a
+  // report as rows of fields as well (write_row, before the line's bytes).
+  virtual bool takes_rows() const { return false; }
+  virtual void write_row(const std::vector<PrintCell>& row) { (void)row; }
   // Names the current job (or the next one, when none is open); the first
   // description of a job stands.
   void describe_job(const PrintJobInfo& info);
@@ -150,15 +176,28 @@ class FilePrinter final : public Printer {
   int fd_ = -1;
 };
 
+struct PrintCommandResult {
+  int error = 0;             // 0, or an errno value (below)
+  std::string error_output;  // the command's standard error, its first 4 KiB
+};
+
 // Collects a job and hands it, at its end, to one run of a command on its
 // standard input.  The job counts as printed when the command took all of
 // it and exited with status 0.  What the command wrote to its standard
 // error is kept for the error prompt (error_text()).
+//
+// A command that takes longer than kHandOverMs does not hold the program
+// up: the job is handed over (end_job succeeds) and the command runs on in
+// the background; when it fails later, take_late_failure() says so, and
+// the job can be run again or dropped.
 class CommandPrinter final : public Printer {
  public:
+  static constexpr int kHandOverMs = 500;
+
   explicit CommandPrinter(std::string command, PrintCharset charset = PrintCharset::kCp437);
   // A job still open when the printer goes away (the end of the program)
-  // is handed to the command; a failure then drops it.
+  // is handed to the command; the commands still running are waited for;
+  // a failure then drops the job.
   ~CommandPrinter() override;
   PrintResult write(const uint8_t* data, size_t size) override;
   PrintResult end_job() override;
@@ -169,18 +208,28 @@ class CommandPrinter final : public Printer {
   PrintCharset charset() const { return charset_; }
   // The standard error of the last run that failed.
   std::string error_text() const override { return error_text_; }
+  std::optional<LateFailure> take_late_failure() override;
+  void retry_failed() override;
+  void drop_failed() override;
+  // Commands running in the background.
+  size_t running() const { return running_.size(); }
 
  private:
+  struct Run {
+    std::vector<uint8_t> job;
+    std::future<PrintCommandResult> result;
+  };
+  // Starts the command on `job`; its result when it came within the
+  // hand-over time, else none (it runs on).
+  std::optional<PrintCommandResult> start(std::vector<uint8_t> job);
+
   std::string command_;
   PrintCharset charset_;
   std::vector<uint8_t> job_;
   bool open_ = false;
   std::string error_text_;
-};
-
-struct PrintCommandResult {
-  int error = 0;             // 0, or an errno value (below)
-  std::string error_output;  // the command's standard error, its first 4 KiB
+  std::vector<Run> running_;
+  std::optional<std::vector<uint8_t>> failed_;  // a late failure's job
 };
 
 // Runs `/bin/sh -c command` with `input` on its standard input, its
@@ -205,6 +254,8 @@ Printer& printer();
 // Replaces the printer (tests); nullptr makes the next printer() call read
 // the environment again.
 void set_printer(std::unique_ptr<Printer> p);
+// The printer of this run when it was made already; nullptr before.
+Printer* current_printer();
 // Ends an open job of the printer, if one was ever made; used at program
 // end.  A failure there drops the job.
 void finish_printer_job();

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "app/files.h"
@@ -109,14 +110,30 @@ int open_for_writing(FileControlBlock& f) {
 
 std::string open_error_text(int code) {
   // The folder held by the program: a sharing violation.
-  if (code == kDosAccessDenied && last_extended_error() == kExtendedSharingViolation)
+  if (code == kDosAccessDenied && last_extended_error() == kExtendedSharing)
     return "in use by the program";
   std::string text = run_error_text(code, "");
   if (code == kKeyFileMustBeRebuilt) text += " (run tbxutil rebuild)";
   return text;
 }
 
+std::string open_failure(const std::string& name, int code) {
+  const bool sharing = code == kDosAccessDenied && last_extended_error() == kSharingViolation;
+  // A missing file keeps its DOS text ("error 2 (FILE NOT FOUND)").
+  if (!sharing && code >= kDosTooManyFiles && code <= 18 && last_system_error() != 0 &&
+      !last_failed_path().empty()) {
+    const std::string reason =
+        last_error_is_disk_full()
+            ? "disk full"
+            : "cannot be opened: " + std::string(std::strerror(last_system_error()));
+    return last_failed_path() + ": " + reason;
+  }
+  return name + ": " + open_error_text(code);
+}
+
 std::string run_error_text(int code, const std::string& text) {
+  // A full disk: the text names the file and says so.
+  if (code == kDosAccessDenied && last_error_is_disk_full() && !text.empty()) return text;
   std::string_view what = error_table_text(code);
   std::string out = "error " + std::to_string(code);
   if (!what.empty()) out += " (" + std::string(what) + ")";

@@ -58,6 +58,13 @@ int open_for_writing(FileControlBlock& f);
 // the program holds the folder, the error and its text otherwise (with the
 // remedy for a key file that must be rebuilt).
 std::string open_error_text(int code);
+// The whole message of an OPEN (or a folder lock) of the file `name` that
+// failed with `code`: "NAME: in use by the program" only when another
+// program holds the folder; a failure of the system names the file it
+// concerned, which may be a key, memo or lock file, with the system's
+// reason ("/dir/COMPANY.K01: cannot be opened: Permission denied",
+// "/dir/ZELVANTOR.LCK: disk full"); otherwise "NAME: " and open_error_text.
+std::string open_failure(const std::string& name, int code);
 
 // A message for a run-time error raised by the data layer: "error 36
 // (INVALID DATA FILE): /dir/SALES.DAT".

@@ -189,7 +189,7 @@ int export_command(const std::vector<std::string>& args) {
   std::string damage;
   try {
     if (int err = open_for_reading(*f)) {
-      std::fprintf(stderr, "tbxutil export: %s: %s\n", name.c_str(), open_error_text(err).c_str());
+      std::fprintf(stderr, "tbxutil export: %s\n", open_failure(name, err).c_str());
       return kExitFindings;
     }
     RowWriter out(*f, tool_fields(f->layout, pf->forms), json);

@@ -96,7 +96,7 @@ uint8_t reverse_attr(uint8_t a) {
 }
 
 int fail(int line, const std::string& what) {
-  std::fprintf(stderr, "help-pack: line %d: %s\n", line, what.c_str());
+  std::fprintf(stderr, "tbxutil help-pack: line %d: %s\n", line, what.c_str());
   return kExitFindings;
 }
 
@@ -339,7 +339,7 @@ int help_pack(const std::vector<std::string>& args) {
       bool known = false;
       for (const auto& u : topics) known = known || u.name == l.target;
       if (!known)
-        std::fprintf(stderr, "help-pack: warning: topic %s links to unknown topic %s\n",
+        std::fprintf(stderr, "tbxutil help-pack: warning: topic %s links to unknown topic %s\n",
                      t.name.c_str(), l.target.c_str());
     }
 
@@ -359,13 +359,13 @@ int help_pack(const std::vector<std::string>& args) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.flush();
     if (!out) {
-      std::fprintf(stderr, "help-pack: cannot write %s\n", tmp.c_str());
+      std::fprintf(stderr, "tbxutil help-pack: cannot write %s\n", tmp.c_str());
       std::remove(tmp.c_str());
       return kExitFindings;
     }
   }
   if (std::rename(tmp.c_str(), files[1].c_str()) != 0) {
-    std::fprintf(stderr, "help-pack: cannot write %s\n", files[1].c_str());
+    std::fprintf(stderr, "tbxutil help-pack: cannot write %s\n", files[1].c_str());
     std::remove(tmp.c_str());
     return kExitFindings;
   }

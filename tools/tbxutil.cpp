@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string_view>
 
+#include "engine/data/block_cache.h"
 #include "tools/command.h"
 #include "zv_version.h"
 
@@ -133,5 +135,9 @@ int run(int argc, char** argv) {
 }  // namespace zv::tools
 
 int main(int argc, char** argv) {
+  // The tools walk and fill files in one pass: the program's cache sized to
+  // the files buys them nothing, so they keep the fixed default and their
+  // memory stays bounded.
+  if (!std::getenv("ZV_CACHE_KB")) zv::set_cache_limit(zv::kDefaultCacheKb * 1024);
   return zv::tools::run(argc, argv);
 }

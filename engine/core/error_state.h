@@ -32,8 +32,7 @@ const std::string& own_message();
 
 // Last DOS-style error of the file and device layer: the DOS error number
 // of the last failed call (0 after one that succeeded) and, for an access
-// refusal (5), the extended error (kExtendedSharingViolation).
-inline constexpr int kExtendedSharingViolation = 32;
+// refusal (5), the extended error (32 = sharing violation).
 void set_dos_error(int dos_error, int extended_error = 0);
 int last_dos_error();
 int last_extended_error();
@@ -44,6 +43,20 @@ int last_extended_error();
 // sharing-violation extended error.
 void set_dos_error_from_errno(int err, bool sharing = false);
 int dos_error_from_errno(int err);
+
+// The extended errors of an access refusal (5): another program's hold, and
+// a full disk (a write that found no room, as DOS reports a short write).
+inline constexpr int kExtendedSharing = 32;
+inline constexpr int kExtendedDiskFull = 39;
+bool last_error_is_disk_full();
+
+// The system's own reason (errno) of the last failure recorded through
+// set_dos_error_from_errno, 0 when none was, and the file it concerned
+// where the caller named one (set_failed_path).  Tools give these to the
+// user rather than the DOS number alone.
+int last_system_error();
+void set_failed_path(std::string path);
+const std::string& last_failed_path();
 
 // Start-of-run state: no error, empty own message, no DOS error.
 void reset_error_state();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 
 #include "engine/core/date.h"
 #include "engine/core/run_error.h"
@@ -317,12 +318,17 @@ std::vector<uint8_t> key_value_of(FileControlBlock& f, int key) {
 }
 
 void commit_files(FileControlBlock& f) {
+  // A bulk import's statements leave their key changes gathered until the
+  // batch is synced: each changed node is written once a batch.
+  if (f.commit_mode == CommitMode::Deferred) return;
   for (auto& k : f.keys)
     if (k.file.is_open()) write_key_changes(k);
-  if (f.commit_mode != CommitMode::Deferred) sync_files(f);
+  sync_files(f);
 }
 
 void sync_files(FileControlBlock& f) {
+  for (auto& k : f.keys)
+    if (k.file.is_open()) write_key_changes(k);
   if (!f.data.commit()) file_error(f.data.last_error(), f.path);
   if (f.memo_file.is_open() && !f.memo_file.commit())
     file_error(f.memo_file.last_error(), f.memo_path);
@@ -336,6 +342,9 @@ void drop_caches(FileControlBlock& f) {
 }
 
 StatementWrites::~StatementWrites() {
+  // A bulk import's changes wait for its batch, unless an error cuts the
+  // statement off.
+  if (f_.commit_mode == CommitMode::Deferred && std::uncaught_exceptions() == 0) return;
   for (auto& k : f_.keys) {
     if (!k.file.is_open() || (k.changed_nodes.empty() && !k.header_changed)) continue;
     // Only after a raised error: that error is the one reported.

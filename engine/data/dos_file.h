@@ -135,7 +135,10 @@ class DosFile {
   bool sync();
 
  private:
-  int fail_with(int err);
+  int fail_with(int err);      // a POSIX errno
+  int fail_on(const std::string& path, int err);  // fail_with, naming the file
+  int fail_as(int dos_error);  // a DOS error of our own
+  int succeeded();             // 0
   long read_disk(uint64_t offset, void* buf, size_t len);
   bool write_disk(uint64_t offset, const void* buf, size_t len);
   bool truncate_disk(uint64_t length);

@@ -38,6 +38,7 @@ void close_everything(FileControlBlock& f) {
   if (f.data.is_open()) unregister_open_file(f.path);
   f.data.close();
   drop_caches(f);
+  f.slot_cache.set_file_size(0);
   f.change_locks = 0;
   if (f.holds_folder) release_folder(f.path);
   f.holds_folder = false;
@@ -73,6 +74,7 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     return err;
   }
   read_header(f);
+  f.slot_cache.set_file_size(uint64_t(std::max(0LL, f.data.size())));
   if (f.header.attributes & kFileAttrNoOpen) {
     close_everything(f);
     return 0;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <map>
+#include <set>
 
 #include "engine/core/error_state.h"
 #include "engine/core/run_error.h"
@@ -22,8 +24,17 @@ struct HeldFolder {
   int fd = -1;
   int users = 0;
   bool left_open = false;
-  pid_t pid = 0;  // the process that took the lock
+  bool cut_off = false;  // a change failed half way: the marker stays at release
+  pid_t pid = 0;         // the process that took the lock
 };
+
+// The folders whose marker this process left set after a change it cut
+// off: the next start of another program checks them.  This process, which
+// goes on only in tests, takes them again as it left them.
+std::set<std::string>& cut_off_folders() {
+  static std::set<std::string> folders;
+  return folders;
+}
 
 // The folders this process holds.  A child made by fork() inherits the
 // table but not the right to the folders: it is another program.
@@ -86,6 +97,7 @@ int acquire_folder(const std::string& data_path) {
   if (fd < 0) {
     int err = errno;
     set_dos_error_from_errno(err);
+    set_failed_path(path);
     int dos = dos_error_from_errno(err);
     return dos ? dos : kDosAccessDenied;
   }
@@ -98,11 +110,16 @@ int acquire_folder(const std::string& data_path) {
   h.fd = fd;
   h.users = 1;
   h.left_open = ::fstat(fd, &st) == 0 && st.st_size > 0;
+  if (cut_off_folders().count(folder)) {
+    h.left_open = false;
+    h.cut_off = true;
+  }
   h.pid = ::getpid();
   if (!write_marker(fd, "OPEN " + std::to_string(::getpid()) + "\n")) {
     int err = errno;
     ::close(fd);
     set_dos_error_from_errno(err);
+    set_failed_path(path);
     return kDosAccessDenied;
   }
   if (!existed) sync_folder_of(path);
@@ -123,9 +140,10 @@ void release_folder(const std::string& data_path) {
   if (--it->second.users > 0) return;
   // Every file of the folder is closed and the journal's checkpoint has
   // synced every change: the run closed cleanly, unless the files it found
-  // left open are still to be checked, or an action could not be written.
+  // left open are still to be checked, a change was cut off, or an action
+  // could not be written.
   const bool synced = close_journal(it->first);
-  if (!it->second.left_open && synced) write_marker(it->second.fd, "");
+  if (!it->second.left_open && !it->second.cut_off && synced) write_marker(it->second.fd, "");
   ::flock(it->second.fd, LOCK_UN);
   ::close(it->second.fd);
   held().erase(it);
@@ -138,7 +156,10 @@ bool folder_left_open(const std::string& data_path) {
 
 void folder_checked(const std::string& data_path) {
   auto it = held().find(folder_of(data_path));
-  if (it != held().end()) it->second.left_open = false;
+  if (it == held().end()) return;
+  it->second.left_open = false;
+  it->second.cut_off = false;
+  cut_off_folders().erase(it->first);
 }
 
 FolderState probe_folder(const std::string& folder) {
@@ -154,7 +175,14 @@ FolderState probe_folder(const std::string& folder) {
   return state;
 }
 
-ChangeLock::ChangeLock(FileControlBlock& f) : f_(f) {
+void folder_change_cut_off(const std::string& data_path) {
+  auto it = held().find(folder_of(data_path));
+  if (it == held().end()) return;
+  it->second.cut_off = true;
+  cut_off_folders().insert(it->first);
+}
+
+ChangeLock::ChangeLock(FileControlBlock& f) : f_(f), unwinding_(std::uncaught_exceptions()) {
   if (f.read_only) raise_error(kDosAccessDenied, f.path);
   if (f.change_locks++ == 0 && !f.data.lock(DosFile::Lock::kExclusive)) {
     f.change_locks = 0;
@@ -163,6 +191,9 @@ ChangeLock::ChangeLock(FileControlBlock& f) : f_(f) {
 }
 
 ChangeLock::~ChangeLock() {
+  // Left by an error (a full disk, damage met half way): whatever the
+  // change wrote is not known to be whole.
+  if (std::uncaught_exceptions() > unwinding_) folder_change_cut_off(f_.path);
   // A file closed inside the statement has dropped its locks already.
   if (f_.change_locks > 0 && --f_.change_locks == 0 && f_.data.is_open())
     f_.data.lock(DosFile::Lock::kNone);

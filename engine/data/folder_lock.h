@@ -57,6 +57,11 @@ bool folder_left_open(const std::string& data_path);
 // from now on the folder counts as opened cleanly.
 void folder_checked(const std::string& data_path);
 
+// A change of a file of the folder was cut off by an error (a full disk,
+// damage met half way): the folder keeps its marker when it is released,
+// so that the next start checks and repairs it.
+void folder_change_cut_off(const std::string& data_path);
+
 // What a reader can tell of a folder without changing a byte.
 enum class FolderState {
   kNeverOpened,  // no lock file: no run has written the folder
@@ -79,6 +84,7 @@ class ChangeLock {
 
  private:
   FileControlBlock& f_;
+  int unwinding_;  // exceptions in flight when the change began
 };
 
 }  // namespace zv

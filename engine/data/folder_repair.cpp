@@ -76,6 +76,8 @@ std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* 
         MemoReclaim memo = reclaim_memo_blocks(f);
         r.memo_free_chain = memo.rebuilt;
         r.memo_blocks = memo.lost;
+        r.memo_partial = memo.partial;
+        r.leftovers = remove_leftover_files(f);
       }
       r.findings = check();
       for (const std::string& problem : r.findings)

@@ -213,6 +213,7 @@ int open_key_file(KeyControlBlock& k, bool read_only) {
   }
   k.root_copy = root;
   k.node_cache.clear();
+  k.node_cache.set_file_size(uint64_t(size));
   k.changed_nodes.clear();
   k.header_changed = false;
   k.nodes_written = h.nodes;
@@ -231,6 +232,7 @@ void close_key_file(KeyControlBlock& k) {
   k.changed_nodes.clear();
   k.header_changed = false;
   k.node_cache.clear();
+  k.node_cache.set_file_size(0);
 }
 
 void get_node(KeyControlBlock& k, uint32_t n, KeyNode& out) {

@@ -1,5 +1,8 @@
 #include "engine/data/key_rebuild.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -169,6 +172,26 @@ std::vector<uint8_t> build_key_file(const KeyControlBlock& k, const KeyEntries& 
 }
 
 }  // namespace
+
+std::vector<std::string> leftover_files(const std::string& data_path, const FileLayout& layout) {
+  std::vector<std::string> found;
+  auto look = [&](const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) found.push_back(path);
+  };
+  for (size_t i = 0; i < layout.keys.size(); ++i)
+    if (layout.keys[i].is_key()) look(key_file_name(data_path, int(i + 1), false) + ".NEW");
+  look(data_path + ".NEW");
+  return found;
+}
+
+std::vector<std::string> remove_leftover_files(const FileControlBlock& f) {
+  std::vector<std::string> removed;
+  for (const std::string& path : leftover_files(f.path, f.layout))
+    if (::unlink(path.c_str()) == 0) removed.push_back(path.substr(path.find_last_of('/') + 1));
+  if (!removed.empty()) sync_folder_of(f.path);
+  return removed;
+}
 
 void rebuild_key_files(FileControlBlock& f,
                        const std::function<void(uint32_t done, uint32_t total)>& progress) {

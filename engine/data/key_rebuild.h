@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/data/file_control_block.h"
 
@@ -26,5 +28,12 @@ namespace zv {
 // every data file access does.
 void rebuild_key_files(FileControlBlock& f,
                        const std::function<void(uint32_t done, uint32_t total)>& progress = {});
+
+// The temporary files that a rebuild (NAME.K01.NEW ...) or a CREATE
+// (NAME.DAT.NEW) cut off before its rename leaves beside a data file, by
+// full path.  They hold nothing the files need.
+std::vector<std::string> leftover_files(const std::string& data_path, const FileLayout& layout);
+// Removes them; returns the names (SALES.K01.NEW) of those it removed.
+std::vector<std::string> remove_leftover_files(const FileControlBlock& f);
 
 }  // namespace zv

@@ -241,6 +241,12 @@ MemoReclaim reclaim_memo_blocks(FileControlBlock& f) {
   if (!f.has_memo()) return result;
   Memo m{f};
   const uint32_t blocks = m.block_count();
+  const uint64_t whole = m.offset(blocks + 1);
+  if (long long size = f.memo_file.size(); size >= 0 && uint64_t(size) > whole) {
+    if (!f.memo_file.truncate(whole) || !f.memo_file.commit())
+      file_error(f.memo_file.last_error(), f.memo_path);
+    result.partial = uint32_t(uint64_t(size) - whole);
+  }
   constexpr uint8_t kHeld = 1, kFree = 2;  // by a live memo, on the free chain
   std::vector<uint8_t> state(size_t(blocks) + 1, 0);
   const size_t per_memo = (f.memo.size() + kMemoTextPerBlock - 1) / kMemoTextPerBlock;

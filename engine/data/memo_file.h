@@ -68,9 +68,12 @@ void free_memo_chain(FileControlBlock& f, uint32_t first);
 // the data file, whose bookkeeping must be sound.  A live record's chain
 // that leaves the file or meets another chain is left for the check to
 // report.
+// A block cut off as it was appended (the file ends inside it) holds
+// nothing a chain may name: the file is cut back to its whole blocks.
 struct MemoReclaim {
   bool rebuilt = false;  // the free chain was made anew (in ascending block order)
   uint32_t lost = 0;     // blocks that neither a memo nor the free chain held
+  uint32_t partial = 0;  // bytes of a partial block cut from the end of the file
 };
 MemoReclaim reclaim_memo_blocks(FileControlBlock& f);
 

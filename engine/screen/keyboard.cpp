@@ -192,6 +192,13 @@ std::function<void()>& default_break_poll() {
   return poll;
 }
 
+// What the key wait polls at every round besides Ctrl-Break; reset_keyboard()
+// keeps it.
+std::function<void()>& key_wait_poll() {
+  static std::function<void()> poll;
+  return poll;
+}
+
 void run_break_poll() {
   if (kb().break_poll)
     kb().break_poll();
@@ -306,6 +313,7 @@ uint16_t wait_key() {
     // (pending messages) ends at once as well instead of waiting for a key.
     if (platform::terminate_requested()) program_exit(255);
     if (platform::break_pending()) run_break_poll();
+    if (key_wait_poll()) key_wait_poll()();
     if (display_blanked() == false) blank_if_idle(p.now_ms());
     std::optional<BiosKey> k = p.read_key(wait_slice(p.now_ms()));
     if (!k) continue;
@@ -449,6 +457,10 @@ void push_key_codes(platform::HeadlessPlatform& hp, std::initializer_list<uint16
     if (name.empty()) throw std::invalid_argument("no key has code " + std::to_string(c));
     hp.push_key(name);
   }
+}
+
+void set_key_wait_poll(std::function<void()> poll) {
+  key_wait_poll() = std::move(poll);
 }
 
 void set_default_break_poll(std::function<void()> poll) {

@@ -115,6 +115,11 @@ void set_break_poll(std::function<void()> poll);
 // The default poll: none until the start-up wiring (keyboard_wiring.h) puts
 // the Program Stop prompt's in place; reset_keyboard() keeps it.
 void set_default_break_poll(std::function<void()> poll);
+// A poll the key wait runs at every round while it waits, for a layer
+// above that has something to show unasked (the print device: a print job
+// that failed after it was handed over).  None until that layer sets it;
+// reset_keyboard() keeps it.
+void set_key_wait_poll(std::function<void()> poll);
 
 // --- the speaker --------------------------------------------------------------
 // `beep` (frequency in Hz, default 150; duration in hundredths of a

@@ -13,8 +13,12 @@
 #include "engine/core/error_state.h"
 #include "engine/screen/critical_error.h"
 #include "engine/screen/key_bar.h"
+#include "engine/screen/keyboard.h"
+#include "engine/screen/message_box.h"
 #include "engine/screen/print_notice.h"
+#include "engine/screen/print_preview.h"
 #include "engine/screen/report_entry.h"
+#include "platform/platform.h"
 #include "platform/printer.h"
 
 namespace zv {
@@ -77,6 +81,8 @@ CriticalError printer_failure() {
 }
 
 int write_printer(const uint8_t* data, const uint8_t* glyphs, size_t size) {
+  install_print_preview();
+  set_key_wait_poll(poll_print_jobs);  // a job handed over may fail later
   size_t done = 0;
   while (done < size) {
     PrintResult r = printer().write_text(data + done, (glyphs ? glyphs : data) + done, size - done);
@@ -148,6 +154,32 @@ int write_print_output(uint16_t handle, const uint8_t* data, const uint8_t* glyp
   return write_file(handle, data, size);
 }
 
+bool printer_takes_rows() {
+  return printer().takes_rows();
+}
+
+void write_print_row(const std::vector<PrintCell>& row) {
+  set_key_wait_poll(poll_print_jobs);
+  printer().write_row(row);
+}
+
+void poll_print_jobs() {
+  static bool busy = false;
+  Printer* p = current_printer();
+  if (busy || !p) return;
+  busy = true;
+  while (std::optional<Printer::LateFailure> f = p->take_late_failure()) {
+    CriticalError e = printer_error(kCritNotReady);
+    e.detail = first_error_lines(f->error_text, 3, 37);
+    e.help_topic = kPrinterErrorTopic;
+    if (ask_retry(e))
+      p->retry_failed();
+    else
+      p->drop_failed();
+  }
+  busy = false;
+}
+
 void describe_print_job(const std::string& name, int form_lines) {
   printer().describe_job(PrintJobInfo{name, form_lines});
 }
@@ -155,20 +187,24 @@ void describe_print_job(const std::string& name, int form_lines) {
 void close_print_output(uint16_t handle) {
   if (handle == kPrinterHandle) {
     const bool job = printer().job_open();
+    if (!job) return;
+    // A print command may take its time: the screen says so meanwhile.
+    const SavedCells waiting = save_print_notice_area();
+    draw_print_notice(kPrintingText);
+    platform::platform().flush();
     while (true) {
       PrintResult r = printer().end_job();
-      if (r.ok()) {
-        if (job) {
-          set_print_notice(printer().notice());
-          show_print_notice(printer().notice());
-        }
-        return;
-      }
+      if (r.ok()) break;
       if (!ask_retry(printer_failure())) {
         printer().discard_job();
+        restore_cells(waiting);
         return;
       }
     }
+    restore_cells(waiting);
+    set_print_notice(printer().notice());
+    show_print_notice(printer().notice());
+    return;
   }
   auto& list = open_list();
   auto it = std::find_if(list.begin(), list.end(),

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/printer.h"
+
 namespace zv {
 
 // The help topic that F1 shows in the prompt of a failing printer.
@@ -50,6 +52,16 @@ inline int write_print_output(uint16_t handle, const std::vector<uint8_t>& bytes
   return write_print_output(handle, bytes.data(),
                             glyphs.size() == bytes.size() ? glyphs.data() : nullptr, bytes.size());
 }
+
+// Whether the printer takes printed lines as rows of fields too, and a row
+// for it (platform/printer.h).
+bool printer_takes_rows();
+void write_print_row(const std::vector<PrintCell>& row);
+
+// Puts a print job that failed after it was handed over (a slow print
+// command) to the user in the prompt: Retry runs it again, Ignore drops
+// it.  The key wait calls this while it waits.
+void poll_print_jobs();
 
 // Names the printer's current (or next) job: its report and the lines of
 // one of its pages.

@@ -27,6 +27,10 @@ Placement place(const std::string& text) {
 
 }  // namespace
 
+SavedCells save_print_notice_area() {
+  return save_cells(kPrintNoticeRow - 1, 1, 3, platform::kCols);
+}
+
 void draw_print_notice(const std::string& text) {
   const Placement at = place(text);
   const std::string shown = text.substr(0, kMaxText);

@@ -9,7 +9,15 @@
 
 #include <string>
 
+#include "engine/screen/message_box.h"
+
 namespace zv {
+
+// Shown while a job is handed over (a print command may take a while).
+inline constexpr const char* kPrintingText = "Printing...";
+
+// The cells a notice may cover (rows 11 to 13, the whole width).
+SavedCells save_print_notice_area();
 
 inline constexpr int kPrintNoticeMs = 1500;
 inline constexpr int kPrintNoticeRow = 12;

@@ -1,11 +1,15 @@
 #include "engine/screen/report.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/core/date.h"
 #include "engine/core/decl_table.h"
 #include "engine/core/engine.h"
 #include "engine/core/error_state.h"
+#include "engine/core/picture.h"
 #include "engine/core/procedure_table.h"
 #include "engine/core/run_error.h"
 #include "engine/core/value.h"
@@ -186,6 +190,86 @@ bool write_output(uint16_t handle, const std::vector<uint8_t>& bytes) {
   return write_output(handle, LineText{bytes, bytes});
 }
 
+// ---- a line as a table row ----------------------------------------------------
+
+std::string trimmed_text(ValueDescriptor& d) {
+  std::string t = value_as_text(d);
+  for (char& c : t)
+    if (uint8_t(c) < 0x20) c = ' ';
+  t.erase(t.find_last_not_of(' ') + 1);
+  t.erase(0, std::min(t.size(), t.find_first_not_of(' ')));
+  return t;
+}
+
+std::optional<Picture> picture_of(Operand op, const ModulePair& module) {
+  if (op == kNoOperand) return std::nullopt;
+  EntryRef e = resolve_in(op, module);
+  if (e.code != kPictureCode) return std::nullopt;
+  return decode_picture(e.bytes);
+}
+
+// The cell of a value shown through a picture: a number plainly with the
+// picture's decimals, a date as YYYY-MM-DD (none for day 0), anything
+// else as its text.
+PrintCell picture_cell(ValueDescriptor& value, ValueDescriptor& shown,
+                       const std::optional<Picture>& pic) {
+  if (pic && (pic->kind == PictureKind::kNumeric || pic->kind == PictureKind::kExponent)) {
+    double v = value_as_real(value);
+    if (v == 0) v = 0;  // no "-0.00"
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", int(std::min<uint8_t>(pic->decimals(), 15)), v);
+    return PrintCell{buf, true};
+  }
+  if (pic && pic->kind == PictureKind::kDate) {
+    const int32_t day = value_as_long(value);
+    if (day == 0) return PrintCell{};
+    CalendarDate d = day_to_date(day);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year % 10000, d.month % 100, d.day % 100);
+    return PrintCell{buf, false};
+  }
+  return PrintCell{trimmed_text(shown), false};
+}
+
+// One cell a field of the line, in their order, as the line prints now.
+std::vector<PrintCell> line_row(const Line& line) {
+  std::vector<PrintCell> row;
+  const ModulePair& m = line.ref.module;
+  ByteView table = far_view(m.decl_table);
+  std::optional<size_t> off = next_entry(table, line.ref.offset());
+  for (uint16_t i = 0; i < line.entry.field_count && off; ++i, off = next_entry(table, *off)) {
+    std::optional<uint8_t> code = table.u8(*off);
+    if (!code || report_field_size(*code) == 0) break;
+    std::optional<ReportField> f = decode_report_field(*table.sub(*off, report_field_size(*code)));
+    if (!f) break;
+    ValueDescriptor shown;
+    fetch_entry(entry_at(far_add(m.decl_table, uint32_t(*off)), m), shown, Access::kRead);
+    if (const auto* p = std::get_if<ReportPictureField>(&*f); p && p->source != kNoOperand) {
+      ValueDescriptor source;
+      fetch_entry(resolve_in(p->source, m), source, Access::kRead);
+      row.push_back(picture_cell(source, shown, picture_of(p->picture, m)));
+    } else if (const auto* t = std::get_if<TextPictureField>(&*f)) {
+      ValueDescriptor value = shown;
+      row.push_back(picture_cell(value, shown, picture_of(t->picture, m)));
+    } else {
+      row.push_back(PrintCell{trimmed_text(shown), false});
+    }
+  }
+  return row;
+}
+
+// Hands the line to a destination that takes rows: every detail and total
+// line with something in it.
+void write_row(uint16_t handle, const Line& line) {
+  if (handle != kPrinterHandle || !printer_takes_rows()) return;
+  std::vector<PrintCell> row = line_row(line);
+  for (const PrintCell& c : row)
+    if (!c.text.empty()) {
+      write_print_row(row);
+      return;
+    }
+}
+
 // ---- pagination ---------------------------------------------------------------
 
 void ensure_open(const Report& r);
@@ -291,6 +375,7 @@ void print_detail(const Report& r, const Line& line) {
     if (!page_header(r)) return;
   }
   fill_fields(line);
+  write_row(r.load_block().handle, line);
   if (!write_output(r.load_block().handle, line_text(line))) return;
   add_counter(r.entry.line_count_var, r.module(), line.entry.printed_lines);
   ReportBlock b = r.load_block();

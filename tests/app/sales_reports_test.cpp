@@ -303,6 +303,23 @@ TEST_F(SalesReportTest, PeriodByDatePrintsOneGroupPerDay) {
   EXPECT_EQ(printed, expected);
 }
 
+// A total is a number of its line's text: each sale is added to what the
+// text reads back as, rounded to the text's decimals, so three sales of
+// half a cent make three cents (their exact sum would print two).
+TEST_F(SalesReportTest, TotalsAddToTheValueTheirTextReadsBackAs) {
+  for (int i = 0; i < 3; ++i) add_sale("Acme Trading", day, "Widget", 0.0005, 0.005);
+  call("PDSALACCT");
+  EXPECT_NE(printed.find(row({{23, "* * *  ITEM TOTAL"}, {68, "        0.03"}})),
+            std::string::npos);
+  EXPECT_NE(printed.find(total_sales("         0.03")), std::string::npos);
+  printed.clear();
+  set_long(global("REPORT_DATE"), day);
+  call("DYPRODRP");
+  EXPECT_NE(
+      printed.find(row({{35, "* * *  ITEM TOTALS"}, {56, "      0.003"}, {68, "        0.03"}})),
+      std::string::npos);
+}
+
 TEST_F(SalesReportTest, PeriodReportsOfAnEmptySalesFilePrintHeadersAndZeroTotals) {
   add_product("Widget", "EA", 0, 0, 0, 0);
   call("PDSALACCT");

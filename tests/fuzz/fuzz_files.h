@@ -129,8 +129,11 @@ inline void exercise(FileControlBlock& f) {
     // The entry count that lists and reports trust: never more than the
     // file's nodes can hold.
     const uint32_t count = record_count_of(f, int(k));
-    if (uint64_t(count) > uint64_t(key.header.nodes) * key.capacity()) std::abort();
-    const int bound = int(std::min<uint64_t>(uint64_t(count) + 2, 100000));
+    const uint64_t room = uint64_t(key.header.nodes) * key.capacity();
+    if (count > room) std::abort();
+    // A walk may meet more entries than the header counts, never more than
+    // the nodes hold.
+    const int bound = int(std::min<uint64_t>(room + 2, 100000));
     // Forward from the first entry, backward from the last, and from every
     // value read on the way forward.
     std::vector<std::vector<uint8_t>> values;

@@ -48,6 +48,12 @@ done
 # The installed programs run: tbxutil lists its commands, and zelvantor started in an empty
 # folder creates its files and shows the main menu after Enter on the title screen (the key
 # script then runs out, which ends the program as a hang-up does, with status 255).
+# The changelog's latest entry is of the version the programs report.
+version="$("$usr/bin/tbxutil" --version)"
+entry="$(gzip -dc "$usr/share/doc/zelvantor/changelog.gz" | head -n 1)"
+[[ "$entry" == "zelvantor (${version#tbxutil }) "* ]] ||
+  fail "the changelog's latest entry ($entry) is not of $version"
+
 help="$("$usr/bin/tbxutil" --help)" || fail "tbxutil --help failed"
 grep -q '^  verify ' <<<"$help" || fail "tbxutil --help lists no verify command: $help"
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/preview_printer.h"
@@ -179,6 +182,46 @@ TEST_F(PrinterTest, CommandErrorOutputIsKeptForThePrompt) {
 
   EXPECT_EQ(first_error_lines("\n  one\x1b[31m\n\ntwo\nthree\nfour\n", 3, 20),
             (std::vector<std::string>{"one [31m", "two", "three"}));
+}
+
+// A command slower than the hand-over time runs on in the background: the
+// job counts as handed over, a later failure is reported with its words
+// and can be run again; a slow command that succeeds reports nothing.
+TEST_F(PrinterTest, SlowCommandIsHandedOverAndItsLateFailureReported) {
+  auto late = [](Printer& p) {
+    std::optional<Printer::LateFailure> f;
+    for (int i = 0; i < 1000 && !f; ++i) {
+      f = p.take_late_failure();
+      if (!f) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return f;
+  };
+  const std::string runs = path("runs");
+  CommandPrinter failing("cat >> '" + runs + "'; sleep 1; echo 'lp: printer gone' >&2; exit 1");
+  ASSERT_TRUE(put(failing, "job\n").ok());
+  ASSERT_TRUE(failing.end_job().ok());
+  EXPECT_FALSE(failing.job_open());
+  std::optional<Printer::LateFailure> f = late(failing);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->error, EIO);
+  EXPECT_EQ(f->error_text, "lp: printer gone\n");
+  EXPECT_FALSE(failing.take_late_failure());  // one at a time, until answered
+  failing.retry_failed();
+  ASSERT_TRUE(late(failing));
+  EXPECT_EQ(slurp(runs), "job\njob\n");  // the whole job again
+  failing.drop_failed();
+  EXPECT_FALSE(failing.take_late_failure());
+
+  CommandPrinter slow("sleep 1; cat > '" + path("out") + "'");
+  ASSERT_TRUE(put(slow, "page").ok());
+  ASSERT_TRUE(slow.end_job().ok());
+  EXPECT_EQ(slow.running(), 1u);
+  for (int i = 0; i < 1000 && slow.running() > 0; ++i) {
+    EXPECT_FALSE(slow.take_late_failure());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(slow.running(), 0u);
+  EXPECT_EQ(slurp(path("out")), "page");
 }
 
 // Code page 437 stays as it is for a file; a command gets UTF-8 unless

@@ -70,6 +70,48 @@ TEST_F(ToolCommandsTest, ExportChecksEveryMemoChainItFollows) {
   std::filesystem::remove_all(pristine);
 }
 
+// What a killed rebuild, import or a full disk leaves beside the files: a
+// temporary key file, a memo block no chain names, a partial block at the
+// end of the memo file.  verify reports each; the next start (after a run
+// that left the folder open) and rebuild remove or reclaim them.
+TEST_F(ToolCommandsTest, LeftoversOfCutOffChangesAreReportedThenReclaimed) {
+  for (const char* remedy : {"start", "rebuild"}) {
+    SCOPED_TRACE(remedy);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    make_fixture();
+    const std::string companies = run_tbxutil({"export", dir_, "COMPANY"}).out;
+    write_text("SALES.K01.NEW", std::string(1024, 'k'));
+    // Block 4 (no chain names it), then 100 bytes of a fifth.
+    std::ofstream(path("COMPANY.MEM"), std::ios::app | std::ios::binary)
+        << std::string(256, '\0') << std::string(100, 'p');
+    ToolRun r = run_tbxutil({"verify", dir_, "SALES", "COMPANY"});
+    EXPECT_EQ(r.status, 1);
+    for (const char* finding : {"SALES.K01.NEW: left by a rebuild or CREATE that was cut off",
+                                "COMPANY.MEM: 1 block held by no memo and not on the free chain",
+                                "COMPANY.MEM: 100 bytes of a partial block at the end"})
+      EXPECT_NE(r.out.find(finding), std::string::npos) << finding << "\n" << r.out;
+
+    if (std::string(remedy) == "start") {
+      write_text("ZELVANTOR.LCK", "OPEN 1\n");  // as a killed run leaves it
+      EXPECT_EQ(run_in(dir_, RunOptions{}), 255);
+    } else {
+      r = run_tbxutil({"rebuild", dir_, "SALES", "COMPANY"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("SALES.K01.NEW: removed"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("COMPANY.DAT: a partial memo block (100 bytes)"), std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("COMPANY.DAT: 1 lost memo block put back"), std::string::npos) << r.out;
+    }
+    r = run_tbxutil({"verify", dir_, "SALES", "COMPANY"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(path("SALES.K01.NEW")));
+    EXPECT_EQ(std::filesystem::file_size(path("COMPANY.MEM")), 6u + 4 * 256);
+    EXPECT_EQ(u32_of("COMPANY.MEM", 2), 4u);  // the lost block heads the free chain
+    EXPECT_EQ(run_tbxutil({"export", dir_, "COMPANY"}).out, companies);
+  }
+}
+
 // Names the program and the tools write under without asking the user: a
 // link planted there is removed or refused, and its target keeps its bytes.
 TEST_F(ToolCommandsTest, PlantedLinksUnderTheProgramsOwnNamesAreNotWrittenThrough) {

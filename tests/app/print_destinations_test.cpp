@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/cp437.h"
 #include "tests/app/integration_fixture.h"
 #include "tests/app/program_runner.h"
+#include "tests/support/pty_terminal.h"
 
 namespace zv::test {
 namespace {
@@ -238,6 +241,143 @@ TEST_F(PrintPdfTest, PrintsOfOneSecondNeverReplaceEachOther) {
     EXPECT_EQ(f.filename().string().rfind("DYPRODRP-", 0), 0u) << f;
     EXPECT_EQ(f.extension(), ".pdf") << f;  // no temporary file left behind
   }
+}
+
+// A print that fails: the prompt shows what the print command said on its
+// standard error (or why the PDF could not be made), and F1 there gives
+// the help topic of a failing printer.
+TEST_F(PrintPdfTest, AFailedPrintSaysWhy) {
+  const std::string command = "|echo 'lp: The printer or class does not exist.' >&2; exit 1";
+  struct Case {
+    const char* name;
+    std::string printer;
+    KeyScript keys;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"the prompt",
+       command,
+       menu(6, 3).keys({"Enter"}),
+       {"Error on Printer", "Printer off-line", "lp: The printer or class does not exi"}},
+      {"F1 in the prompt",
+       command,
+       menu(6, 3).keys({"Enter", "F1"}),
+       {"The printer failed", "lpstat -p"}},
+      {"a PDF folder that is not there",
+       "pdf:/nonexistent/zv",
+       menu(6, 3).keys({"Enter"}),
+       {"Error on Printer", "cannot write a new file in /nonexist"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o{.keys = c.keys.text(), .screen_out = path("screen.txt").string()};
+    o.env.push_back({"ZV_PRINTER", c.printer});
+    run_in(dir_, o);
+    const std::string screen = slurp("screen.txt");
+    for (const std::string& text : c.shown)
+      EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  }
+}
+
+// A slow print command does not hold the keys: the report is handed over
+// and the menu works on; its failure comes up when it comes, with what the
+// command said, and Ignore drops the job.
+TEST_F(PrintPdfTest, ASlowPrintCommandFailsLaterWithoutFreezingTheKeys) {
+  test::PtyTerminal program(test::PtyTerminal::in_folder(
+      {ZV_ZELVANTOR_PATH}, dir_.string(),
+      {"TERM=xterm", "LANG=C.UTF-8",
+       "ZV_PRINTER=|cat > /dev/null; sleep 6; echo 'lp: printer gone' >&2; exit 1"}));
+  ASSERT_TRUE(program.started());
+  auto shows = [&](const std::string& text, int ms = 10000) {
+    return program.wait_for(
+        [&] { return program.model().screen_text().find(text) != std::string::npos; }, ms);
+  };
+  ASSERT_TRUE(program.wait_for_text("Enter"));
+  program.settle();
+  program.send("\r");
+  program.settle();
+  for (int i = 0; i < 6; ++i) program.send("\x1b[B");
+  program.send("\r");
+  program.settle();
+  for (int i = 0; i < 3; ++i) program.send("\x1b[B");
+  program.send("\r");  // Price List
+  ASSERT_TRUE(shows("1 page sent to")) << program.model().screen_text();
+  EXPECT_FALSE(shows("Error on Printer", 0));
+  // The keys work while the command runs: Esc leaves the listings menu.
+  program.send("\x1b");
+  ASSERT_TRUE(program.wait_for([&] {
+    return program.model().screen_text().find("Price List") == std::string::npos;
+  })) << program.model().screen_text();
+  EXPECT_FALSE(shows("Error on Printer", 0)) << "the keys waited for the command";
+  ASSERT_TRUE(shows("Error on Printer")) << program.model().screen_text();
+  EXPECT_TRUE(shows("lp: printer gone"));
+  program.send("i");
+  program.settle(300);
+  EXPECT_FALSE(shows("Error on Printer", 0)) << program.model().screen_text();
+}
+
+TEST_F(PrintPdfTest, PreviewScrollsPrintsTheSameBytesSavesAndDiscards) {
+  const KeyScript companies = menu(6, 0).keys({"Enter"});
+  run(companies, "");
+  const std::string reference = slurp("PRINTER.TXT");
+  ASSERT_FALSE(reference.empty());
+  fs::remove(path("PRINTER.TXT"));
+
+  test::PtyTerminal program(test::PtyTerminal::in_folder(
+      {ZV_ZELVANTOR_PATH}, dir_.string(),
+      {"TERM=xterm", "LANG=C.UTF-8", "ZV_PRINTER=preview", "ZV_PAPER=a4"}));
+  ASSERT_TRUE(program.started());
+  auto row = [&](int r) { return program.model().text(r - 1); };
+  auto shows = [&](const std::string& text) {
+    return program.wait_for(
+        [&] { return program.model().screen_text().find(text) != std::string::npos; });
+  };
+  auto key = [&](std::string_view bytes) {
+    program.send(bytes);
+    program.settle();
+  };
+  ASSERT_TRUE(program.wait_for_text("Enter"));
+  program.settle();
+  key("\r");
+  for (int i = 0; i < 6; ++i) key("\x1b[B");
+  key("\r");
+  key("\r");  // Companies
+  ASSERT_TRUE(shows("Preview COMPLIST")) << program.model().screen_text();
+  EXPECT_NE(row(1).find("Page 1 of 2"), std::string::npos) << row(1);
+  EXPECT_EQ(row(2).find_first_not_of(' '), std::string::npos) << row(2);  // the page's first line
+  key("\x1b[B");
+  EXPECT_NE(row(2).find("COMPANY LISTING"), std::string::npos) << program.model().screen_text();
+  key("\x1b[6~");
+  EXPECT_NE(row(1).find("Page 2 of 2"), std::string::npos) << row(1);
+  key("\x1b[H");
+  EXPECT_NE(row(1).find("Page 1 of 2"), std::string::npos) << row(1);
+  EXPECT_FALSE(fs::exists(path("PRINTER.TXT")));  // nothing printed while it is shown
+
+  key("p");
+  ASSERT_TRUE(program.wait_for([&] { return slurp("PRINTER.TXT") == reference; }));
+  EXPECT_TRUE(shows("2 pages printed to PRINTER.TXT")) << program.model().screen_text();
+
+  auto pdf_count = [&] {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) n += e.path().extension() == ".pdf";
+    return n;
+  };
+  program.wait_for(
+      [&] { return program.model().screen_text().find("printed to") == std::string::npos; });
+  key("\r");
+  ASSERT_TRUE(shows("Preview COMPLIST"));
+  key("s");
+  ASSERT_TRUE(program.wait_for([&] { return pdf_count() == 1; }));
+  EXPECT_TRUE(shows("Saved COMPLIST-")) << program.model().screen_text();
+
+  program.wait_for(
+      [&] { return program.model().screen_text().find("Saved") == std::string::npos; });
+  key("\r");
+  ASSERT_TRUE(shows("Preview COMPLIST"));
+  key("\x1b");
+  program.settle(600);
+  EXPECT_EQ(program.model().screen_text().find("Preview COMPLIST"), std::string::npos);
+  EXPECT_EQ(slurp("PRINTER.TXT"), reference);
+  EXPECT_EQ(pdf_count(), 1u);
 }
 
 }  // namespace

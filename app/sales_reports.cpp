@@ -216,6 +216,23 @@ bool leaves_group(Operand group_field, Operand group_key) {
   ValueDescriptor d;
   fetch_operand(group_field, d, Access::kRead);
   if (!is_string_type(d.type)) return differs(group_field, group_key);
+  ValueDescriptor g;
+  fetch_operand(group_key, g, Access::kRead);
+  if (d.type == ValueType::kStringVar && g.type == ValueType::kStringVar) {
+    // Both stored texts: compared in place, as key_text would have them.
+    auto trimmed = [](const uint8_t* p, size_t n) {
+      while (n > 0 && p[n - 1] == ' ') --n;
+      return n;
+    };
+    auto upper = [](uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; };
+    const uint8_t* a = far_bytes(d.address, d.length);
+    const uint8_t* b = far_bytes(g.address, g.length);
+    const size_t n = trimmed(a, d.length);
+    if (n != trimmed(b, g.length)) return true;
+    for (size_t i = 0; i < n; ++i)
+      if (upper(a[i]) != upper(b[i])) return true;
+    return false;
+  }
   return key_text(group_field) != key_text(group_key);
 }
 

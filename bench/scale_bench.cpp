@@ -2,7 +2,7 @@
 // sqlite3 doing the same job on the same rows in the same run.
 //
 //   zv_scale [--sizes=100000,1000000] [--dir=DIR] [--runs=3] [--skip=resets,...]
-//            [--keep-reports=DIR]
+//            [--reports=DYPRODRP,...] [--keep-reports=DIR]
 //
 // For each size N it generates N sales (about 100 a day, so that a day holds
 // as many sales at every size), N/10 companies, contacts and log entries,
@@ -53,8 +53,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/error_state.h"
 #include "engine/core/value.h"
+#include "engine/data/journal.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
+#include "engine/screen/field_handlers.h"
 #include "engine/screen/menu_field.h"
 #include "engine/screen/report.h"
 #include "engine/screen/screen.h"
@@ -356,6 +358,16 @@ void check(const char* what) {
   std::exit(1);
 }
 
+// The read system calls this process has made (/proc/self/io).
+uint64_t read_calls() {
+  std::ifstream in("/proc/self/io");
+  std::string name;
+  uint64_t value = 0;
+  while (in >> name >> value)
+    if (name == "syscr:") return value;
+  return 0;
+}
+
 double call_timed(const char* procedure) {
   Clock::time_point t0 = Clock::now();
   app::call(procedure);
@@ -439,6 +451,7 @@ struct Options {
   std::string dir = "/var/tmp/zv_scale";
   int runs = 3;
   std::set<std::string> skip;
+  std::set<std::string> reports;  // empty: all five
   std::string keep_reports;
 };
 
@@ -573,13 +586,18 @@ void measure_reports(const Options& o, size_t n, const Sizes& s, const std::stri
   start_program(base);
   Db db(db_path);
   for (const ReportCase& c : report_cases()) {
+    if (!o.reports.empty() && !o.reports.count(c.procedure)) continue;
     std::vector<double> ours, peer;
+    double warm_reads = -1;
     for (int run = 0; run < o.runs + 1; ++run) {  // the first run fills the caches
-      set_long(app::global_var("SALE_DATE"), day);
+      set_long(app::global_var("REPORT_DATE"), day);
       g_printer->bytes = 0;
       g_printer->keep = !o.keep_reports.empty() && run == 0;
       g_printer->kept.clear();
+      const uint64_t reads_before = read_calls();
       double t = call_timed(c.procedure);
+      if (run == 1 && std::strncmp(c.procedure, "PDSAL", 5) == 0)  // warm caches
+        warm_reads = double(read_calls() - reads_before) / double(n);
       if (g_printer->keep) {
         fs::create_directories(o.keep_reports);
         std::ofstream(o.keep_reports + "/" + c.procedure + "." + std::to_string(n) + ".txt",
@@ -595,6 +613,8 @@ void measure_reports(const Options& o, size_t n, const Sizes& s, const std::stri
       peer.push_back(p);
     }
     note(std::string(c.title) + ", s", n, median(ours), median(peer), "s", c.goal);
+    if (warm_reads >= 0)
+      note(std::string(c.title) + ", read calls per sale, warm", n, warm_reads, 0, "", "0");
   }
   stop_program();
 }
@@ -621,10 +641,14 @@ void measure_durable(size_t n, const Sizes& s, const std::string& base, const st
     check("ADD");
   }
   double add = seconds_since(t0) / kStatements;
-  // A sale's save: the product's and the company's totals, then the sale.
+  // A sale's save: the product's and the company's totals, then the sale,
+  // one action as the sales form makes it.
   t0 = Clock::now();
   for (int i = 0; i < kStatements; ++i) {
     const size_t k = size_t(i) * 13;
+    Action action({&file_control_block(app::file_operand("COM")),
+                   &file_control_block(app::file_operand("ITM")),
+                   &file_control_block(app::file_operand("SAL"))});
     set_text(app::file_operand("ITM:DESCRIPTION"), product_name(k % s.products));
     GET(app::file_operand("ITM"), app::file_operand("ITM:ITEMKEY"));
     check("GET ITM");
@@ -640,6 +664,7 @@ void measure_durable(size_t n, const Sizes& s, const std::string& base, const st
     fill_sale(k, s);
     ADD(app::file_operand("SAL"));
     check("ADD");
+    action.commit();
   }
   double save = seconds_since(t0) / kStatements;
   stop_program();
@@ -744,12 +769,15 @@ Options parse(int argc, char** argv) {
       o.runs = std::max(1, std::atoi(v));
     } else if (const char* v = value("--skip=")) {
       list(v, [&](const std::string& s) { o.skip.insert(s); });
+    } else if (const char* v = value("--reports=")) {
+      list(v, [&](const std::string& s) { o.reports.insert(s); });
     } else if (const char* v = value("--keep-reports=")) {
       o.keep_reports = fs::absolute(v).string();
     } else {
       std::fprintf(stderr,
                    "usage: zv_scale [--sizes=N,...] [--dir=DIR] [--runs=N] "
-                   "[--skip=import,rebuild,start,reports,durable,resets] [--keep-reports=DIR]\n");
+                   "[--skip=import,rebuild,start,reports,durable,resets] [--reports=DYPRODRP,...] "
+                   "[--keep-reports=DIR]\n");
       std::exit(2);
     }
   }

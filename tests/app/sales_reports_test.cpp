@@ -210,7 +210,8 @@ TEST_F(SalesReportTest, LongDailyReportBreaksThePageAfterFiftySevenLines) {
 // report's own key: walked here with NEXT and filtered on the day, as a
 // report that reads every sale would.  Companies and products differ in
 // case only (one group each), a company starts with a byte below the blank,
-// and the day before and after hold sales of the same companies.
+// and the day before and after hold sales of the same companies.  Names
+// that differ in case only are one group with one subtotal.
 TEST_F(SalesReportTest, DayReportsPrintTheDaysSalesInTheirKeysOrder) {
   const char* companies[] = {"zulu", "\x01 Early", "acme", "ACME", "Beta Co", "Acme"};
   const char* items[] = {"bolt", "Axle", "Bolt", "Widget"};
@@ -226,9 +227,12 @@ TEST_F(SalesReportTest, DayReportsPrintTheDaysSalesInTheirKeysOrder) {
     const char* key;
     const char* shown;  // the field each detail row shows besides the quantity
     int shown_at, quantity_at;
+    const char* subtotal;
+    size_t groups;
   };
-  for (const Case& c : {Case{"DYPRODRP", "SAL:ITEMKEY", "SAL:COMPANY", 8, 57},
-                        Case{"DYACCTRP", "SAL:COMSALESKEY", "SAL:ITEM", 11, 54}}) {
+  for (const Case& c :
+       {Case{"DYPRODRP", "SAL:ITEMKEY", "SAL:COMPANY", 8, 57, "* * *  ITEM TOTALS", 3},
+        Case{"DYACCTRP", "SAL:COMSALESKEY", "SAL:ITEM", 11, 54, "* * *  ITEM TOTAL", 4}}) {
     SCOPED_TRACE(c.report);
     std::vector<std::string> expected, other_days;
     SET(op(c.key));
@@ -237,9 +241,9 @@ TEST_F(SalesReportTest, DayReportsPrintTheDaysSalesInTheirKeysOrder) {
       std::string shown = trimmed(op(c.shown));
       for (char& ch : shown)
         if (uint8_t(ch) < 0x20) ch = ' ';
-      std::string detail = row({{c.shown_at, shown},
-                                {c.quantity_at, quantity(real_of(op("SAL:QUANTITY")))}})
-                               .substr(0, size_t(c.quantity_at + 9));
+      std::string detail =
+          row({{c.shown_at, shown}, {c.quantity_at, quantity(real_of(op("SAL:QUANTITY")))}})
+              .substr(0, size_t(c.quantity_at + 9));
       (long_of(op("SAL:DATE")) == day ? expected : other_days).push_back(detail);
     }
     ASSERT_EQ(expected.size(), 12u);
@@ -252,6 +256,7 @@ TEST_F(SalesReportTest, DayReportsPrintTheDaysSalesInTheirKeysOrder) {
       ASSERT_NE(at, std::string::npos) << r;
     }
     for (const std::string& r : other_days) EXPECT_EQ(printed.find(r), std::string::npos) << r;
+    EXPECT_EQ(occurrences(printed, c.subtotal), c.groups);
   }
 }
 

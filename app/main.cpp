@@ -5,10 +5,10 @@
 #include "engine/core/procedure_table.h"
 #include "engine/core/run_error.h"
 #include "engine/core/startup.h"
+#include "engine/screen/field_handlers.h"
 #include "engine/screen/halt.h"
 #include "engine/screen/help_window.h"
-#include "engine/screen/keyboard.h"
-#include "engine/screen/menu_field.h"
+#include "engine/screen/keyboard_wiring.h"
 #include "engine/screen/video.h"
 #include "zv_version.h"
 

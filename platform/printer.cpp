@@ -162,12 +162,13 @@ PrintResult FilePrinter::write(const uint8_t* data, size_t size) {
           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | (own_file_ ? O_NOFOLLOW : 0),
           0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return PrintResult{errno, 0};
+    if (fd < 0) return failed(errno);
     fd_ = fd;
     start_job();
   }
   PrintResult r = write_in(charset_, fd_, data, size);
   count(data, r.written);
+  if (!r.ok()) failed(r.error);
   return r;
 }
 
@@ -178,8 +179,13 @@ PrintResult FilePrinter::end_job() {
   finish_job();
   // A close that fails here reports a write the kernel could not finish;
   // the bytes it took are gone either way, so the job counts as ended.
-  if (::close(fd) != 0 && errno != EINTR) return PrintResult{errno, 0};
+  if (::close(fd) != 0 && errno != EINTR) return failed(errno);
   return {};
+}
+
+PrintResult FilePrinter::failed(int error) {
+  error_text_ = path_ + ": " + std::strerror(error);
+  return PrintResult{error, 0};
 }
 
 void FilePrinter::discard_job() {
@@ -400,9 +406,19 @@ std::vector<std::string> first_error_lines(const std::string& output, size_t lin
       if (uint8_t(c) < 0x20 || c == 0x7F) c = ' ';
     line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
     line.erase(line.find_last_not_of(' ') + 1);
-    if (line.empty()) continue;
-    if (line.size() > width) line.resize(width);
-    out.push_back(std::move(line));
+    // A long line goes on on the next at its last blank that fits (a word
+    // longer than the width is cut), so that the message is read whole.
+    while (!line.empty() && out.size() < lines) {
+      size_t take = line.size();
+      if (take > width) {
+        const size_t blank = width == 0 ? std::string::npos : line.rfind(' ', width);
+        take = blank == std::string::npos || blank == 0 ? width : blank;
+      }
+      out.push_back(line.substr(0, take));
+      out.back().erase(out.back().find_last_not_of(' ') + 1);
+      line.erase(0, take);
+      line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
+    }
   }
   return out;
 }

@@ -166,14 +166,19 @@ class FilePrinter final : public Printer {
   void discard_job() override;
   bool job_open() const override { return fd_ >= 0; }
   std::string notice() const override { return pages_text() + " printed to " + path_; }
+  // The file and the system's words for its last failure.
+  std::string error_text() const override { return error_text_; }
   const std::string& path() const { return path_; }
   PrintCharset charset() const { return charset_; }
 
  private:
+  PrintResult failed(int error);
+
   std::string path_;
   PrintCharset charset_;
   bool own_file_ = false;
   int fd_ = -1;
+  std::string error_text_;
 };
 
 struct PrintCommandResult {
@@ -240,8 +245,8 @@ class CommandPrinter final : public Printer {
 // started).
 PrintCommandResult run_print_command(const std::string& command, const std::vector<uint8_t>& input);
 
-// The first `lines` non-empty lines of a command's error output, each cut
-// to `width` characters.
+// The first `lines` lines of a command's error output with its empty lines
+// left out, a line longer than `width` going on on the next at a blank.
 std::vector<std::string> first_error_lines(const std::string& output, size_t lines, size_t width);
 
 // The sink that a value of ZV_PRINTER selects (nullptr value: unset), with

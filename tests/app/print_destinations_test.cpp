@@ -244,7 +244,8 @@ TEST_F(PrintPdfTest, PrintsOfOneSecondNeverReplaceEachOther) {
 }
 
 // A print that fails: the prompt shows what the print command said on its
-// standard error (or why the PDF could not be made), and F1 there gives
+// standard error (or why the PDF or the file could not be written), the
+// long lines going on on the next, and F1 there gives
 // the help topic of a failing printer.
 TEST_F(PrintPdfTest, AFailedPrintSaysWhy) {
   const std::string command = "|echo 'lp: The printer or class does not exist.' >&2; exit 1";
@@ -257,7 +258,7 @@ TEST_F(PrintPdfTest, AFailedPrintSaysWhy) {
       {"the prompt",
        command,
        menu(6, 3).keys({"Enter"}),
-       {"Error on Printer", "Printer off-line", "lp: The printer or class does not exi"}},
+       {"Error on Printer", "Printer off-line", "lp: The printer or class does not", "exist."}},
       {"F1 in the prompt",
        command,
        menu(6, 3).keys({"Enter", "F1"}),
@@ -265,7 +266,11 @@ TEST_F(PrintPdfTest, AFailedPrintSaysWhy) {
       {"a PDF folder that is not there",
        "pdf:/nonexistent/zv",
        menu(6, 3).keys({"Enter"}),
-       {"Error on Printer", "cannot write a new file in /nonexist"}},
+       {"Error on Printer", "cannot write a new file in", "/nonexistent/zv"}},
+      {"a printer file in a folder that is not there",
+       "/nonexistent/zv.txt",
+       menu(6, 3).keys({"Enter"}),
+       {"Error on Printer", "/nonexistent/zv.txt: No such file or", "directory"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -107,6 +107,8 @@ TEST_F(PrinterTest, FileSinkThatCannotBeOpenedReportsTheErrorAndStaysClosed) {
   EXPECT_EQ(r.error, ENOENT);
   EXPECT_EQ(r.written, 0u);
   EXPECT_FALSE(p.job_open());
+  // The prompt says which file and why.
+  EXPECT_EQ(p.error_text(), path("missing/p.txt") + ": No such file or directory");
   // Once the folder exists a retry of the same write goes through.
   fs::create_directories(dir_ / "missing");
   EXPECT_TRUE(put(p, "x").ok());
@@ -118,6 +120,7 @@ TEST_F(PrinterTest, FileSinkOnFullDeviceReportsNoSpace) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   FilePrinter p("/dev/full");
   EXPECT_EQ(put(p, "x").error, ENOSPC);
+  EXPECT_EQ(p.error_text(), "/dev/full: No space left on device");
   p.discard_job();
   EXPECT_FALSE(p.job_open());
 }
@@ -171,7 +174,7 @@ TEST_F(PrinterTest, CommandErrorOutputIsKeptForThePrompt) {
   ASSERT_TRUE(put(p, "job").ok());
   EXPECT_EQ(p.end_job().error, EIO);
   EXPECT_EQ(first_error_lines(p.error_text(), 3, 37),
-            (std::vector<std::string>{"lp: The printer or class does not exi"}));
+            (std::vector<std::string>{"lp: The printer or class does not", "exist."}));
   EXPECT_TRUE(p.job_open());  // kept for a retry
 
   std::vector<uint8_t> big(1 << 20, 'x');
@@ -182,6 +185,19 @@ TEST_F(PrinterTest, CommandErrorOutputIsKeptForThePrompt) {
 
   EXPECT_EQ(first_error_lines("\n  one\x1b[31m\n\ntwo\nthree\nfour\n", 3, 20),
             (std::vector<std::string>{"one [31m", "two", "three"}));
+  // Long lines go on at a blank, a word longer than the width is cut, and
+  // the wrapped lines count against the limit.
+  struct Case {
+    const char* output;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"cannot write a new file in /nonexistdir", {"cannot write a new", "file in /nonexistdir"}},
+      {"abcdefghijklmnopqrstuvwxyz0123", {"abcdefghijklmnopqrst", "uvwxyz0123"}},
+      {"one two three four five six seven eight nine ten eleven twelve",
+       {"one two three four", "five six seven eight", "nine ten eleven"}},
+      {"exactly twenty chars\nnext", {"exactly twenty chars", "next"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(first_error_lines(c.output, 3, 20), c.lines) << c.output;
 }
 
 // A command slower than the hand-over time runs on in the background: the

@@ -20,12 +20,10 @@ int get_slot(FileControlBlock& f, uint32_t n) {
   return 0;
 }
 
-int begin_get(FileControlBlock& f) {
+void begin_get(FileControlBlock& f) {
   f.last_statement = LastStatement::Get;
   f.flags &= uint16_t(~(kPosCurrent | kPosHeld));
   open_on_demand(f, 0, "ERROR FROM GET");
-  if (f.live_count() == 0) return kErrNotFound;
-  return 0;
 }
 
 // After a key of the sequence changed: EOF and BOF tell whether the
@@ -48,12 +46,16 @@ bool may_change_current(const FileControlBlock& f) {
 }  // namespace
 
 int get_record(FileControlBlock& f, uint32_t n) {
-  if (int err = begin_get(f)) return err;
+  begin_get(f);
+  StatementLock lock(f, DosFile::Lock::kShared);
+  if (f.live_count() == 0) return kErrNotFound;
   return get_slot(f, n);
 }
 
 int get_by_key(FileControlBlock& f, int key) {
-  if (int err = begin_get(f)) return err;
+  begin_get(f);
+  StatementLock lock(f, DosFile::Lock::kShared);
+  if (f.live_count() == 0) return kErrNotFound;
   KeyControlBlock& k = f.keys[size_t(key)];
   if (!k.open) raise_error(kErrNotOpen, "ERROR FROM GET");
   SearchResult r = key_search(k, key_value_of(f, key));
@@ -62,7 +64,9 @@ int get_by_key(FileControlBlock& f, int key) {
 }
 
 int get_by_position(FileControlBlock& f, int key, int32_t n) {
-  if (int err = begin_get(f)) return err;
+  begin_get(f);
+  StatementLock lock(f, DosFile::Lock::kShared);
+  if (f.live_count() == 0) return kErrNotFound;
   KeyControlBlock& k = f.keys[size_t(key)];
   if (!k.open) raise_error(kErrNotOpen, "ERROR FROM GET");
   if (n < 1 || uint32_t(n) > k.header.entries) return kErrNotFound;
@@ -74,6 +78,8 @@ int get_by_position(FileControlBlock& f, int key, int32_t n) {
 int add_record(FileControlBlock& f) {
   f.last_statement = LastStatement::Add;
   open_on_demand(f, 0, "ERROR IN ADD");
+  // The whole statement, the duplicate checks included, under the lock.
+  ChangeLock lock(f);
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
     if (k.decl.is_index()) continue;
@@ -83,7 +89,6 @@ int add_record(FileControlBlock& f) {
       return kErrDuplicateKey;
   }
   if (!f.record_declared) raise_error(kErrInvalidDeclaration, "ERROR IN ADD");
-  ChangeLock lock(f);
   StatementWrites writes(f);
   f.prefix_link = 0;
   f.prefix_status = 0;
@@ -112,6 +117,8 @@ int put_record(FileControlBlock& f) {
   if (!f.is_open()) return kErrNotAvailable;
   if (!may_change_current(f)) return kErrNotAvailable;
   if (!f.record_declared) raise_error(kErrInvalidDeclaration, "ERROR IN PUT");
+  ChangeLock lock(f);
+  if (!refresh_record_as_read(f, f.current)) return kErrNotFound;
   std::vector<std::vector<uint8_t>> values(f.keys.size());
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
@@ -122,7 +129,6 @@ int put_record(FileControlBlock& f) {
         key_value_exists(k, values[i]))
       return kErrDuplicateKey;
   }
-  ChangeLock lock(f);
   StatementWrites writes(f);
   f.prefix_status &= uint8_t(~kStatusHeld);
   f.flags &= uint16_t(~kPosHeld);
@@ -150,6 +156,7 @@ int delete_record(FileControlBlock& f) {
   if (!f.is_open()) return kErrNotAvailable;
   if (!may_change_current(f) || (f.prefix_status & kStatusDeleted)) return kErrNotAvailable;
   ChangeLock lock(f);
+  if (!refresh_record_as_read(f, f.current)) return kErrNotFound;
   StatementWrites writes(f);
   // Writes the header, then the slot.
   uint32_t memo_first = delete_data_record(f);
@@ -175,6 +182,7 @@ uint32_t pointer_of_file(const FileControlBlock& f) {
 
 uint32_t pointer_of_key(FileControlBlock& f, int key) {
   if (!f.is_open() || !(f.flags & kPosCurrent)) return 0;
+  StatementLock lock(f, DosFile::Lock::kShared);
   KeyControlBlock& k = f.keys[size_t(key)];
   if (!k.open) return 0;
   return key_position_of(k, f.current);
@@ -182,6 +190,7 @@ uint32_t pointer_of_key(FileControlBlock& f, int key) {
 
 uint32_t record_count_of(FileControlBlock& f, int key) {
   open_on_demand(f, 1024, "ERROR IN RECORDS");
+  StatementLock lock(f, DosFile::Lock::kShared);
   KeyControlBlock& k = f.keys[size_t(key)];
   if (!k.open) raise_error(1024, "ERROR IN RECORDS");
   return k.header.entries;

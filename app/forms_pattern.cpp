@@ -1,6 +1,7 @@
 #include "app/forms_pattern.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/error_state.h"
 #include "engine/core/picture.h"
+#include "engine/core/run_error.h"
+#include "engine/data/file_locks.h"
 #include "engine/data/record_operands.h"
+#include "engine/data/record_statements.h"
 #include "engine/screen/accept.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
@@ -54,6 +58,7 @@ class FormRun {
     } else {
       push_long(POINTER(file_));
       assign(kLongTop, ops_.saved_position);
+      as_read_ = record_image(file_control_block(file_));
     }
     // A delete asks only for the confirmation.
     ScreenLoop loop{.kind = ScreenKind::kForm,
@@ -196,6 +201,26 @@ class FormRun {
     // of the pass; take it again so the saved record holds the looked-up
     // value, not one left in that buffer from before the form.
     if (request) show_echo();
+    // The save is one action: the locks of every file it changes are held
+    // from the compare below to its last write.
+    std::optional<ActionLocks> locks;
+    if (request) {
+      std::vector<FileControlBlock*> files{&file_control_block(file_)};
+      for (std::string_view other : hooks_.also_changes)
+        files.push_back(&file_control_block(file_operand(other)));
+      try {
+        locks.emplace(files);
+      } catch (const RunError& e) {
+        if (e.code != kErrLocked) throw;
+        set_error(kErrLocked);
+        program_stop(error_text());
+        return FieldAction::kStopPass;
+      }
+    }
+    if (request && !action_is(kActionAdd) && as_read_.number != 0) {
+      const RecordOnDisk on_disk = record_on_disk(file_control_block(file_), as_read_);
+      if (on_disk != RecordOnDisk::kSame) return changed_meanwhile(on_disk);
+    }
     if (hooks_.save) {
       hooks_.save();
     } else if (action_is(kActionAdd)) {
@@ -213,10 +238,30 @@ class FormRun {
     return FieldAction::kReturn;
   }
 
+  // Another clerk changed the record since the form read it: nothing is
+  // written; the form shows the record as it is now and the clerk saves
+  // again or leaves.  A record deleted meanwhile can only be left.
+  FieldAction changed_meanwhile(RecordOnDisk on_disk) {
+    const Operand message = global_var("MESSAGE");
+    if (on_disk == RecordOnDisk::kChanged) {
+      GET(file_, ops_.saved_position);
+      as_read_ = record_image(file_control_block(file_));
+      if (hooks_.start) hooks_.start();
+      display_fields();
+      assign(ops_.changed_by_other, message);
+    } else {
+      assign(ops_.not_found, message);
+    }
+    beep();
+    select_field_number(action_is(kActionDelete) ? confirm_field() : 2);
+    return FieldAction::kStopPass;
+  }
+
   const FormDef& form_;
   const FormOperands& ops_;
   const FormHooks& hooks_;
   Operand file_;
+  RecordImage as_read_;  // the record being changed, as the form read it
 };
 
 }  // namespace
@@ -243,6 +288,8 @@ void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out) {
   out.changed = local.string_const("Record will be Changed");
   out.deleting = local.string_const("Press Enter to Delete");
   out.duplicate = local.string_const("CREATES DUPLICATE KEY");
+  out.changed_by_other = local.string_const("CHANGED BY ANOTHER USER");
+  out.not_found = local.string_const("RECORD NOT FOUND");
   out.message_width = local.long_const(kMessageWidth);
   out.no = local.string_const("N");
   // Help topics: the form's is its procedure's name, a data field's the

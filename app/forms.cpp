@@ -14,6 +14,7 @@
 #include "engine/core/date.h"
 #include "engine/core/error_state.h"
 #include "engine/core/time_value.h"
+#include "engine/data/journal.h"
 #include "engine/data/record_operands.h"
 
 namespace zv::app {
@@ -280,58 +281,73 @@ constexpr TotalLink kCompanyTotals[] = {
     {"COM:SALES", "SAL:AMOUNT", "OLD_AMOUNT"},
 };
 
-// A record that carries totals of the sales, named by a field of the sale.
+// A record that carries totals of the sales, named by a field of the sale
+// (and, for the sale as stored, by the variable that keeps that field as the
+// form opened it).
 struct Carrier {
-  std::string_view file, key, key_field, sale_field;
+  std::string_view file, key, key_field, sale_field, old_name;
   std::span<const TotalLink> totals;
 };
 constexpr Carrier kCarriers[] = {
-    {"ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "SAL:ITEM", kProductTotals},
-    {"COM", "COM:NAME_KEY", "COM:NAME", "SAL:COMPANY", kCompanyTotals},
+    {"ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "SAL:ITEM", "OLD_ITEM", kProductTotals},
+    {"COM", "COM:NAME_KEY", "COM:NAME", "SAL:COMPANY", "OLD_COMPANY", kCompanyTotals},
 };
 
 void sales_start() {
   assign(file_operand("SAL:QUANTITY"), global_var("OLD_QUANTITY"));
   assign(file_operand("SAL:AMOUNT"), global_var("OLD_AMOUNT"));
+  assign(file_operand("SAL:ITEM"), global_var("OLD_ITEM"));
+  assign(file_operand("SAL:COMPANY"), global_var("OLD_COMPANY"));
   if (action_is(kActionAdd)) assign(global_var("SALE_DATE"), file_operand("SAL:DATE"));
 }
 
-// Add: each total of the product and the company grows by the sale.
-// Change: by the new value less the old one.  Delete: the stored sale is
-// taken away.  The product and the company are read again by the names the
-// sale holds (for an add or a change these are the records the look-ups
-// found) and written back only when they exist: a look-up left without a
-// choice may leave a cleared buffer, and writing that over the record last
-// read would wipe it.  Only the statement on the sales file is checked
-// afterwards.
+// One action: the sale as stored leaves the totals of the product and the
+// company it names (a change or a delete), the sale as entered joins the
+// totals of the product and the company it names now (an add or a change),
+// and the sale is written.  A sale moved to another product or company
+// thus takes its quantity and amount along.  The product and the company
+// are read again by name and written back only when they exist: a look-up
+// left without a choice may leave a cleared buffer, and writing that over
+// the record last read would wipe it.  When the sale's own statement fails,
+// none of the action's writes stay.
 void sales_save() {
   const bool adding = action_is(kActionAdd), changing = action_is(kActionChange),
              deleting = action_is(kActionDelete);
   if (!adding && !changing && !deleting) return;
+  const Operand sale = file_operand("SAL");
+  Action action({&file_control_block(file_operand("COM")), &file_control_block(file_operand("ITM")),
+                 &file_control_block(sale)});
   for (const Carrier& c : kCarriers) {
     const Operand file = file_operand(c.file);
-    assign(file_operand(c.sale_field), file_operand(c.key_field));
-    GET(file, file_operand(c.key));
-    if (error_code() != 0) continue;
-    for (const TotalLink& t : c.totals) {
-      if (!deleting) add_to(file_operand(t.sale_field), file_operand(t.total));
-      if (!adding) subtract_from(global_var(t.old_value), file_operand(t.total));
-    }
-    PUT(file);
+    auto carry = [&](Operand name, bool take_out) {
+      assign(name, file_operand(c.key_field));
+      GET(file, file_operand(c.key));
+      if (error_code() != 0) return;
+      for (const TotalLink& t : c.totals) {
+        if (take_out)
+          subtract_from(global_var(t.old_value), file_operand(t.total));
+        else
+          add_to(file_operand(t.sale_field), file_operand(t.total));
+      }
+      PUT(file);
+    };
+    if (!adding) carry(global_var(c.old_name), true);
+    if (!deleting) carry(file_operand(c.sale_field), false);
   }
-  const Operand sale = file_operand("SAL");
   if (adding) {
     const Operand no = form_operands()[kSales].no;
     assign(no, file_operand("SAL:ARP"));
     assign(no, file_operand("SAL:INVP"));
     ADD(sale);
-    // The next new sale is offered this sale's date.
-    assign(file_operand("SAL:DATE"), global_var("SALE_DATE"));
   } else if (changing) {
     PUT(sale);
   } else {
     DELETE(sale);
   }
+  if (error_code() != 0) return;
+  action.commit();
+  // The next new sale is offered this sale's date.
+  if (adding) assign(file_operand("SAL:DATE"), global_var("SALE_DATE"));
 }
 
 // A new log entry is offered today's date and the time of the clock.

@@ -30,6 +30,8 @@ void declare_globals(DeclBuilder& global) {
   add("PAUSE", global.string_var("PAUSE", 1));
   add("OLD_QUANTITY", global.real_var("OLD_QUANTITY"));
   add("OLD_AMOUNT", global.real_var("OLD_AMOUNT"));
+  add("OLD_COMPANY", global.string_var("OLD_COMPANY", 30));
+  add("OLD_ITEM", global.string_var("OLD_ITEM", 20));
   add("REPORT_ACTIVITY", global.string_var("REPORT_ACTIVITY", 20));
   global.end_group();
   add("ACTION", global.short_var("ACTION"));

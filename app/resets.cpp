@@ -11,13 +11,22 @@
 //      confirmation
 //   3  invisible, row 8 column 39: runs the worker when ANSWER is "Y"
 //
-// The workers show a progress message and walk their file in key order.
-// RESETPD deletes every sale and zeroes the products' period totals,
-// RESETYTD zeroes the products' year-to-date totals, RESETCOM the companies'
-// sales totals.  Errors of DELETE and PUT are left to the engine.
+// The workers show a progress message with the count of records done and
+// walk their file in batches, each batch one action (journal.h): a run cut
+// off anywhere leaves every batch whole or not begun, and running the reset
+// again finishes it.  RESETPD deletes every sale, in record order so that
+// none is passed over whatever its key values (a sale with a blank company
+// is in no entry of the company key), taking each sale's quantity and
+// amount out of its product's period totals in the same action, so that
+// the totals stay the sums of the sales left; then it zeroes the products'
+// period totals.  RESETYTD zeroes the products' year-to-date totals,
+// RESETCOM the companies' sales totals.  Errors of DELETE and PUT are left
+// to the engine.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/files.h"
 #include "app/globals.h"
@@ -26,13 +35,17 @@
 #include "engine/core/arithmetic.h"
 #include "engine/core/compare.h"
 #include "engine/core/condition.h"
+#include "engine/core/error_state.h"
+#include "engine/data/journal.h"
 #include "engine/data/record_operands.h"
 #include "engine/screen/accept.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
+#include "engine/screen/message_box.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
 #include "engine/screen/screen_statements.h"
+#include "platform/platform.h"
 
 namespace zv::app {
 
@@ -236,15 +249,53 @@ void show_progress(WorkerIndex which) {
   open_procedure_screen(progress_screens()[which]);
 }
 
+// Records of a reset written in one action.
+constexpr uint32_t kResetBatch = 500;
+
+// The count of records done so far, on the row below the message.
+void show_count(WorkerIndex which, uint32_t done) {
+  const ScreenContext* s = top_screen();
+  if (!s) return;
+  const TextLine& m = kProgressMessages[which];
+  std::string text = std::to_string(done) + (done == 1 ? " RECORD" : " RECORDS");
+  text.resize(m.text.size(), ' ');
+  put_text(s->top + m.row, s->left + m.col - 1, text, kProgressColour);
+  platform::platform().flush();
+}
+
+// Reads every record of `file` from the start of the order SET(`order`)
+// gives and calls `step` on each, kResetBatch records to an action over
+// `files`; `done` counts them on in the progress window.
+void in_batches(WorkerIndex which, Operand order, Operand file,
+                const std::vector<FileControlBlock*>& files, const std::function<void()>& step,
+                uint32_t& done) {
+  SET(order);
+  show_count(which, done);
+  while (!file_eof(file)) {
+    Action action(files);
+    for (uint32_t n = 0; n < kResetBatch && !file_eof(file); ++n) {
+      NEXT(file);
+      if (error_code() != 0) break;
+      step();
+      ++done;
+    }
+    action.commit();
+    show_count(which, done);
+    if (error_code() != 0) break;
+  }
+}
+
 // Reads every record of `file` in the order of `key` and zeroes `fields`
 // in each, writing it back.
-void zero_fields(Operand key, Operand file, std::initializer_list<Operand> fields) {
-  SET(key);
-  while (!file_eof(file)) {
-    NEXT(file);
-    for (Operand f : fields) assign_constant(0, f);
-    PUT(file);
-  }
+void zero_fields(WorkerIndex which, Operand key, Operand file,
+                 std::initializer_list<Operand> fields, uint32_t done = 0) {
+  in_batches(
+      which, key, file, {&file_control_block(file)},
+      [&] {
+        for (Operand f : fields) assign_constant(0, f);
+        PUT(file);
+      },
+      done);
 }
 
 void finish_worker() {
@@ -281,13 +332,23 @@ void declare_RESETPD(DeclBuilder& local) {
 void RESETPD() {
   show_progress(kResetPeriod);
   const Operand sales = program_files().sales.file;
-  SET(file_operand("SAL:COMSALESKEY"));
-  while (!file_eof(sales)) {
-    NEXT(sales);
-    DELETE(sales);
-  }
-  zero_fields(file_operand("ITM:ITEMKEY"), program_files().items.file,
-              {file_operand("ITM:QTRPRD"), file_operand("ITM:AMTPRD")});
+  const Operand items = program_files().items.file;
+  uint32_t done = 0;
+  in_batches(
+      kResetPeriod, sales, sales, {&file_control_block(items), &file_control_block(sales)},
+      [&] {
+        assign(file_operand("SAL:ITEM"), file_operand("ITM:DESCRIPTION"));
+        GET(items, file_operand("ITM:ITEMKEY"));
+        if (error_code() == 0) {
+          subtract_from(file_operand("SAL:QUANTITY"), file_operand("ITM:QTRPRD"));
+          subtract_from(file_operand("SAL:AMOUNT"), file_operand("ITM:AMTPRD"));
+          PUT(items);
+        }
+        DELETE(sales);
+      },
+      done);
+  zero_fields(kResetPeriod, file_operand("ITM:ITEMKEY"), items,
+              {file_operand("ITM:QTRPRD"), file_operand("ITM:AMTPRD")}, done);
   finish_worker();
 }
 
@@ -296,7 +357,7 @@ void declare_RESETYTD(DeclBuilder& local) {
 }
 void RESETYTD() {
   show_progress(kResetYearToDate);
-  zero_fields(file_operand("ITM:ITEMKEY"), program_files().items.file,
+  zero_fields(kResetYearToDate, file_operand("ITM:ITEMKEY"), program_files().items.file,
               {file_operand("ITM:QTYTD"), file_operand("ITM:AMTYTD")});
   finish_worker();
 }
@@ -306,7 +367,7 @@ void declare_RESETCOM(DeclBuilder& local) {
 }
 void RESETCOM() {
   show_progress(kResetCompany);
-  zero_fields(file_operand("COM:NAME_KEY"), program_files().company.file,
+  zero_fields(kResetCompany, file_operand("COM:NAME_KEY"), program_files().company.file,
               {file_operand("COM:SALES")});
   finish_worker();
 }

@@ -338,7 +338,7 @@ std::vector<uint8_t> key_value_of(FileControlBlock& f, int key) {
 void commit_files(FileControlBlock& f) {
   for (auto& k : f.keys)
     if (k.file.is_open()) write_key_changes(k);
-  if (f.commit_mode == CommitMode::EveryStatement) sync_files(f);
+  if (f.commit_mode != CommitMode::Deferred) sync_files(f);
 }
 
 void sync_files(FileControlBlock& f) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "engine/core/error_state.h"
@@ -46,7 +48,8 @@ DosFile::DosFile(DosFile&& other) noexcept
       dirty_(other.dirty_),
       last_error_(other.last_error_),
       reads_(other.reads_),
-      writes_(other.writes_) {}
+      writes_(other.writes_),
+      overlay_(std::move(other.overlay_)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
@@ -56,6 +59,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     last_error_ = other.last_error_;
     reads_ = other.reads_;
     writes_ = other.writes_;
+    overlay_ = std::move(other.overlay_);
   }
   return *this;
 }
@@ -116,10 +120,16 @@ void DosFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   dirty_ = false;
+  overlay_.reset();
 }
 
 long DosFile::read_at(uint64_t offset, void* buf, size_t len) {
   ++reads_;
+  if (overlay_) return read_overlay(offset, static_cast<uint8_t*>(buf), len);
+  return read_disk(offset, buf, len);
+}
+
+long DosFile::read_disk(uint64_t offset, void* buf, size_t len) {
   size_t done = 0;
   auto* p = static_cast<char*>(buf);
   while (done < len) {
@@ -137,6 +147,11 @@ long DosFile::read_at(uint64_t offset, void* buf, size_t len) {
 
 bool DosFile::write_at(uint64_t offset, const void* buf, size_t len) {
   ++writes_;
+  if (overlay_) return write_overlay(offset, static_cast<const uint8_t*>(buf), len);
+  return write_disk(offset, buf, len);
+}
+
+bool DosFile::write_disk(uint64_t offset, const void* buf, size_t len) {
   size_t done = 0;
   auto* p = static_cast<const char*>(buf);
   dirty_ = true;
@@ -157,6 +172,7 @@ bool DosFile::write_at(uint64_t offset, const void* buf, size_t len) {
 }
 
 long long DosFile::size() {
+  if (overlay_) return (long long)overlay_->length;
   struct stat st;
   if (g_calls->fstat(fd_, &st) != 0) {
     fail_with(errno);
@@ -166,6 +182,42 @@ long long DosFile::size() {
 }
 
 bool DosFile::truncate(uint64_t length) {
+  if (overlay_) {
+    FileOverlay& o = *overlay_;
+    if (length < o.cut) {
+      o.cut = length;
+      // What lies past the cut reads as zeros from now on, and is no
+      // longer the action's to write.
+      for (auto it = o.pages.begin(); it != o.pages.end();) {
+        const uint64_t start = it->first * kOverlayPage;
+        if (start >= length) {
+          it = o.pages.erase(it);
+          continue;
+        }
+        const uint32_t keep = uint32_t(std::min<uint64_t>(kOverlayPage, length - start));
+        std::memset(it->second.bytes.get() + keep, 0, kOverlayPage - keep);
+        it->second.hi = std::min(it->second.hi, keep);
+        it->second.lo = std::min(it->second.lo, it->second.hi);
+        ++it;
+      }
+    }
+    if (length < o.length) {
+      for (auto& [number, page] : o.pages) {
+        const uint64_t start = number * kOverlayPage;
+        if (start + kOverlayPage <= length) continue;
+        const uint32_t keep = uint32_t(length > start ? length - start : 0);
+        std::memset(page.bytes.get() + keep, 0, kOverlayPage - keep);
+        page.hi = std::min(page.hi, keep);
+        page.lo = std::min(page.lo, page.hi);
+      }
+    }
+    o.length = length;
+    return true;
+  }
+  return truncate_disk(length);
+}
+
+bool DosFile::truncate_disk(uint64_t length) {
   dirty_ = true;
   while (g_calls->ftruncate(fd_, off_t(length)) != 0) {
     if (errno == EINTR) continue;
@@ -178,7 +230,7 @@ bool DosFile::truncate(uint64_t length) {
 bool g_commit_to_disk = true;
 
 bool DosFile::commit() {
-  if (!dirty_ || fd_ < 0) return true;
+  if (overlay_ || !dirty_ || fd_ < 0) return true;
   if (!g_commit_to_disk) {
     dirty_ = false;
     return true;
@@ -187,6 +239,130 @@ bool DosFile::commit() {
     fail_with(errno);
     return false;
   }
+  dirty_ = false;
+  return true;
+}
+
+bool DosFile::sync() {
+  if (fd_ < 0 || !g_commit_to_disk) return true;
+  if (g_calls->fdatasync(fd_) != 0) {
+    fail_with(errno);
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+// --- the overlay of an action -------------------------------------------------
+
+bool FileOverlay::changed() const {
+  if (cut != disk_length || length != disk_length) return true;
+  for (const auto& [number, page] : pages)
+    if (page.lo < page.hi) return true;
+  return false;
+}
+
+std::vector<FileOverlay::Span> FileOverlay::spans() const {
+  std::vector<Span> out;
+  for (const auto& [number, page] : pages) {
+    const uint64_t start = number * kOverlayPage;
+    if (page.lo >= page.hi || start + page.lo >= length) continue;
+    const uint64_t hi = std::min<uint64_t>(start + page.hi, length);
+    // Spans that meet are one.
+    if (!out.empty() && out.back().offset + out.back().len == start + page.lo &&
+        out.back().bytes + out.back().len == page.bytes.get() + page.lo) {
+      out.back().len += size_t(hi - start - page.lo);
+      continue;
+    }
+    out.push_back({start + page.lo, page.bytes.get() + page.lo, size_t(hi - start - page.lo)});
+  }
+  return out;
+}
+
+void DosFile::begin_overlay() {
+  if (overlay_ || fd_ < 0) return;
+  long long n = size();
+  auto o = std::make_unique<FileOverlay>();
+  o->disk_length = o->cut = o->length = n > 0 ? uint64_t(n) : 0;
+  overlay_ = std::move(o);
+}
+
+FileOverlay::Page* DosFile::overlay_page(uint64_t number) {
+  FileOverlay& o = *overlay_;
+  auto it = o.pages.find(number);
+  if (it != o.pages.end()) return &it->second;
+  FileOverlay::Page page;
+  page.bytes = std::make_unique<uint8_t[]>(kOverlayPage);
+  std::memset(page.bytes.get(), 0, kOverlayPage);
+  const uint64_t start = number * kOverlayPage;
+  if (start < o.cut) {
+    const size_t want = size_t(std::min<uint64_t>(kOverlayPage, o.cut - start));
+    if (read_disk(start, page.bytes.get(), want) < 0) return nullptr;
+  }
+  return &o.pages.emplace(number, std::move(page)).first->second;
+}
+
+long DosFile::read_overlay(uint64_t offset, uint8_t* buf, size_t len) {
+  const FileOverlay& o = *overlay_;
+  if (offset >= o.length) return 0;
+  len = size_t(std::min<uint64_t>(len, o.length - offset));
+  size_t done = 0;
+  while (done < len) {
+    const uint64_t at = offset + done;
+    const uint64_t number = at / kOverlayPage;
+    const size_t in = size_t(at % kOverlayPage);
+    const size_t take = std::min(len - done, kOverlayPage - in);
+    auto it = o.pages.find(number);
+    if (it != o.pages.end()) {
+      std::memcpy(buf + done, it->second.bytes.get() + in, take);
+    } else {
+      size_t from_disk = at < o.cut ? size_t(std::min<uint64_t>(take, o.cut - at)) : 0;
+      if (from_disk) {
+        long got = read_disk(at, buf + done, from_disk);
+        if (got < 0) return -1;
+        from_disk = size_t(got);
+      }
+      std::memset(buf + done + from_disk, 0, take - from_disk);
+    }
+    done += take;
+  }
+  return long(done);
+}
+
+bool DosFile::write_overlay(uint64_t offset, const uint8_t* buf, size_t len) {
+  FileOverlay& o = *overlay_;
+  size_t done = 0;
+  while (done < len) {
+    const uint64_t at = offset + done;
+    const size_t in = size_t(at % kOverlayPage);
+    const size_t take = std::min(len - done, kOverlayPage - in);
+    FileOverlay::Page* page = overlay_page(at / kOverlayPage);
+    if (!page) return false;
+    std::memcpy(page->bytes.get() + in, buf + done, take);
+    if (page->lo == page->hi) {
+      page->lo = uint32_t(in);
+      page->hi = uint32_t(in + take);
+    } else {
+      page->lo = std::min(page->lo, uint32_t(in));
+      page->hi = std::max(page->hi, uint32_t(in + take));
+    }
+    done += take;
+  }
+  o.length = std::max(o.length, offset + len);
+  return true;
+}
+
+bool DosFile::apply_overlay() {
+  if (!overlay_) return true;
+  std::unique_ptr<FileOverlay> o = std::move(overlay_);
+  if (o->cut < o->disk_length && !truncate_disk(o->cut)) return false;
+  uint64_t end = o->cut;
+  for (const FileOverlay::Span& s : o->spans()) {
+    if (!write_disk(s.offset, s.bytes, s.len)) return false;
+    end = std::max(end, s.offset + s.len);
+  }
+  if (end != o->length && !truncate_disk(o->length)) return false;
+  // The journal keeps these writes durable until its checkpoint syncs them.
   dirty_ = false;
   return true;
 }

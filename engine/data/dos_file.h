@@ -13,7 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -41,6 +44,29 @@ class FileSystemCalls {
 // Makes `calls` the layer of every DosFile (nullptr: the system's again) and
 // returns the one it replaces.
 FileSystemCalls* set_file_system_calls(FileSystemCalls* calls);
+
+// The writes of an action to one file, held back from the file until the
+// action commits (journal.h): whole pages of the file as its reads see
+// them, each with the span of bytes the action changed.
+inline constexpr size_t kOverlayPage = 4096;
+struct FileOverlay {
+  struct Page {
+    std::unique_ptr<uint8_t[]> bytes;  // kOverlayPage bytes
+    uint32_t lo = 0, hi = 0;           // the changed bytes [lo, hi); empty when lo == hi
+  };
+  std::map<uint64_t, Page> pages;  // by page number
+  uint64_t disk_length = 0;        // the file's length when the overlay began
+  uint64_t cut = 0;                // bytes of the file kept: the least length it was cut to
+  uint64_t length = 0;             // the file's length as the action leaves it
+  bool changed() const;
+  // The changed bytes in file order: (offset, bytes, length).
+  struct Span {
+    uint64_t offset;
+    const uint8_t* bytes;
+    size_t len;
+  };
+  std::vector<Span> spans() const;
+};
 
 class DosFile {
  public:
@@ -101,12 +127,34 @@ class DosFile {
 
   int last_error() const { return last_error_; }
 
+  // The overlay of an action (journal.h).  While it is on, write_at and
+  // truncate change only the overlay, read_at and size see the file through
+  // it, and commit does nothing: the action's journal record makes the
+  // writes durable.  apply_overlay writes the changed bytes in place
+  // (unsynced) and ends the overlay; discard_overlay ends it, the file as
+  // it was.
+  void begin_overlay();
+  bool in_overlay() const { return overlay_ != nullptr; }
+  const FileOverlay* overlay() const { return overlay_.get(); }
+  bool apply_overlay();
+  void discard_overlay() { overlay_.reset(); }
+  // fdatasync whatever was written (an overlay aside); false with
+  // last_error() set on failure.
+  bool sync();
+
  private:
   int fail_with(int err);
+  long read_disk(uint64_t offset, void* buf, size_t len);
+  bool write_disk(uint64_t offset, const void* buf, size_t len);
+  bool truncate_disk(uint64_t length);
+  long read_overlay(uint64_t offset, uint8_t* buf, size_t len);
+  bool write_overlay(uint64_t offset, const uint8_t* buf, size_t len);
+  FileOverlay::Page* overlay_page(uint64_t number);
   int fd_ = -1;
   bool dirty_ = false;
   int last_error_ = 0;
   uint64_t reads_ = 0, writes_ = 0;
+  std::unique_ptr<FileOverlay> overlay_;
 };
 
 // Whether DosFile::commit() makes the written bytes durable.  Always true in

@@ -38,10 +38,13 @@ enum class LastStatement : uint8_t {
 inline constexpr size_t kSlotCacheBlock = 4096;
 
 // When a changing statement's writes reach the disk.  EveryStatement: ADD,
-// PUT and DELETE sync every file they wrote before they return, as the
-// program always has them.  Deferred: they leave that to sync_files(), which
-// a bulk import calls after each batch of rows and at its end.
-enum class CommitMode : uint8_t { EveryStatement, Deferred };
+// PUT and DELETE are actions (journal.h), durable through the journal before
+// they return, as the program always has them.  InOrder: without the
+// journal, each statement syncs its files in the order that leaves the
+// marks of data_recovery.h (how earlier versions wrote, and what the tests
+// of those marks write).  Deferred: they leave the syncs to sync_files(),
+// which a bulk import calls after each batch of rows and at its end.
+enum class CommitMode : uint8_t { EveryStatement, InOrder, Deferred };
 
 inline constexpr int kSequenceNone = 0;
 inline constexpr int kSequenceRecord = 1;

@@ -14,6 +14,7 @@
 #include "engine/core/run_error.h"
 #include "engine/data/dos_file.h"
 #include "engine/data/file_control_block.h"
+#include "engine/data/journal.h"
 
 namespace zv {
 
@@ -176,6 +177,15 @@ int acquire_folder(const std::string& data_path) {
     return kDosAccessDenied;
   }
   if (!existed) sync_folder_of(path);
+  // What the last run committed but did not see written goes in before any
+  // file is opened; only while no other clerk works on the folder (a
+  // clerk that dies beside others has its record replayed by them,
+  // file_locks.h).
+  if (h.exclusive && !recover_journal(folder)) {
+    set_dos_error_from_errno(errno);
+    ::close(fd);
+    return kDosAccessDenied;
+  }
   // A clerk that found the folder closed lets the others in at once; one
   // that found it left open keeps them out until its check is done.
   if (h.exclusive && !h.left_open && g_gate == FolderGate::kShared) {
@@ -190,10 +200,11 @@ void release_folder(const std::string& data_path) {
   auto it = held().find(folder_of(data_path));
   if (it == held().end()) return;
   if (--it->second.users > 0) return;
-  // Every file of the folder is closed, each statement's change synced: the
-  // run closed cleanly, unless the files it found left open are still to be
-  // checked.
-  if (!it->second.left_open) change_marker(it->second.fd, false);
+  // Every file of the folder is closed and the journal's checkpoint has
+  // synced every change: the run closed cleanly, unless the files it found
+  // left open are still to be checked, or an action could not be written.
+  const bool synced = close_journal(it->first);
+  if (!it->second.left_open && synced) change_marker(it->second.fd, false);
   ::flock(it->second.fd, LOCK_UN);
   ::close(it->second.fd);
   held().erase(it);

@@ -1,8 +1,10 @@
 // GET, ADD, PUT, DELETE and the functions POINTER, record_count, EOF, BOF.
 #include <algorithm>
+#include <optional>
 
 #include "engine/core/run_error.h"
 #include "engine/data/folder_lock.h"
+#include "engine/data/journal.h"
 #include "engine/data/memo_file.h"
 #include "engine/data/record_statements.h"
 
@@ -36,6 +38,21 @@ void mark_sequence_ends(FileControlBlock& f, size_t key) {
   if (f.position != 0 && f.position == k.header.last_record) f.flags |= kPosEof;
   if (f.position != 0 && f.position == k.header.first_record) f.flags |= kPosBof;
 }
+
+// The action a changing statement is part of: the one under way, else its
+// own, committed when the statement has made every write.
+class StatementAction {
+ public:
+  explicit StatementAction(FileControlBlock& f) {
+    if (statement_needs_action(f)) action_.emplace(std::vector<FileControlBlock*>{&f});
+  }
+  void commit() {
+    if (action_) action_->commit();
+  }
+
+ private:
+  std::optional<Action> action_;
+};
 
 bool may_change_current(const FileControlBlock& f) {
   if (!(f.flags & kPosCurrent)) return false;
@@ -89,6 +106,7 @@ int add_record(FileControlBlock& f) {
       return kErrDuplicateKey;
   }
   if (!f.record_declared) raise_error(kErrInvalidDeclaration, "ERROR IN ADD");
+  StatementAction action(f);
   StatementWrites writes(f);
   f.prefix_link = 0;
   f.prefix_status = 0;
@@ -109,6 +127,7 @@ int add_record(FileControlBlock& f) {
   f.flags |= kPosCurrent;
   f.flags &= uint16_t(~kPosHeld);
   commit_files(f);
+  action.commit();
   return 0;
 }
 
@@ -129,6 +148,7 @@ int put_record(FileControlBlock& f) {
         key_value_exists(k, values[i]))
       return kErrDuplicateKey;
   }
+  StatementAction action(f);
   StatementWrites writes(f);
   f.prefix_status &= uint8_t(~kStatusHeld);
   f.flags &= uint16_t(~kPosHeld);
@@ -148,6 +168,7 @@ int put_record(FileControlBlock& f) {
   }
   save_key_values(f);
   commit_files(f);
+  action.commit();
   return 0;
 }
 
@@ -157,6 +178,7 @@ int delete_record(FileControlBlock& f) {
   if (!may_change_current(f) || (f.prefix_status & kStatusDeleted)) return kErrNotAvailable;
   ChangeLock lock(f);
   if (!refresh_record_as_read(f, f.current)) return kErrNotFound;
+  StatementAction action(f);
   StatementWrites writes(f);
   // Writes the header, then the slot.
   uint32_t memo_first = delete_data_record(f);
@@ -172,6 +194,7 @@ int delete_record(FileControlBlock& f) {
   }
   f.flags &= uint16_t(~kPosCurrent);
   commit_files(f);
+  action.commit();
   return 0;
 }
 

@@ -460,18 +460,44 @@ TEST_F(SalesFormTest, NewSaleIsOfferedTheWorkingDateAndRefusesBlankNumbers) {
   EXPECT_EQ(item_totals("WIDGET"), (std::vector<double>{12, 209.5, 12, 209.5}));
 }
 
-TEST_F(SalesFormTest, ChangingTheCompanyCarriesOnlyTheDifferenceToTheNewOne) {
-  enter_sale("acme", "5.", "100.");
-  ASSERT_TRUE(first_sale());
-  keys({"Ctrl-End"});
-  type("beta");
-  keys({"Enter", "Enter", "Enter", "Enter", "Ctrl-Home"});
-  type("140.");
-  keys({"Enter"});
-  run("UPD_SALES", 2);
-  EXPECT_DOUBLE_EQ(company_sales("ACME"), 1100);
-  EXPECT_DOUBLE_EQ(company_sales("BETA"), 90);
-  EXPECT_EQ(item_totals("WIDGET"), (std::vector<double>{15, 340, 15, 340}));
+// A sale of 5 Widget for 100 to Acme, changed to 140 and moved: the old
+// quantity and amount leave the records it was counted in, the new ones go
+// to the records it names now.
+TEST_F(SalesFormTest, MovingASaleMovesItsTotals) {
+  struct Case {
+    const char* name;
+    bool to_gear;  // the product moves too
+    double acme, beta;
+    std::vector<double> widget, gear;
+  };
+  const Case cases[] = {
+      {"to Beta", false, 1000, 190, {15, 340, 15, 340}, {1, 2, 1, 2}},
+      {"to Beta and Gear", true, 1000, 190, {10, 200, 10, 200}, {6, 142, 6, 142}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    add_item("Gear", 1, 2);
+    enter_sale("acme", "5.", "100.");
+    ASSERT_DOUBLE_EQ(company_sales("ACME"), 1100);
+    ASSERT_TRUE(first_sale());
+    keys({"Ctrl-End"});
+    type("beta");
+    keys({"Enter", "Enter"});
+    if (c.to_gear) {
+      keys({"Ctrl-End"});
+      type("gear");
+    }
+    keys({"Enter", "Enter", "Ctrl-Home"});
+    type("140.");
+    keys({"Enter"});
+    run("UPD_SALES", 2);
+    EXPECT_DOUBLE_EQ(company_sales("ACME"), c.acme);
+    EXPECT_DOUBLE_EQ(company_sales("BETA"), c.beta);
+    EXPECT_EQ(item_totals("WIDGET"), c.widget);
+    EXPECT_EQ(item_totals("GEAR"), c.gear);
+  }
 }
 
 TEST_F(SalesFormTest, UnknownCompanyOpensTheListAsALookUp) {

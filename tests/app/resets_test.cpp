@@ -3,6 +3,7 @@
 // product and company files.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -468,25 +469,43 @@ TEST_F(ResetsTest, WorkersShowTheirProgressMessageWhileTheyWork) {
   set_clock(&clock_);
 }
 
-// The period reset deletes every sale, however many there are and in
-// whatever order they were added, and leaves the files sound.
+// The period reset deletes every sale, however many there are, in whatever
+// order they were added and whatever their key values (a sale with a blank
+// company, as import makes them, is in no entry of the company key), and
+// leaves the files sound.  Its window counts the records on as it goes.
 TEST_F(ResetsTest, PeriodResetDeletesEverySale) {
   fill_files();
   // The last slot is the first in company order; later slots interleave.
-  for (int i = 0; i < 300; ++i)
+  for (int i = 0; i < 1200; ++i)
     add_sale(i % 2 ? "Zed Supply" : "Able Corp", 46000 - (i * 7) % 50, i % 3 ? "Widget" : "Bolt", 1,
              2.5);
   add_sale("Aardvark Ltd", 46000, "Gadget", 1, 1);
-  ASSERT_EQ(sales_count(), 305);
+  add_sale("", 0, "Gadget", 2, 3);
+  add_sale("", 0, "", 1, 1);
+  const FileControlBlock& sales = file_control_block(op("SAL"));
+  ASSERT_EQ(sales.live_count(), 1207u);
+  ASSERT_EQ(sales_count(), 1205);
+  std::set<std::string> counts;
+  WatchingClock watch([&] {
+    const ScreenContext* s = top_screen();
+    if (!s || s->height != 5) return;
+    std::string row = hp->text(s->top + 3, s->left + 5, 34);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    counts.insert(row);
+  });
+  set_clock(&watch);
   set_text(global("ANSWER"), "Y");
   keys({"Enter"});
   call("PDRESET");
-  EXPECT_EQ(sales_count(), 0);
-  SET(op("SAL:DATEKEY"));
+  set_clock(&clock_);
+  EXPECT_EQ(sales.live_count(), 0u);
+  SET(op("SAL"));
   NEXT(op("SAL"));
   EXPECT_EQ(error_code(), 33);
   expect_files_sound();
   EXPECT_EQ(companies(), companies_as(kCompanies));
+  for (const char* count : {"0 RECORDS", "500 RECORDS", "1000 RECORDS"})
+    EXPECT_TRUE(counts.count(count)) << count;
 }
 
 }  // namespace

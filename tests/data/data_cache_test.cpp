@@ -232,9 +232,9 @@ TEST_F(StatementIoTest, AFileOpenedAnewIsReadAnew) {
 using StatementWritesTest = DataTest;
 
 // A PUT that changes all three keys and fails on the second, whose entry
-// is missing: the first key's change is in its file all the same, beside
-// the record that the PUT wrote first.
-TEST_F(StatementWritesTest, AStatementCutOffByAnErrorStillWritesItsEarlierKeyChanges) {
+// is missing: nothing of it reaches the files, not the record it wrote first
+// nor the first key's change, and the open file reads as it did before.
+TEST_F(StatementWritesTest, AStatementCutOffByAnErrorWritesNothing) {
   auto f = created(sales_spec());
   for (int i = 0; i < 30; ++i) {
     clear_record(*f);
@@ -243,16 +243,22 @@ TEST_F(StatementWritesTest, AStatementCutOffByAnErrorStillWritesItsEarlierKeyCha
     ASSERT_EQ(add_record(*f), 0);
   }
   ASSERT_EQ(get_record(*f, 5), 0);
+  const std::vector<uint8_t> old_value = key_value_of(*f, 0);
   key_delete(f->keys[1], 5, saved_key_value(*f, 1));
   write_key_changes(f->keys[1]);
+  put_string(*f, 0, 30, "Moved away");
   put_long(*f, 30, 80000);
   EXPECT_EQ(raised_code([&] { put_record(*f); }), 46);
+  auto unchanged = [&] {
+    ASSERT_EQ(get_record(*f, 5), 0);
+    EXPECT_EQ(get_long(*f, 30), 70004);
+    EXPECT_EQ(key_search_entry(f->keys[0], 5, old_value).outcome, kFoundEqual);
+    EXPECT_EQ(record_count_of(*f, 0), 30u);
+  };
+  unchanged();
   ASSERT_EQ(close_file(*f), 0);
-
   ASSERT_EQ(open_file(*f), 0);
-  ASSERT_EQ(get_record(*f, 5), 0);
-  ASSERT_EQ(get_long(*f, 30), 80000);
-  EXPECT_EQ(key_search_entry(f->keys[0], 5, key_value_of(*f, 0)).outcome, kFoundEqual);
+  unchanged();
   rebuild_key_files(*f);
   ASSERT_EQ(close_file(*f), 0);
   expect_sound(sales_spec());

@@ -225,6 +225,9 @@ TEST_F(FolderRepairTest, EveryCutOffChangeIsRepairedInPlace) {
     SetUp();
     FileControlBlock& f = c.company ? *company_ : *sales_;
     const std::string memo6 = memo_text(6);
+    // The marks these cases leave are those of a statement written outside
+    // the journal.
+    f.commit_mode = CommitMode::InOrder;
     c.cut(f);
     leave_open();
     auto reports = reopen_and_check();

@@ -1,14 +1,14 @@
 // Power cuts.  A run of mixed statements on SALES, COMPANY and CONTACTS
-// (with memos) goes through a file layer that records every write and every
-// sync.  For every cut point of the run, the files a disk could hold after
-// a power cut there are built: everything synced is there; each write not
-// yet synced is there, absent, or torn at a 512-byte sector boundary (a
-// deterministic sample of such combinations per cut point).  Each state is
-// opened and repaired as the next start does it, and then checked: the
-// check finds nothing, and every statement that returned before the cut is
-// there with its contents.  The statement under way at the cut may be there
-// or not: a record it was writing holds, sector by sector, its old bytes or
-// its new ones, and its memo is the old one or the new one, whole.
+// (with memos), and of actions that change all three at once as a sale's
+// save does, goes through a file layer that records every write and every
+// sync (the journal's among them, with checkpoints on the way).  For every cut point of the run,
+// the files a disk could hold after a power cut there are built: everything synced is there; each
+// write not yet synced is there, absent, or torn at a 512-byte sector boundary (a deterministic
+// sample of such combinations per cut point).  Each state is opened and repaired as the next start
+// does it, and then checked: the check finds nothing, and every statement that returned before the
+// cut is there with its contents.  The statement or action under way at the cut is there whole or
+// not at all: every record it was writing holds its old bytes or its new ones, the same for all of
+// them.
 //
 // ZV_POWER_LOSS_STATEMENTS and ZV_POWER_LOSS_SAMPLES make the run longer
 // than the one the tests make by default.
@@ -22,6 +22,7 @@
 
 #include "engine/data/folder_lock.h"
 #include "engine/data/folder_repair.h"
+#include "engine/data/journal.h"
 #include "tests/data/data_fixture.h"
 
 namespace zv::test {
@@ -104,8 +105,8 @@ struct Statement {
   uint32_t record = 0;
   size_t begin = 0, end = 0;  // its ops
   bool changed = false;       // it returned 0
+  int action = -1;            // the action it is part of (its statements share begin and end)
   std::optional<Contents> before, after;
-  std::vector<uint8_t> data_before;  // the data file as the statement found it
 };
 
 class PowerLossTest : public DataTest {
@@ -114,6 +115,7 @@ class PowerLossTest : public DataTest {
     DataTest::SetUp();
     for (const FileSet& set : kFiles)
       for (const char* n : set.names) names_.push_back(n);
+    names_.push_back(kJournalName);
   }
 
   int file_index(const char* name) const {
@@ -184,22 +186,6 @@ void apply(std::vector<uint8_t>& image, const Op& op, const Choice& c) {
   }
 }
 
-// Sector by sector, `found` holds the old bytes or the new ones.
-bool sector_mix(const Contents& found, const Contents& old_data, const Contents& new_data,
-                uint64_t offset, size_t data_length) {
-  for (size_t i = 0; i < data_length;) {
-    size_t end =
-        std::min<size_t>(data_length, size_t((offset + i) / kSector + 1) * kSector - offset);
-    bool as_old =
-        std::equal(found.begin() + long(i), found.begin() + long(end), old_data.begin() + long(i));
-    bool as_new =
-        std::equal(found.begin() + long(i), found.begin() + long(end), new_data.begin() + long(i));
-    if (!as_old && !as_new) return false;
-    i = end;
-  }
-  return true;
-}
-
 TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
   const int statements = setting("ZV_POWER_LOSS_STATEMENTS", 36);
   const int samples = setting("ZV_POWER_LOSS_SAMPLES", 3);
@@ -235,14 +221,15 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
   Recorder recorder(names_);
   std::vector<Statement> log;
   set_file_system_calls(&recorder);
-  for (int step = 0; step < statements; ++step) {
-    const int which = int(rng() % 3);
+  // Checkpoints every few actions.
+  const size_t checkpoint_bytes = journal_checkpoint_bytes();
+  set_journal_checkpoint_bytes(12 * 1024);
+  // One statement on file `which`, recorded in `st`.
+  auto run = [&](int which, char op, Statement& st) {
     FileControlBlock& f = *files[which];
     std::vector<uint32_t>& l = live[which];
-    const unsigned r = rng() % 20;
-    Statement st;
     st.file = which;
-    st.op = l.empty() || r < 9 ? 'A' : r < 16 ? 'P' : 'D';
+    st.op = l.empty() ? 'A' : op;
     size_t at = l.empty() ? 0 : rng() % l.size();
     if (st.op != 'A') {
       st.record = l[at];
@@ -252,11 +239,8 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
       clear_record(f);
     }
     if (st.op != 'D') fill(f, which, rng, st.op == 'A' || rng() % 4 == 0);
-    st.data_before = bytes_of(names_[size_t(file_index(kFiles[which].names[0]))]);
-    st.begin = recorder.ops.size();
     const Contents wanted = contents(f);
     int result = st.op == 'A' ? add_record(f) : st.op == 'P' ? put_record(f) : delete_record(f);
-    st.end = recorder.ops.size();
     ASSERT_TRUE(result == 0 || result == kErrDuplicateKey) << result;
     st.changed = result == 0;
     if (st.op == 'A' && st.changed) {
@@ -266,8 +250,38 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
     if (st.op == 'D' && st.changed) l.erase(l.begin() + long(at));
     if (st.op != 'D' && st.changed) st.after = wanted;
     if (!st.changed) st.after = st.before;
+  };
+  int actions = 0;
+  for (int step = 0; step < statements && !HasFailure(); ++step) {
+    const unsigned r = rng() % 20;
+    const size_t begin = recorder.ops.size();
+    if (r >= 16) {
+      // A sale's save: a new sale, and the company and the contact it
+      // counts in, changed together.
+      Statement parts[3];
+      {
+        Action action({files[0].get(), files[1].get(), files[2].get()});
+        run(0, 'A', parts[0]);
+        run(1, 'P', parts[1]);
+        run(2, 'P', parts[2]);
+        action.commit();
+      }
+      for (Statement& st : parts) {
+        st.begin = begin;
+        st.end = recorder.ops.size();
+        st.action = actions;
+        log.push_back(std::move(st));
+      }
+      ++actions;
+      continue;
+    }
+    Statement st;
+    run(int(rng() % 3), r < 9 ? 'A' : r < 14 ? 'P' : 'D', st);
+    st.begin = begin;
+    st.end = recorder.ops.size();
     log.push_back(std::move(st));
   }
+  set_journal_checkpoint_bytes(checkpoint_bytes);
   set_file_system_calls(nullptr);
   close_all_files();
   ASSERT_EQ(recorder.unknown_files, 0) << "the run wrote a file the test does not follow";
@@ -294,7 +308,9 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
       }
       ++done;
     }
-    const Statement* under_way = done < log.size() && log[done].begin < cut ? &log[done] : nullptr;
+    // The statement under way, or the statements of the action under way.
+    std::vector<const Statement*> under_way;
+    for (size_t u = done; u < log.size() && log[u].begin < cut; ++u) under_way.push_back(&log[u]);
     // The writes not yet synced, in order.
     std::vector<size_t> open_writes;
     for (auto& p : pending) open_writes.insert(open_writes.end(), p.begin(), p.end());
@@ -327,10 +343,11 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
       ++states;
       std::string where = "cut " + std::to_string(cut) + " of " + std::to_string(ops.size()) +
                           ", sample " + std::to_string(sample);
-      if (under_way)
-        where += " (under way: " + std::string(1, under_way->op) + " of " +
-                 kFiles[under_way->file].names[0] + " record " + std::to_string(under_way->record) +
-                 ")";
+      for (const Statement* u : under_way)
+        where += " (under way: " + std::string(1, u->op) + " of " + kFiles[u->file].names[0] +
+                 " record " + std::to_string(u->record) + ")";
+      // Whether each statement under way is found done (1) or not begun (0).
+      std::vector<int> found_done;
       // The disk after the power cut.
       std::vector<std::vector<uint8_t>> disk = durable;
       for (size_t w = 0; w < open_writes.size(); ++w)
@@ -362,33 +379,28 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
           Records found;
           for (uint32_t n = 1; n <= again[i]->header.slot_count; ++n)
             if (get_record(*again[i], n) == 0) found[n] = contents(*again[i]);
-          const Statement* st = under_way && under_way->file == i ? under_way : nullptr;
-          const size_t data_length = again[i]->record.size();
+          const Statement* st = nullptr;
+          for (const Statement* u : under_way)
+            if (u->file == i && u->changed) st = u;
+          if (st) {
+            // Whole or absent: the old record (none for an ADD) or the new
+            // one (none for a DELETE).
+            auto it = found.find(st->record);
+            const std::optional<Contents> now =
+                it == found.end() ? std::nullopt : std::optional<Contents>(it->second);
+            const std::optional<Contents> after = st->op == 'D' ? std::nullopt : st->after;
+            if (now == after && now == st->before)
+              ;  // the same either way
+            else if (now == after)
+              found_done.push_back(1);
+            else if (now == st->before)
+              found_done.push_back(0);
+            else
+              finding(where + ": " + specs[size_t(i)].dos_name + " record " +
+                      std::to_string(st->record) + " under way is neither old nor new");
+          }
           for (auto& [n, c] : found) {
-            if (st && st->record == n && st->op != 'D' && st->after) {
-              const Contents& now = *st->after;
-              Contents old = st->before ? *st->before : Contents(now.size(), 0);
-              if (!st->before) {
-                const uint64_t at = again[i]->header.first_record_offset +
-                                    uint64_t(n - 1) * again[i]->header.record_length +
-                                    kRecordPrefixSize;
-                if (st->data_before.size() >= at + data_length)
-                  std::copy(st->data_before.begin() + long(at),
-                            st->data_before.begin() + long(at + data_length), old.begin());
-              }
-              const uint64_t offset = again[i]->header.first_record_offset +
-                                      uint64_t(n - 1) * again[i]->header.record_length +
-                                      kRecordPrefixSize;
-              bool data_ok = sector_mix(c, old, now, offset, data_length);
-              bool memo_ok = std::equal(c.begin() + long(data_length), c.end(),
-                                        now.begin() + long(data_length)) ||
-                             (st->before && std::equal(c.begin() + long(data_length), c.end(),
-                                                       st->before->begin() + long(data_length)));
-              if (!data_ok || !memo_ok)
-                finding(where + ": " + specs[size_t(i)].dos_name + " record " + std::to_string(n) +
-                        " under way is neither old nor new" + (memo_ok ? "" : " (memo)"));
-              continue;
-            }
+            if (st && st->record == n) continue;
             auto it = model[i].find(n);
             if (it == model[i].end()) {
               finding(where + ": " + specs[size_t(i)].dos_name + " record " + std::to_string(n) +
@@ -401,11 +413,14 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
           }
           for (auto& [n, c] : model[i]) {
             if (found.count(n)) continue;
-            if (!(st && st->record == n && st->op == 'D'))
+            if (!(st && st->record == n))
               finding(where + ": " + specs[size_t(i)].dos_name + " record " + std::to_string(n) +
                       " is lost");
           }
         }
+        if (std::adjacent_find(found_done.begin(), found_done.end(), std::not_equal_to<>()) !=
+            found_done.end())
+          finding(where + ": the action under way is there in part");
       } catch (const RunError& e) {
         finding(where + ": raised " + std::to_string(e.code) + " " + e.text);
       }
@@ -426,8 +441,9 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
     }
   }
   std::printf(
-      "power loss: %d statements, %zu writes and syncs, %ld states recovered, %ld findings\n",
-      statements, ops.size(), states, findings);
+      "power loss: %d statements, %d actions of three, %zu writes and syncs, %ld states "
+      "recovered, %ld findings\n",
+      statements, actions, ops.size(), states, findings);
   RecordProperty("states", int(states));
   EXPECT_EQ(findings, 0);
 }

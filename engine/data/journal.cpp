@@ -1,0 +1,485 @@
+#include "engine/data/journal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+
+#include "engine/core/bytes.h"
+#include "engine/core/error_state.h"
+#include "engine/core/run_error.h"
+#include "engine/data/folder_lock.h"
+
+namespace zv {
+
+namespace {
+
+constexpr uint8_t kHeadMagic[8] = {'Z', 'V', 'J', 'N', 'L', 0x1A, 0x01, 0x00};
+constexpr uint8_t kRecordMagic[4] = {'Z', 'V', 'A', 'C'};
+constexpr size_t kHeadSize = 16;
+constexpr size_t kRecordHead = 16;
+constexpr size_t kMaxName = 255;
+// No file of the format comes near this; a larger length in a record is
+// damage.
+constexpr uint64_t kMaxFileLength = uint64_t(1) << 40;
+constexpr int kErrInternal = 1011;
+
+size_t g_checkpoint_bytes = 4u << 20;
+
+std::string path_in(const std::string& folder, const std::string& name) {
+  return (folder == "/" ? folder : folder + "/") + name;
+}
+
+std::string name_of(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+uint32_t new_salt(uint32_t old) {
+  static std::mt19937 rng{std::random_device{}()};
+  uint32_t s;
+  do s = rng();
+  while (s == old);
+  return s;
+}
+
+std::array<uint8_t, kHeadSize> encode_head(uint32_t salt) {
+  std::array<uint8_t, kHeadSize> h{};
+  std::memcpy(h.data(), kHeadMagic, sizeof kHeadMagic);
+  store_u32(&h[8], salt);
+  return h;
+}
+
+void put_u16(std::vector<uint8_t>& b, uint16_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void put_u32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void put_u64(std::vector<uint8_t>& b, uint64_t v) {
+  for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// The journal of one folder, as this process has it open.
+struct FolderJournal {
+  std::string path;
+  DosFile file;
+  uint32_t salt = 0;
+  uint64_t size = 0;               // the head and the whole records
+  std::set<std::string> unsynced;  // names of files written since the last checkpoint
+  bool keep = false;               // an action failed to apply: the next start replays it
+  pid_t pid = 0;
+};
+
+// A child made by fork() is another program: it does not write through its
+// parent's journal.
+std::map<std::string, FolderJournal>& journals() {
+  static std::map<std::string, FolderJournal> map;
+  const pid_t self = ::getpid();
+  for (auto it = map.begin(); it != map.end();)
+    it = it->second.pid == self ? std::next(it) : map.erase(it);
+  return map;
+}
+
+FolderJournal& journal_of(const std::string& folder) {
+  auto& map = journals();
+  auto it = map.find(folder);
+  if (it != map.end()) return it->second;
+  FolderJournal j;
+  j.path = path_in(folder, kJournalName);
+  j.pid = ::getpid();
+  const bool existed = exists(j.path);
+  if (int err = j.file.create(j.path)) file_error(err, j.path);
+  j.salt = new_salt(0);
+  auto head = encode_head(j.salt);
+  if (!j.file.write_at(0, head.data(), head.size()) || !j.file.sync())
+    file_error(j.file.last_error(), j.path);
+  // The journal's name must survive a power cut with its first record.
+  if (!existed) sync_folder_of(j.path);
+  j.size = kHeadSize;
+  return map.emplace(folder, std::move(j)).first->second;
+}
+
+// One file's part of a record.
+struct FileChange {
+  std::string name;
+  const FileOverlay* overlay;
+};
+
+std::vector<uint8_t> encode_record(uint32_t salt, const std::vector<FileChange>& changes) {
+  std::vector<uint8_t> b(kRecordHead);
+  for (const FileChange& c : changes) {
+    put_u16(b, uint16_t(c.name.size()));
+    b.insert(b.end(), c.name.begin(), c.name.end());
+    put_u64(b, c.overlay->cut);
+    put_u64(b, c.overlay->length);
+    const auto spans = c.overlay->spans();
+    put_u32(b, uint32_t(spans.size()));
+    for (const FileOverlay::Span& s : spans) {
+      put_u64(b, s.offset);
+      put_u32(b, uint32_t(s.len));
+      b.insert(b.end(), s.bytes, s.bytes + s.len);
+    }
+  }
+  std::memcpy(b.data(), kRecordMagic, 4);
+  store_u32(&b[4], salt);
+  store_u32(&b[8], uint32_t(b.size() - kRecordHead));
+  store_u32(&b[12], uint32_t(changes.size()));
+  put_u32(b, crc32_ieee(b.data(), b.size()));
+  return b;
+}
+
+void append_record(FolderJournal& j, const std::vector<FileChange>& changes) {
+  const std::vector<uint8_t> record = encode_record(j.salt, changes);
+  // Written where the last whole record ends: a record that failed to go
+  // in whole is overwritten by the next.
+  if (!j.file.write_at(j.size, record.data(), record.size()) || !j.file.sync()) {
+    const int err = j.file.last_error();
+    j.file.truncate(j.size);
+    file_error(err, j.path);
+  }
+  j.size += record.size();
+  for (const FileChange& c : changes) j.unsynced.insert(c.name);
+}
+
+bool checkpoint(FolderJournal& j, const std::string& folder) {
+  if (j.keep) return false;
+  for (const std::string& name : j.unsynced) {
+    DosFile f;
+    const std::string path = path_in(folder, name);
+    if (f.open(path, true) != 0) {
+      if (!exists(path)) continue;  // removed since: nothing to keep
+      return false;
+    }
+    if (!f.sync()) return false;
+  }
+  j.unsynced.clear();
+  if (j.size == kHeadSize) return true;
+  // The new salt makes every record of the old one stale, wherever the cut
+  // leaves the file's end after a power failure.
+  j.salt = new_salt(j.salt);
+  auto head = encode_head(j.salt);
+  if (!j.file.write_at(0, head.data(), head.size()) || !j.file.truncate(kHeadSize) ||
+      !j.file.sync())
+    return false;
+  j.size = kHeadSize;
+  return true;
+}
+
+// --- replay -------------------------------------------------------------------
+
+// Reads little-endian values from a record, every read bounds-checked.
+struct Reader {
+  const uint8_t* p;
+  size_t left;
+  bool ok = true;
+  const uint8_t* take(size_t n) {
+    if (!ok || n > left) {
+      ok = false;
+      return nullptr;
+    }
+    const uint8_t* at = p;
+    p += n;
+    left -= n;
+    return at;
+  }
+  uint64_t u(size_t n) {
+    const uint8_t* b = take(n);
+    uint64_t v = 0;
+    for (size_t i = 0; b && i < n; ++i) v |= uint64_t(b[i]) << (8 * i);
+    return v;
+  }
+};
+
+struct ReplaySpan {
+  uint64_t offset;
+  const uint8_t* bytes;
+  size_t len;
+};
+struct ReplayFile {
+  std::string name;
+  uint64_t cut = 0, length = 0;
+  std::vector<ReplaySpan> spans;
+};
+
+bool plain_name(const std::string& n) {
+  return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos &&
+         n.find('\0') == std::string::npos;
+}
+
+// The files of one record's body, or false when it is not well formed.
+bool parse_body(Reader r, uint32_t files, std::vector<ReplayFile>& out) {
+  for (uint32_t i = 0; i < files && r.ok; ++i) {
+    ReplayFile f;
+    const size_t n = size_t(r.u(2));
+    const uint8_t* name = r.take(n);
+    if (!name || n > kMaxName) return false;
+    f.name.assign(reinterpret_cast<const char*>(name), n);
+    f.cut = r.u(8);
+    f.length = r.u(8);
+    const uint64_t spans = r.u(4);
+    if (!r.ok || !plain_name(f.name) || f.length > kMaxFileLength || spans > r.left) return false;
+    for (uint64_t s = 0; s < spans; ++s) {
+      const uint64_t offset = r.u(8);
+      const size_t len = size_t(r.u(4));
+      const uint8_t* bytes = r.take(len);
+      if (!bytes || offset > f.length || len > f.length - offset) return false;
+      f.spans.push_back({offset, bytes, len});
+    }
+    out.push_back(std::move(f));
+  }
+  return r.ok && r.left == 0;
+}
+
+bool replay_file(const std::string& folder, const ReplayFile& rf) {
+  DosFile f;
+  const std::string path = path_in(folder, rf.name);
+  if (!exists(path)) return true;  // removed since: nothing to bring back
+  if (f.open(path) != 0) return false;
+  const long long size = f.size();
+  if (size < 0) return false;
+  if (uint64_t(size) > rf.cut && !f.truncate(rf.cut)) return false;
+  for (const ReplaySpan& s : rf.spans)
+    if (!f.write_at(s.offset, s.bytes, s.len)) return false;
+  const long long now = f.size();
+  if (now < 0) return false;
+  if (uint64_t(now) != rf.length && !f.truncate(rf.length)) return false;
+  return true;
+}
+
+}  // namespace
+
+uint32_t crc32_ieee(const uint8_t* bytes, size_t len, uint32_t crc) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (size_t i = 0; i < len; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+size_t journal_checkpoint_bytes() {
+  return g_checkpoint_bytes;
+}
+void set_journal_checkpoint_bytes(size_t bytes) {
+  g_checkpoint_bytes = bytes;
+}
+
+bool recover_journal(const std::string& folder, int* replayed) {
+  if (replayed) *replayed = 0;
+  journals().erase(folder);
+  const std::string path = path_in(folder, kJournalName);
+  if (!exists(path)) return true;
+  DosFile jf;
+  if (jf.open(path) != 0) return false;
+  const long long size = jf.size();
+  if (size < 0) return false;
+  std::vector<uint8_t> log(static_cast<size_t>(size));
+  const long got = jf.read_at(0, log.data(), log.size());
+  if (got < 0) return false;
+  log.resize(size_t(got));
+  std::set<std::string> named;
+  if (log.size() >= kHeadSize && std::memcmp(log.data(), kHeadMagic, 8) == 0) {
+    const uint32_t salt = load_u32(&log[8]);
+    size_t at = kHeadSize;
+    while (log.size() - at >= kRecordHead + 4) {
+      const uint8_t* rec = log.data() + at;
+      const uint64_t body = load_u32(rec + 8);
+      if (std::memcmp(rec, kRecordMagic, 4) != 0 || load_u32(rec + 4) != salt ||
+          body > log.size() - at - kRecordHead - 4)
+        break;
+      const size_t whole = kRecordHead + size_t(body);
+      if (crc32_ieee(rec, whole) != load_u32(rec + whole)) break;
+      std::vector<ReplayFile> files;
+      if (!parse_body(Reader{rec + kRecordHead, size_t(body)}, load_u32(rec + 12), files)) break;
+      for (const ReplayFile& f : files) {
+        if (!replay_file(folder, f)) return false;
+        named.insert(f.name);
+      }
+      if (replayed) ++*replayed;
+      at += whole + 4;
+    }
+  }
+  for (const std::string& name : named) {
+    DosFile f;
+    if (f.open(path_in(folder, name), true) == 0 && !f.sync()) return false;
+  }
+  jf.close();
+  if (::unlink(path.c_str()) != 0) return false;
+  sync_folder_of(path);
+  return true;
+}
+
+bool checkpoint_journal(const std::string& folder) {
+  auto& map = journals();
+  auto it = map.find(folder);
+  return it == map.end() || checkpoint(it->second, folder);
+}
+
+bool close_journal(const std::string& folder) {
+  auto& map = journals();
+  auto it = map.find(folder);
+  if (it == map.end()) return true;
+  if (!checkpoint(it->second, folder)) {
+    map.erase(it);
+    return false;
+  }
+  const std::string path = it->second.path;
+  map.erase(it);
+  ::unlink(path.c_str());
+  return true;
+}
+
+// --- actions ------------------------------------------------------------------
+
+namespace {
+
+Action* g_outermost = nullptr;
+
+template <typename Fn>
+void for_each_file_of(FileControlBlock& f, Fn fn) {
+  fn(f.data, f.path);
+  if (f.memo_file.is_open()) fn(f.memo_file, f.memo_path);
+  for (auto& k : f.keys)
+    if (k.file.is_open()) fn(k.file, k.path);
+}
+
+}  // namespace
+
+// What a control block held when it joined the action, given back to it
+// when the action is undone.
+struct Action::Joined {
+  FileControlBlock* f = nullptr;
+  DataFileHeader header;
+  struct Key {
+    KeyFileHeader header;
+    KeyNode root;
+    uint32_t nodes_written = 0;
+  };
+  std::vector<Key> keys;
+};
+
+Action::Action(std::initializer_list<FileControlBlock*> files)
+    : Action(std::vector<FileControlBlock*>(files)) {}
+
+Action::Action(const std::vector<FileControlBlock*>& files) : files_(files) {
+  if (g_outermost) {
+    for (FileControlBlock* f : files_)
+      if (std::find(g_outermost->files_.begin(), g_outermost->files_.end(), f) ==
+          g_outermost->files_.end())
+        raise_error(kErrInternal, "ACTION DOES NOT NAME " + f->declared_name);
+    for (FileControlBlock* f : files_) g_outermost->join(*f);
+    return;
+  }
+  outermost_ = true;
+  g_outermost = this;
+  for (FileControlBlock* f : files_) join(*f);
+}
+
+Action::~Action() {
+  if (!outermost_) {
+    if (!committed_ && g_outermost) g_outermost->failed_ = true;
+    return;
+  }
+  if (!committed_) roll_back();
+  g_outermost = nullptr;
+}
+
+bool Action::active() {
+  return g_outermost != nullptr;
+}
+
+void Action::join(FileControlBlock& f) {
+  if (!f.is_open() || f.read_only) return;
+  for (const Joined& j : joined_)
+    if (j.f == &f) return;
+  Joined j;
+  j.f = &f;
+  j.header = f.header;
+  for (const auto& k : f.keys) j.keys.push_back({k.header, k.root_copy, k.nodes_written});
+  joined_.push_back(std::move(j));
+  for_each_file_of(f, [](DosFile& d, const std::string&) { d.begin_overlay(); });
+}
+
+void Action::roll_back() {
+  for (Joined& j : joined_) {
+    FileControlBlock& f = *j.f;
+    for_each_file_of(f, [](DosFile& d, const std::string&) { d.discard_overlay(); });
+    f.header = j.header;
+    f.slot_cache.clear();
+    for (size_t i = 0; i < f.keys.size() && i < j.keys.size(); ++i) {
+      KeyControlBlock& k = f.keys[i];
+      k.header = j.keys[i].header;
+      k.root_copy = j.keys[i].root;
+      k.nodes_written = j.keys[i].nodes_written;
+      k.node_cache.clear();
+      k.changed_nodes.clear();
+      k.header_changed = false;
+    }
+  }
+  joined_.clear();
+}
+
+void Action::commit() {
+  if (!outermost_) {
+    committed_ = true;
+    return;
+  }
+  if (committed_) return;
+  if (failed_) {
+    roll_back();
+    raise_error(kErrInternal, "ACTION LEFT IN PART");
+  }
+  // One record per folder (the program's files share one).
+  std::map<std::string, std::vector<FileChange>> by_folder;
+  for (Joined& j : joined_)
+    for_each_file_of(*j.f, [&](DosFile& d, const std::string& path) {
+      if (d.in_overlay() && d.overlay()->changed())
+        by_folder[folder_of(path)].push_back({name_of(path), d.overlay()});
+    });
+  for (auto& [folder, changes] : by_folder) append_record(journal_of(folder), changes);
+  committed_ = true;
+  int failed = 0;
+  std::string failed_path;
+  for (Joined& j : joined_)
+    for_each_file_of(*j.f, [&](DosFile& d, const std::string& path) {
+      if (!d.apply_overlay() && !failed) {
+        failed = d.last_error();
+        failed_path = path;
+      }
+    });
+  joined_.clear();
+  if (failed) {
+    // The journal holds the action whole: the next start finishes it.
+    for (auto& [folder, changes] : by_folder) journal_of(folder).keep = true;
+    file_error(failed, failed_path);
+  }
+  for (auto& [folder, changes] : by_folder) {
+    FolderJournal& j = journal_of(folder);
+    if (j.size > g_checkpoint_bytes && !checkpoint(j, folder))
+      file_error(j.file.last_error(), j.path);
+  }
+}
+
+bool statement_needs_action(const FileControlBlock& f) {
+  return f.commit_mode == CommitMode::EveryStatement && !f.read_only;
+}
+
+}  // namespace zv

@@ -15,8 +15,8 @@ namespace zv {
 
 namespace {
 
-constexpr char kSignature[8] = {'Z', 'V', 'S', 'H', 'M', '0', '1', '\0'};
-constexpr size_t kSlotsAt = 32;
+constexpr char kSignature[8] = {'Z', 'V', 'S', 'H', 'M', '0', '2', '\0'};
+constexpr size_t kSlotsAt = 64;
 constexpr size_t kSlotSize = 32;
 constexpr size_t kNameSize = 16;
 
@@ -106,7 +106,29 @@ int find_slot(const uint8_t* bytes, const std::string& name) {
   return -1;
 }
 
+// The writable mapping of a folder's shared file, made when missing.
+Mapping* writable_mapping(const std::string& folder) {
+  auto it = mappings().find(folder);
+  if (it == mappings().end() || !it->second.writable) {
+    Mapping m = map_folder(folder, false);
+    if (!m.bytes) return nullptr;
+    it = mappings().insert_or_assign(folder, m).first;
+  }
+  return &it->second;
+}
+
 }  // namespace
+
+JournalShare journal_share(const std::string& folder) {
+  JournalShare share;
+  Mapping* m = writable_mapping(folder);
+  if (!m) return share;
+  share.applying_pid = reinterpret_cast<uint32_t*>(m->bytes + 12);
+  share.applying_at = reinterpret_cast<uint64_t*>(m->bytes + 16);
+  share.salt = reinterpret_cast<uint32_t*>(m->bytes + 24);
+  share.end = reinterpret_cast<uint64_t*>(m->bytes + 32);
+  return share;
+}
 
 ChangeCounter ChangeCounter::of(const std::string& data_path, bool read_only) {
   ChangeCounter c;

@@ -14,6 +14,8 @@
 
 #include "engine/core/run_error.h"
 #include "engine/data/file_control_block.h"
+#include "engine/data/folder_lock.h"
+#include "engine/data/journal.h"
 #include "engine/data/memo_file.h"
 #include "engine/data/record_statements.h"
 
@@ -173,6 +175,16 @@ void hold(FileControlBlock& f, DosFile::Lock kind) {
   f.lock_kind = kind;
   f.lock_uses = 1;
   f.writes_before_lock = writes_of(f);
+  try {
+    // A clerk killed while it applied a committed action: its record is
+    // finished before anything of the files is read.
+    finish_dead_clerks_record(folder_of(f.path));
+  } catch (...) {
+    f.data.try_lock(DosFile::Lock::kNone);
+    f.lock_kind = DosFile::Lock::kNone;
+    f.lock_uses = 0;
+    throw;
+  }
   const uint64_t now = f.changes.value();
   if (now != f.changes_seen) {
     try {

@@ -203,7 +203,9 @@ void release_folder(const std::string& data_path) {
   // Every file of the folder is closed and the journal's checkpoint has
   // synced every change: the run closed cleanly, unless the files it found
   // left open are still to be checked, or an action could not be written.
-  const bool synced = close_journal(it->first);
+  // The last clerk (the gate can be had exclusive) removes the journal.
+  const bool last = it->second.exclusive || ::flock(it->second.fd, LOCK_EX | LOCK_NB) == 0;
+  const bool synced = close_journal(it->first, last);
   if (!it->second.left_open && synced) change_marker(it->second.fd, false);
   ::flock(it->second.fd, LOCK_UN);
   ::close(it->second.fd);

@@ -285,5 +285,53 @@ TEST_F(SharingTest, ActionsOverTheSameFilesNeitherDeadlockNorLoseAnAdd) {
   expect_sound(contacts_spec());
 }
 
+// Stops the process at its first write in place after the journal's sync:
+// an action committed whose writes never reached the files.
+class DieAfterCommitPoint : public FileSystemCalls {
+ public:
+  int fdatasync(int fd) override {
+    const int r = FileSystemCalls::fdatasync(fd);
+    char link[4096] = {};
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::readlink(self.c_str(), link, sizeof link - 1) > 0 &&
+        std::string(link).find("ZELVANTOR.JNL") != std::string::npos)
+      committed_ = true;
+    return r;
+  }
+  ssize_t pwrite(int fd, const void* buf, size_t len, off_t offset) override {
+    if (committed_) ::_exit(0);
+    return FileSystemCalls::pwrite(fd, buf, len, offset);
+  }
+
+ private:
+  bool committed_ = false;
+};
+
+// A clerk killed between its commit point and its writes in place: the
+// next statement of another clerk finishes its action, and the files are
+// whole without a restart.
+TEST_F(SharingTest, AClerkKilledAfterItsCommitPointHasItsActionFinishedByAnother) {
+  auto f = created(company_spec());
+  add_company(*f, "ALDER");
+  ASSERT_EQ(get_record(*f, 1), 0);
+  in_other_program([this] {
+    auto g = block(company_spec());
+    if (open_file(*g) != 0) return 1;
+    static DieAfterCommitPoint dying;
+    set_file_system_calls(&dying);
+    clear_record(*g);
+    put_string(*g, 0, 30, "BIRCH");
+    add_record(*g);
+    return 2;  // not reached
+  });
+  EXPECT_EQ(record_count_of(*f, 0), 2u);
+  set_key(*f, 0);
+  std::vector<std::string> names;
+  while (next_record(*f) == 0) names.push_back(get_string(*f, 0, 30));
+  EXPECT_EQ(names, (std::vector<std::string>{"ALDER", "BIRCH"}));
+  close_all_files();
+  expect_sound(company_spec());
+}
+
 }  // namespace
 }  // namespace zv::test

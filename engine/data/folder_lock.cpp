@@ -203,6 +203,11 @@ void release_folder(const std::string& data_path) {
   // Every file of the folder is closed and the journal's checkpoint has
   // synced every change: the run closed cleanly, unless the files it found
   // left open are still to be checked, or an action could not be written.
+  // A record a killed clerk left unapplied goes in before the checkpoint.
+  try {
+    finish_dead_clerks_record(it->first);
+  } catch (const RunError&) {
+  }
   // The last clerk (the gate can be had exclusive) removes the journal.
   const bool last = it->second.exclusive || ::flock(it->second.fd, LOCK_EX | LOCK_NB) == 0;
   const bool synced = close_journal(it->first, last);

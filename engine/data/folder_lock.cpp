@@ -15,6 +15,7 @@
 #include "engine/data/dos_file.h"
 #include "engine/data/file_control_block.h"
 #include "engine/data/journal.h"
+#include "engine/data/network_folder.h"
 
 namespace zv {
 
@@ -25,10 +26,12 @@ struct HeldFolder {
   int users = 0;
   bool left_open = false;
   bool exclusive = false;  // the gate is held exclusive
+  bool alone = false;      // a mount that cannot share (network_folder.h)
   pid_t pid = 0;           // the process that took the lock
 };
 
 FolderGate g_gate = FolderGate::kShared;
+std::string g_refusal;
 
 // The folders this process holds.  A child made by fork() inherits the
 // table but not the right to the folders: it is another program.
@@ -55,15 +58,15 @@ std::string lock_path(const std::string& folder) {
 // A reader's probe holds the gate for a moment, and a clerk's start-up
 // repair for a while; a program starting meanwhile tries again for a short
 // time rather than take the folder for busy.  0, or the errno.
-int take_gate(int fd, bool& exclusive) {
-  const int attempts = g_gate == FolderGate::kExclusive ? 5 : 200;
+int take_gate(int fd, FolderGate gate, bool& exclusive) {
+  const int attempts = gate == FolderGate::kExclusive ? 5 : 200;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       exclusive = true;
       return 0;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) return errno;
-    if (g_gate == FolderGate::kShared && ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    if (gate == FolderGate::kShared && ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
       exclusive = false;
       return 0;
     }
@@ -129,6 +132,10 @@ bool change_marker(int fd, bool add, bool only_others_dropped = false) {
 
 }  // namespace
 
+std::string folder_sharing_refusal() {
+  return g_refusal;
+}
+
 void set_folder_gate(FolderGate gate) {
   g_gate = gate;
 }
@@ -158,7 +165,10 @@ int acquire_folder(const std::string& data_path) {
     return dos ? dos : kDosAccessDenied;
   }
   HeldFolder h;
-  if (int err = take_gate(fd, h.exclusive)) {
+  // A network mount whose locks stay on this machine: one clerk at a time.
+  g_refusal = g_gate == FolderGate::kShared ? shared_writing_refusal(folder) : std::string();
+  h.alone = !g_refusal.empty();
+  if (int err = take_gate(fd, h.alone ? FolderGate::kExclusive : g_gate, h.exclusive)) {
     ::close(fd);
     set_dos_error_from_errno(err == EWOULDBLOCK ? EAGAIN : err,
                              err == EWOULDBLOCK || err == EAGAIN);
@@ -188,7 +198,7 @@ int acquire_folder(const std::string& data_path) {
   }
   // A clerk that found the folder closed lets the others in at once; one
   // that found it left open keeps them out until its check is done.
-  if (h.exclusive && !h.left_open && g_gate == FolderGate::kShared) {
+  if (h.exclusive && !h.left_open && g_gate == FolderGate::kShared && !h.alone) {
     ::flock(fd, LOCK_SH);
     h.exclusive = false;
   }
@@ -229,7 +239,7 @@ void folder_checked(const std::string& data_path) {
   h.left_open = false;
   // The runs that ended without closing are dealt with: their lines go.
   change_marker(h.fd, true, true);
-  if (h.exclusive && g_gate == FolderGate::kShared) {
+  if (h.exclusive && g_gate == FolderGate::kShared && !h.alone) {
     ::flock(h.fd, LOCK_SH);
     h.exclusive = false;
   }

@@ -54,6 +54,10 @@ void set_folder_gate(FolderGate gate);
 // the gate of the folder that holds data_path.  Returns 0, or a DOS error:
 // 5 with extended error 32 when another program holds the folder.
 int acquire_folder(const std::string& data_path);
+// Why the last acquire_folder took the folder for one clerk only (a
+// network mount whose locks stay on this machine, network_folder.h); empty
+// when it may be shared.
+std::string folder_sharing_refusal();
 // Gives up one use; the last one clears the marker, then unlocks.  A
 // folder taken with the marker set keeps it until folder_checked: a run
 // that ends (or fails) before its start-up check has repaired the files

@@ -21,6 +21,8 @@
 
 namespace zv {
 
+bool g_share_files = true;
+
 namespace {
 
 constexpr int kErrLockInside = 1030;
@@ -164,7 +166,7 @@ namespace {
 
 // Takes f's lock for one more user.
 void hold(FileControlBlock& f, DosFile::Lock kind) {
-  if (f.read_only || !f.data.is_open()) return;
+  if (f.read_only || !f.data.is_open() || !g_share_files) return;
   if (f.lock_uses > 0) {
     if (kind == DosFile::Lock::kExclusive && f.lock_kind != DosFile::Lock::kExclusive)
       raise_error(kErrLockInside, f.path);

@@ -38,6 +38,12 @@ namespace zv {
 
 struct FileControlBlock;
 
+// Whether the statements take the byte locks and check the change counters.
+// Always true in the programs; only the data benchmark sets it false, to
+// time a clerk's statements against those of a program alone on its
+// folder.
+extern bool g_share_files;
+
 inline constexpr int kLockNoticeMs = 500;
 inline constexpr int kLockLimitMs = 30'000;
 

@@ -128,7 +128,7 @@ size_t whole_records_end(const std::vector<uint8_t>& log, uint32_t salt,
 class JournalLock {
  public:
   JournalLock(FolderJournal& j, const std::string& folder) : j_(j) {
-    lock_file_waiting(j.file, DosFile::Lock::kExclusive, j.path);
+    if (g_share_files) lock_file_waiting(j.file, DosFile::Lock::kExclusive, j.path);
     try {
       catch_up(folder);
     } catch (...) {

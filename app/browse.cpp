@@ -30,6 +30,7 @@
 #include "engine/core/error_state.h"
 #include "engine/core/picture.h"
 #include "engine/core/value.h"
+#include "engine/data/file_control_block.h"
 #include "engine/data/record_operands.h"
 #include "engine/screen/accept.h"
 #include "engine/screen/key_codes.h"
@@ -190,8 +191,15 @@ class Browse {
 
   void run() {
     if (!start()) return;
-    ScreenLoop loop{
-        .kind = kind(), .keys = keys(), .home_field = d_.table_field, .alerts = {kKeyF1}};
+    ScreenLoop loop{.kind = kind(),
+                    .keys = keys(),
+                    .home_field = d_.table_field,
+                    .alerts = {kKeyF1, kKeyIdleRefresh}};
+    // Only the list's own key wait looks for other clerks' changes: not a
+    // form or list it calls.
+    struct IdleOff {
+      ~IdleOff() { set_idle_check({}); }
+    } idle_off;
     loop.before_accept = [this, &loop] {
       // A table without rows is passed over by ACCEPT, which would hand the
       // last key to the table again and again: once the last record has
@@ -199,9 +207,24 @@ class Browse {
       if (!offer_first_record()) return false;
       loop.kind = kind();
       loop.keys = keys();
+      set_idle_check([this]() -> uint16_t {
+        return file_control_block(file_).changes.value() != filled_under_ ? kKeyIdleRefresh : 0;
+      });
       return true;
     };
     loop.after_accept = [this] {
+      set_idle_check({});
+      if (last_key() == kKeyIdleRefresh) {
+        // Another clerk changed the file while the list waited: the page is
+        // filled again, the bar on the record it was on.
+        if (current_field() == d_.table_field) {
+          get_highlighted();
+          refill_around_current();
+        } else {
+          fill_page();
+        }
+        return FieldAction::kStopPass;
+      }
       if (last_key() != kKeyF1) return FieldAction::kGoOn;
       show_help();
       return FieldAction::kStopPass;
@@ -490,6 +513,7 @@ class Browse {
     // the highlighted record by them, also after adds and deletes have
     // changed the size of the page.
     store(d_.rows_shown, shown);
+    filled_under_ = file_control_block(file_).changes.value();
     clear_record(record_);
     const int32_t count = record_count(key_);
     if (count < m_.rows) {
@@ -542,6 +566,7 @@ class Browse {
   Operand file_, record_, key_, action_;
   Operand locator_field_ = kOmitted;
   std::vector<Operand> fields_;
+  uint64_t filled_under_ = 0;  // the file's change counter at the last page fill
 };
 
 void run_browse(size_t index) {

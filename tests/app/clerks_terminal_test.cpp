@@ -18,6 +18,8 @@ namespace zv::test {
 namespace {
 
 constexpr const char* kDown = "\x1b[B";
+// A loaded machine may take long to start a program built with the sanitizers.
+constexpr int kSlowStart = 30000;
 
 class ClerksTerminalTest : public ::testing::Test {
  protected:
@@ -51,11 +53,11 @@ class ClerksTerminalTest : public ::testing::Test {
   std::unique_ptr<PtyTerminal> clerk_at_acme() {
     auto t = std::make_unique<PtyTerminal>(
         PtyTerminal::in_folder({ZV_ZELVANTOR_PATH}, dir_.string(), {"TERM=xterm", "LANG=C.UTF-8"}));
-    EXPECT_TRUE(t->wait_for_text("Record Sales"));
+    EXPECT_TRUE(t->wait_for_text("Record Sales", kSlowStart)) << t->model().screen_text();
     t->send(std::string(kDown) + kDown + kDown + "\r");
-    EXPECT_TRUE(t->wait_for_text("Company List"));
+    EXPECT_TRUE(t->wait_for_text("Company List", kSlowStart));
     t->send("\r");
-    EXPECT_TRUE(t->wait_for_text("Record will be Changed"));
+    EXPECT_TRUE(t->wait_for_text("Record will be Changed", kSlowStart));
     t->settle();
     return t;
   }
@@ -93,6 +95,30 @@ TEST_F(ClerksTerminalTest, ASaveWaitingForALockSaysWhoHoldsIt) {
   clerk->settle();
   EXPECT_EQ(clerk->model().screen_text().find("Waiting for"), std::string::npos)
       << clerk->model().screen_text();
+}
+
+// A list waiting for a key shows another clerk's add and delete within a
+// second or two, without a key pressed.
+TEST_F(ClerksTerminalTest, AListWaitingForAKeyFollowsAnotherClerk) {
+  auto clerk = std::make_unique<PtyTerminal>(
+      PtyTerminal::in_folder({ZV_ZELVANTOR_PATH}, dir_.string(), {"TERM=xterm", "LANG=C.UTF-8"}));
+  ASSERT_TRUE(clerk->wait_for_text("Record Sales", kSlowStart));
+  clerk->send(std::string(kDown) + kDown + kDown + "\r");
+  ASSERT_TRUE(clerk->wait_for_text("Acme"));
+  clerk->settle();
+  auto f = company_block();
+  ASSERT_EQ(open_file(*f), 0);
+  std::fill(f->record.begin(), f->record.end(), uint8_t(' '));
+  std::fill(f->record.begin() + 77, f->record.end(), uint8_t(0));
+  std::copy_n("Brightwater", 11, f->record.begin());
+  ASSERT_EQ(add_record(*f), 0);
+  EXPECT_TRUE(clerk->wait_for_text("Brightwater", 5000)) << clerk->model().screen_text();
+  ASSERT_EQ(delete_record(*f), 0);
+  close_file(*f);
+  EXPECT_TRUE(clerk->wait_for(
+      [&] { return clerk->model().screen_text().find("Brightwater") == std::string::npos; }, 5000))
+      << clerk->model().screen_text();
+  EXPECT_NE(clerk->model().screen_text().find("Acme"), std::string::npos);
 }
 
 }  // namespace

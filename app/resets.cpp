@@ -14,14 +14,11 @@
 // The workers show a progress message with the count of records done and
 // walk their file in batches, each batch one action (journal.h): a run cut
 // off anywhere leaves every batch whole or not begun, and running the reset
-// again finishes it.  RESETPD deletes every sale, in record order so that
-// none is passed over whatever its key values (a sale with a blank company
-// is in no entry of the company key), taking each sale's quantity and
-// amount out of its product's period totals in the same action, so that
-// the totals stay the sums of the sales left; then it zeroes the products'
-// period totals.  RESETYTD zeroes the products' year-to-date totals,
-// RESETCOM the companies' sales totals.  Errors of DELETE and PUT are left
-// to the engine.
+// again finishes it.  RESETPD is one action: it zeroes the products' period
+// totals and removes every sale at once (remove_all_records), whatever the
+// sales' key values, so that the totals never count a sale that is gone.
+// RESETYTD zeroes the products' year-to-date totals, RESETCOM the
+// companies' sales totals.  Errors of PUT are left to the engine.
 #include <array>
 #include <functional>
 #include <string>
@@ -38,6 +35,7 @@
 #include "engine/core/error_state.h"
 #include "engine/data/journal.h"
 #include "engine/data/record_operands.h"
+#include "engine/data/record_statements.h"
 #include "engine/screen/accept.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
@@ -333,22 +331,16 @@ void RESETPD() {
   show_progress(kResetPeriod);
   const Operand sales = program_files().sales.file;
   const Operand items = program_files().items.file;
-  uint32_t done = 0;
-  in_batches(
-      kResetPeriod, sales, sales, {&file_control_block(items), &file_control_block(sales)},
-      [&] {
-        assign(file_operand("SAL:ITEM"), file_operand("ITM:DESCRIPTION"));
-        GET(items, file_operand("ITM:ITEMKEY"));
-        if (error_code() == 0) {
-          subtract_from(file_operand("SAL:QUANTITY"), file_operand("ITM:QTRPRD"));
-          subtract_from(file_operand("SAL:AMOUNT"), file_operand("ITM:AMTPRD"));
-          PUT(items);
-        }
-        DELETE(sales);
-      },
-      done);
+  FileControlBlock& sales_file = file_control_block(sales);
+  open_on_demand(sales_file, 0, "ERROR IN DELETE");
+  const uint32_t removed = sales_file.live_count();
+  Action action({&file_control_block(items), &sales_file});
   zero_fields(kResetPeriod, file_operand("ITM:ITEMKEY"), items,
-              {file_operand("ITM:QTRPRD"), file_operand("ITM:AMTPRD")}, done);
+              {file_operand("ITM:QTRPRD"), file_operand("ITM:AMTPRD")});
+  const uint32_t zeroed = record_count(file_operand("ITM:ITEMKEY"));
+  remove_all_records(sales_file);
+  action.commit();
+  show_count(kResetPeriod, zeroed + removed);
   finish_worker();
 }
 

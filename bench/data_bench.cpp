@@ -1,7 +1,11 @@
 // Data benchmark: the record statements on SALES.DAT with its three keys at
 // 1,000, 10,000 and 100,000 records, beside the same workload on SQLite and
-// LMDB, with the commit on and off, and the floor of a durable ADD: four
-// back-to-back fdatasyncs of four files.  Google Benchmark times each case
+// LMDB, with the commit on and off, and the floor of a durable ADD written
+// statement by statement: four back-to-back fdatasyncs of four files.  A
+// sale's save (two PUTs and an ADD as one action, one journal sync) is
+// timed beside SQLite's transaction of two UPDATEs and an INSERT, and
+// beside the same three statements each synced on its own, as the program
+// wrote them before the journal.  Google Benchmark times each case
 // three times, the runs of all cases in a random order; at the end two
 // tables show the medians: every statement beside its peers, and the goals
 // as ratios.
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "app/files.h"
 #include "bench/workload.h"
@@ -27,6 +32,7 @@
 #include "engine/data/data_file_header.h"
 #include "engine/data/dos_file.h"
 #include "engine/data/file_control_block.h"
+#include "engine/data/journal.h"
 #include "engine/data/record_statements.h"
 
 namespace {
@@ -63,6 +69,7 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kSalesFiles = {"SALES.DAT", "SALES.K01", "SALES.K02", "SALES.K03"};
 const char* const kOursCommit = "ours commit";
 const char* const kOursNoCommit = "ours no commit";
+const char* const kOursInOrder = "ours statement by statement";
 const char* const kFloor = "four fdatasyncs";
 const char* const kOwnSyncs = "ours commit, its fdatasyncs";
 
@@ -95,14 +102,25 @@ void make_our_base(size_t n) {
   g_commit_to_disk = true;
 }
 
-void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
+// How our statements reach the disk: through the journal (one sync an
+// action), each synced on its own in the order of the old write marks, or
+// not at all.
+enum class Commit { kJournal, kInOrder, kNone };
+
+const char* column_of(Commit c) {
+  return c == Commit::kJournal ? kOursCommit : c == Commit::kInOrder ? kOursInOrder : kOursNoCommit;
+}
+
+void run_ours(benchmark::State& state, Work w, size_t n, Commit mode) {
   std::string dir = fresh_copy(our_base_dir(n), kSalesFiles);
+  const bool commit = mode != Commit::kNone;
   g_commit_to_disk = commit;
   auto f = sales_block(dir);
   if (open_file(*f) != 0) {
     state.SkipWithError("cannot open SALES.DAT");
     return;
   }
+  if (mode == Commit::kInOrder) f->commit_mode = CommitMode::InOrder;
   std::mt19937 rng(7);
   std::vector<uint32_t> records;
   std::vector<std::pair<std::string, int32_t>> keys;
@@ -153,9 +171,24 @@ void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
           break;
         }
       }
+      const size_t other = rng() % records.size();
+      const Sale sale = make_sale(rng, n);
       auto t0 = Clock::now();
       int err = 0;
       switch (w) {
+        case Work::Action: {
+          std::optional<Action> action;
+          if (mode != Commit::kInOrder) action.emplace(std::vector<FileControlBlock*>{f.get()});
+          for (size_t r : {pick, other}) {
+            err = err ? err : get_record(*f, records[r]);
+            store_f64(f->record.data() + 62, double(rng() % 1000));
+            err = err ? err : put_record(*f);
+          }
+          fill(*f, sale);
+          err = err ? err : add_record(*f);
+          if (action) action->commit();
+          break;
+        }
         case Work::Add:
           err = add_record(*f);
           break;
@@ -185,8 +218,8 @@ void run_ours(benchmark::State& state, Work w, size_t n, bool commit) {
   const double syncs = double(g_syncs - syncs_before);
   close_file(*f);
   g_commit_to_disk = true;
-  finish_case(state, w, n, commit ? kOursCommit : kOursNoCommit, total, statements, syncs);
-  if (commit && statements)
+  finish_case(state, w, n, column_of(mode), total, statements, syncs);
+  if (mode == Commit::kJournal && statements)
     record_cell(w, n, kOwnSyncs, double(g_sync_ns - sync_ns_before) / 1e3 / double(statements));
 }
 
@@ -251,7 +284,7 @@ void print_statements(const std::vector<size_t>& sizes) {
                         {kOursCommit, "lmdb durable"},
                         {kOursNoCommit, "sqlite OFF WAL"},
                         {kOursNoCommit, "lmdb no sync"}};
-  const char* others[] = {"sqlite FULL WAL", "sqlite OFF journal"};
+  const char* others[] = {"sqlite FULL WAL", "sqlite OFF journal", kOursInOrder};
   std::printf(
       "\nTime per statement in microseconds, medians of %d runs (ratio = ours / peer; below 1 "
       "is faster)\n\n",
@@ -259,8 +292,8 @@ void print_statements(const std::vector<size_t>& sizes) {
   std::printf(
       "| statement | records | ours, commit | syncs | SQLite FULL, journal | ratio | LMDB, "
       "durable | ratio | ours, no commit | SQLite OFF, WAL | ratio | LMDB, no sync | ratio | "
-      "SQLite FULL, WAL | SQLite OFF, journal |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "SQLite FULL, WAL | SQLite OFF, journal | ours, statement by statement |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (int wi = 0; wi < kWorkCount; ++wi) {
     const Work w = Work(wi);
     for (size_t n : sizes) {
@@ -293,9 +326,16 @@ void print_goals(const std::vector<size_t>& sizes) {
       {"NEXT scan DATEKEY vs SQLite OFF WAL", Work::Scan2, kOursNoCommit, "sqlite OFF WAL", 1.0},
       {"NEXT scan ITEMKEY vs SQLite OFF WAL", Work::Scan3, kOursNoCommit, "sqlite OFF WAL", 1.0},
       {"ADD, no commit, vs LMDB no sync", Work::Add, kOursNoCommit, "lmdb no sync", 1.0},
-      {"ADD, commit, vs its own four fdatasyncs", Work::Add, kOursCommit, kOwnSyncs, 1.1},
-      {"ADD, commit, vs the floor (an ADD's least writes, four fdatasyncs)", Work::Add, kOursCommit,
-       kFloor, 1.1},
+      {"ADD, commit, vs its own fdatasyncs", Work::Add, kOursCommit, kOwnSyncs, 1.1},
+      {"ADD, commit, vs the floor of an ADD statement by statement (four fdatasyncs)", Work::Add,
+       kOursCommit, kFloor, 1.0},
+      {"ADD, commit, vs SQLite FULL WAL", Work::Add, kOursCommit, "sqlite FULL WAL", 1.0},
+      {"ADD, commit, vs the same ADD statement by statement", Work::Add, kOursCommit, kOursInOrder,
+       1.0},
+      {"sale save, one action, vs SQLite FULL WAL's transaction", Work::Action, kOursCommit,
+       "sqlite FULL WAL", 1.0},
+      {"sale save, one action, vs the same statements each synced (before the journal)",
+       Work::Action, kOursCommit, kOursInOrder, 1.0},
   };
   std::printf("\nGoals: ratios of medians of %d runs\n\n", kRepetitions);
   std::printf("| measure | records | ours, us | peer, us | ratio | goal |\n");
@@ -346,11 +386,15 @@ int main(int argc, char** argv) {
   for (int wi = 0; wi < kWorkCount; ++wi) {
     const Work w = Work(wi);
     for (size_t n : sizes) {
-      for (bool commit : {true, false}) {
-        if (is_read(w) && commit) continue;  // reads commit nothing
-        register_case(std::string("ours/") + kWorkNames[wi] + "/" + std::to_string(n) +
-                          (commit ? "/commit" : "/no_commit"),
-                      w, n, commit, [=](benchmark::State& s) { run_ours(s, w, n, commit); });
+      for (Commit mode : {Commit::kJournal, Commit::kInOrder, Commit::kNone}) {
+        if (is_read(w) && mode != Commit::kNone) continue;  // reads commit nothing
+        if (mode == Commit::kInOrder && w != Work::Add && w != Work::Action) continue;
+        const char* suffix = mode == Commit::kJournal   ? "/commit"
+                             : mode == Commit::kInOrder ? "/statement_by_statement"
+                                                        : "/no_commit";
+        register_case(std::string("ours/") + kWorkNames[wi] + "/" + std::to_string(n) + suffix, w,
+                      n, mode != Commit::kNone,
+                      [=](benchmark::State& s) { run_ours(s, w, n, mode); });
       }
       if (w == Work::Add)
         register_case("floor/four fdatasyncs/" + std::to_string(n), w, n, true,

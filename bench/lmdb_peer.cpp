@@ -260,6 +260,7 @@ void make_lmdb_base(size_t n) {
 }
 
 void register_lmdb(Work w, size_t n) {
+  if (w == Work::Action) return;  // the action is timed beside SQLite's transaction
   for (const LmdbMode& mode : kModes) {
     if (is_read(w) && mode.durable) continue;  // reads commit nothing
     register_case(std::string(mode.name) + "/" + kWorkNames[int(w)] + "/" + std::to_string(n), w, n,

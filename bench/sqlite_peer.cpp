@@ -84,6 +84,8 @@ void run_sqlite(benchmark::State& state, Work w, size_t n, const SqliteMode& mod
   sqlite3_stmt* first =
       prepare(db, "SELECT rowid FROM sales INDEXED BY comsaleskey ORDER BY company, date LIMIT 1");
   sqlite3_stmt* del = prepare(db, "DELETE FROM sales WHERE rowid = ?");
+  sqlite3_stmt* begin = prepare(db, "BEGIN");
+  sqlite3_stmt* commit = prepare(db, "COMMIT");
   std::mt19937 rng(7);
   double total = 0;
   long statements = 0;
@@ -137,6 +139,34 @@ void run_sqlite(benchmark::State& state, Work w, size_t n, const SqliteMode& mod
         default:
           break;
       }
+      if (w == Work::Action) {
+        // One transaction: two UPDATEs and an INSERT.
+        const size_t other = rng() % rows.size();
+        const Sale sale = make_sale(rng, n);
+        auto t0 = Clock::now();
+        bool ok = sqlite3_step(begin) == SQLITE_DONE;
+        sqlite3_reset(begin);
+        for (size_t row : {pick, other}) {
+          sqlite3_bind_double(put, 1, double(rng() % 1000));
+          sqlite3_bind_int64(put, 2, rows[row]);
+          ok = ok && sqlite3_step(put) == SQLITE_DONE;
+          sqlite3_reset(put);
+        }
+        bind_sale(ins, sale);
+        ok = ok && sqlite3_step(ins) == SQLITE_DONE;
+        sqlite3_reset(ins);
+        ok = ok && sqlite3_step(commit) == SQLITE_DONE;
+        sqlite3_reset(commit);
+        us = micros_since(t0);
+        if (!ok) {
+          state.SkipWithError(sqlite3_errmsg(db));
+          break;
+        }
+        ++statements;
+        state.SetIterationTime(us / 1e6);
+        total += us;
+        continue;
+      }
       if (!s) break;
       auto t0 = Clock::now();
       int rc = sqlite3_step(s);
@@ -152,7 +182,7 @@ void run_sqlite(benchmark::State& state, Work w, size_t n, const SqliteMode& mod
     state.SetIterationTime(us / 1e6);
     total += us;
   }
-  for (sqlite3_stmt* s : {ins, get, put, put_key, first, del}) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : {ins, get, put, put_key, first, del, begin, commit}) sqlite3_finalize(s);
   sqlite3_close(db);
   finish_case(state, w, n, mode.name, total, statements);
 }

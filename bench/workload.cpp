@@ -19,7 +19,8 @@ const char* const kWorkNames[kWorkCount] = {"ADD",
                                             "NEXT scan ITEMKEY",
                                             "PUT, no key change",
                                             "PUT, key change",
-                                            "DELETE in key order"};
+                                            "DELETE in key order",
+                                            "sale save: PUT, PUT, ADD as one action"};
 
 Sale make_sale(std::mt19937& rng, size_t n) {
   char company[32], item[24];

@@ -39,8 +39,10 @@ Sale make_sale(std::mt19937& rng, size_t n);
 inline constexpr size_t kSaleLength = 72;
 void encode_sale(const Sale& s, uint8_t* record);
 
-enum class Work { Add, Get, Scan1, Scan2, Scan3, Put, PutKey, Delete };
-inline constexpr int kWorkCount = int(Work::Delete) + 1;
+// Action: a sale's save as one unit, two PUTs (no key change) and an ADD,
+// committed together.
+enum class Work { Add, Get, Scan1, Scan2, Scan3, Put, PutKey, Delete, Action };
+inline constexpr int kWorkCount = int(Work::Action) + 1;
 extern const char* const kWorkNames[kWorkCount];
 
 inline bool is_scan(Work w) {

@@ -184,32 +184,20 @@ long long DosFile::size() {
 bool DosFile::truncate(uint64_t length) {
   if (overlay_) {
     FileOverlay& o = *overlay_;
-    if (length < o.cut) {
-      o.cut = length;
-      // What lies past the cut reads as zeros from now on, and is no
-      // longer the action's to write.
-      for (auto it = o.pages.begin(); it != o.pages.end();) {
-        const uint64_t start = it->first * kOverlayPage;
-        if (start >= length) {
-          it = o.pages.erase(it);
-          continue;
-        }
-        const uint32_t keep = uint32_t(std::min<uint64_t>(kOverlayPage, length - start));
-        std::memset(it->second.bytes.get() + keep, 0, kOverlayPage - keep);
-        it->second.hi = std::min(it->second.hi, keep);
-        it->second.lo = std::min(it->second.lo, it->second.hi);
-        ++it;
+    // What lies past the new length reads as zeros from now on (past the
+    // cut, the file's own bytes too), and is no longer the action's to
+    // write.
+    o.cut = std::min(o.cut, length);
+    for (auto it = o.pages.begin(); it != o.pages.end();) {
+      const uint64_t start = it->first * kOverlayPage;
+      if (start >= length) {
+        it = o.pages.erase(it);
+        continue;
       }
-    }
-    if (length < o.length) {
-      for (auto& [number, page] : o.pages) {
-        const uint64_t start = number * kOverlayPage;
-        if (start + kOverlayPage <= length) continue;
-        const uint32_t keep = uint32_t(length > start ? length - start : 0);
-        std::memset(page.bytes.get() + keep, 0, kOverlayPage - keep);
-        page.hi = std::min(page.hi, keep);
-        page.lo = std::min(page.lo, page.hi);
-      }
+      const uint32_t keep = uint32_t(std::min<uint64_t>(kOverlayPage, length - start));
+      it->second.hi = std::min(it->second.hi, keep);
+      it->second.lo = std::min(it->second.lo, it->second.hi);
+      ++it;
     }
     o.length = length;
     return true;
@@ -268,12 +256,6 @@ std::vector<FileOverlay::Span> FileOverlay::spans() const {
     const uint64_t start = number * kOverlayPage;
     if (page.lo >= page.hi || start + page.lo >= length) continue;
     const uint64_t hi = std::min<uint64_t>(start + page.hi, length);
-    // Spans that meet are one.
-    if (!out.empty() && out.back().offset + out.back().len == start + page.lo &&
-        out.back().bytes + out.back().len == page.bytes.get() + page.lo) {
-      out.back().len += size_t(hi - start - page.lo);
-      continue;
-    }
     out.push_back({start + page.lo, page.bytes.get() + page.lo, size_t(hi - start - page.lo)});
   }
   return out;
@@ -287,19 +269,16 @@ void DosFile::begin_overlay() {
   overlay_ = std::move(o);
 }
 
-FileOverlay::Page* DosFile::overlay_page(uint64_t number) {
-  FileOverlay& o = *overlay_;
-  auto it = o.pages.find(number);
-  if (it != o.pages.end()) return &it->second;
-  FileOverlay::Page page;
-  page.bytes = std::make_unique<uint8_t[]>(kOverlayPage);
-  std::memset(page.bytes.get(), 0, kOverlayPage);
-  const uint64_t start = number * kOverlayPage;
-  if (start < o.cut) {
-    const size_t want = size_t(std::min<uint64_t>(kOverlayPage, o.cut - start));
-    if (read_disk(start, page.bytes.get(), want) < 0) return nullptr;
+long DosFile::read_base(uint64_t offset, uint8_t* buf, size_t len) {
+  const FileOverlay& o = *overlay_;
+  size_t from_disk = offset < o.cut ? size_t(std::min<uint64_t>(len, o.cut - offset)) : 0;
+  if (from_disk) {
+    long got = read_disk(offset, buf, from_disk);
+    if (got < 0) return -1;
+    from_disk = size_t(got);
   }
-  return &o.pages.emplace(number, std::move(page)).first->second;
+  std::memset(buf + from_disk, 0, len - from_disk);
+  return long(len);
 }
 
 long DosFile::read_overlay(uint64_t offset, uint8_t* buf, size_t len) {
@@ -313,17 +292,17 @@ long DosFile::read_overlay(uint64_t offset, uint8_t* buf, size_t len) {
     const size_t in = size_t(at % kOverlayPage);
     const size_t take = std::min(len - done, kOverlayPage - in);
     auto it = o.pages.find(number);
-    if (it != o.pages.end()) {
-      std::memcpy(buf + done, it->second.bytes.get() + in, take);
-    } else {
-      size_t from_disk = at < o.cut ? size_t(std::min<uint64_t>(take, o.cut - at)) : 0;
-      if (from_disk) {
-        long got = read_disk(at, buf + done, from_disk);
-        if (got < 0) return -1;
-        from_disk = size_t(got);
-      }
-      std::memset(buf + done + from_disk, 0, take - from_disk);
+    // The page's changed bytes, and around them the file's own.
+    size_t lo = in + take, hi = in + take;
+    if (it != o.pages.end() && it->second.lo < it->second.hi) {
+      lo = std::clamp<size_t>(it->second.lo, in, in + take);
+      hi = std::clamp<size_t>(it->second.hi, lo, in + take);
     }
+    if (lo > in && read_base(at, buf + done, lo - in) < 0) return -1;
+    if (hi > lo) std::memcpy(buf + done + (lo - in), it->second.bytes.get() + lo, hi - lo);
+    if (in + take > hi &&
+        read_base(number * kOverlayPage + hi, buf + done + (hi - in), in + take - hi) < 0)
+      return -1;
     done += take;
   }
   return long(done);
@@ -334,18 +313,27 @@ bool DosFile::write_overlay(uint64_t offset, const uint8_t* buf, size_t len) {
   size_t done = 0;
   while (done < len) {
     const uint64_t at = offset + done;
-    const size_t in = size_t(at % kOverlayPage);
-    const size_t take = std::min(len - done, kOverlayPage - in);
-    FileOverlay::Page* page = overlay_page(at / kOverlayPage);
-    if (!page) return false;
-    std::memcpy(page->bytes.get() + in, buf + done, take);
-    if (page->lo == page->hi) {
-      page->lo = uint32_t(in);
-      page->hi = uint32_t(in + take);
+    const uint64_t number = at / kOverlayPage;
+    const uint64_t start = number * kOverlayPage;
+    const uint32_t in = uint32_t(at % kOverlayPage);
+    const uint32_t take = uint32_t(std::min<size_t>(len - done, kOverlayPage - in));
+    FileOverlay::Page& page = o.pages[number];
+    if (!page.bytes) page.bytes = std::make_unique_for_overwrite<uint8_t[]>(kOverlayPage);
+    if (page.lo == page.hi) {
+      page.lo = in;
+      page.hi = in + take;
     } else {
-      page->lo = std::min(page->lo, uint32_t(in));
-      page->hi = std::max(page->hi, uint32_t(in + take));
+      // A page holds one run of changed bytes: the file's bytes between
+      // two runs join them.
+      uint8_t* p = page.bytes.get();
+      if (in + take < page.lo &&
+          read_base(start + in + take, p + in + take, page.lo - in - take) < 0)
+        return false;
+      if (in > page.hi && read_base(start + page.hi, p + page.hi, in - page.hi) < 0) return false;
+      page.lo = std::min(page.lo, in);
+      page.hi = std::max(page.hi, in + take);
     }
+    std::memcpy(page.bytes.get() + in, buf + done, take);
     done += take;
   }
   o.length = std::max(o.length, offset + len);

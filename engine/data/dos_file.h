@@ -46,12 +46,13 @@ class FileSystemCalls {
 FileSystemCalls* set_file_system_calls(FileSystemCalls* calls);
 
 // The writes of an action to one file, held back from the file until the
-// action commits (journal.h): whole pages of the file as its reads see
-// them, each with the span of bytes the action changed.
+// action commits (journal.h): by page of the file, the one run of bytes the
+// action changed in it (two runs of a page are joined by the file's bytes
+// between them); reads take the rest from the file.
 inline constexpr size_t kOverlayPage = 4096;
 struct FileOverlay {
   struct Page {
-    std::unique_ptr<uint8_t[]> bytes;  // kOverlayPage bytes
+    std::unique_ptr<uint8_t[]> bytes;  // kOverlayPage bytes, of which [lo, hi) hold the file's
     uint32_t lo = 0, hi = 0;           // the changed bytes [lo, hi); empty when lo == hi
   };
   std::map<uint64_t, Page> pages;  // by page number
@@ -147,9 +148,9 @@ class DosFile {
   long read_disk(uint64_t offset, void* buf, size_t len);
   bool write_disk(uint64_t offset, const void* buf, size_t len);
   bool truncate_disk(uint64_t length);
+  long read_base(uint64_t offset, uint8_t* buf, size_t len);
   long read_overlay(uint64_t offset, uint8_t* buf, size_t len);
   bool write_overlay(uint64_t offset, const uint8_t* buf, size_t len);
-  FileOverlay::Page* overlay_page(uint64_t number);
   int fd_ = -1;
   bool dirty_ = false;
   int last_error_ = 0;

@@ -32,6 +32,10 @@ constexpr size_t kMaxName = 255;
 // damage.
 constexpr uint64_t kMaxFileLength = uint64_t(1) << 40;
 constexpr int kErrInternal = 1011;
+// The journal grows in steps of this many bytes (zeros past its last
+// record), and a checkpoint keeps its length: most records then overwrite
+// bytes the file has, and their sync has no new length to write.
+constexpr uint64_t kGrowth = 256 * 1024;
 
 size_t g_checkpoint_bytes = 4u << 20;
 
@@ -81,6 +85,7 @@ struct FolderJournal {
   DosFile file;
   uint32_t salt = 0;
   uint64_t size = 0;               // the head and the whole records
+  uint64_t room = 0;               // the file's length
   std::set<std::string> unsynced;  // names of files written since the last checkpoint
   bool keep = false;               // an action failed to apply: the next start replays it
   pid_t pid = 0;
@@ -109,6 +114,7 @@ FolderJournal& journal_of(const std::string& folder) {
   if (int err = existed ? j.file.open(j.path) : j.file.create(j.path)) file_error(err, j.path);
   // The journal's name must survive a power cut with its first record.
   if (!existed) sync_folder_of(j.path);
+  j.size = j.room = kHeadSize;
   return map.emplace(folder, std::move(j)).first->second;
 }
 
@@ -153,7 +159,7 @@ class JournalLock {
       if (!j_.file.truncate(0) || !j_.file.write_at(0, fresh.data(), fresh.size()) ||
           !j_.file.sync())
         file_error(j_.file.last_error(), j_.path);
-      j_.size = kHeadSize;
+      j_.size = j_.room = kHeadSize;
       return;
     }
     j_.salt = load_u32(head + 8);
@@ -169,8 +175,11 @@ class JournalLock {
       log.resize(size_t(got));
       end = whole_records_end(log, j_.salt, nullptr);
     }
-    if (uint64_t(size) > end && !j_.file.truncate(end)) file_error(j_.file.last_error(), j_.path);
+    // What lies past the end (room made for records to come, or the torn
+    // tail of a clerk killed while it appended) is written over by the
+    // next record.
     j_.size = end;
+    j_.room = uint64_t(size);
   }
 
   FolderJournal& j_;
@@ -226,15 +235,31 @@ std::vector<uint8_t> encode_record(uint32_t salt, const std::vector<FileChange>&
 }
 
 void append_record(FolderJournal& j, const std::vector<FileChange>& changes) {
-  const std::vector<uint8_t> record = encode_record(j.salt, changes);
-  // Written where the last whole record ends: a record that failed to go
-  // in whole is overwritten by the next.
-  if (!j.file.write_at(j.size, record.data(), record.size()) || !j.file.sync()) {
+  std::vector<uint8_t> record = encode_record(j.salt, changes);
+  const uint64_t end = j.size + record.size();
+  // Past the file's end, zeros follow the record up to the next step.
+  uint64_t room = j.room;
+  if (end > room) {
+    room = (end + kGrowth - 1) / kGrowth * kGrowth;
+    record.resize(size_t(room - j.size), 0);
+  }
+  // Written where the last whole record ends: the replay stops at whatever
+  // follows it (zeros, or records of an earlier salt).  On a disk too full
+  // for the zeros, the record alone.
+  bool written = j.file.write_at(j.size, record.data(), record.size());
+  if (!written && room > end) {
+    room = end;
+    written = j.file.write_at(j.size, record.data(), size_t(end - j.size));
+  }
+  if (!written || !j.file.sync()) {
     const int err = j.file.last_error();
     j.file.truncate(j.size);
+    j.file.sync();
+    j.room = j.size;
     file_error(err, j.path);
   }
-  j.size += record.size();
+  j.size = end;
+  j.room = room;
   for (const FileChange& c : changes) j.unsynced.insert(c.name);
 }
 
@@ -263,9 +288,7 @@ bool checkpoint(FolderJournal& j, const std::string& folder) {
   // leaves the file's end after a power failure.
   j.salt = new_salt(j.salt);
   auto head = encode_head(j.salt);
-  if (!j.file.write_at(0, head.data(), head.size()) || !j.file.truncate(kHeadSize) ||
-      !j.file.sync())
-    return false;
+  if (!j.file.write_at(0, head.data(), head.size()) || !j.file.sync()) return false;
   j.size = kHeadSize;
   mark_applying(folder, j, 0);
   return true;
@@ -356,6 +379,20 @@ size_t whole_records_end(const std::vector<uint8_t>& log, uint32_t salt,
   return at;
 }
 
+// An action makes a file longer only by the bytes it writes: a record that
+// would grow a file past its length now by more than its spans hold is
+// damage, checked for every file before any is touched.
+bool lengths_follow(const std::string& folder, const std::vector<ReplayFile>& files) {
+  for (const ReplayFile& rf : files) {
+    struct stat st;
+    if (::stat(path_in(folder, rf.name).c_str(), &st) != 0) continue;
+    uint64_t written = 0;
+    for (const ReplaySpan& s : rf.spans) written += s.len;
+    if (rf.length > uint64_t(st.st_size) + written) return false;
+  }
+  return true;
+}
+
 bool replay_file(const std::string& folder, const ReplayFile& rf) {
   DosFile f;
   const std::string path = path_in(folder, rf.name);
@@ -375,17 +412,29 @@ bool replay_file(const std::string& folder, const ReplayFile& rf) {
 }  // namespace
 
 uint32_t crc32_ieee(const uint8_t* bytes, size_t len, uint32_t crc) {
+  // Eight bytes a step through eight tables (slicing by eight): table[k][b]
+  // is the CRC of byte b followed by k zero bytes.
   static const auto table = [] {
-    std::array<uint32_t, 256> t{};
+    std::array<std::array<uint32_t, 256>, 8> t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
   }();
   crc = ~crc;
-  for (size_t i = 0; i < len; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  size_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    const uint32_t lo = crc ^ load_u32(bytes + i);
+    const uint32_t hi = load_u32(bytes + i + 4);
+    crc = table[7][lo & 0xFF] ^ table[6][(lo >> 8) & 0xFF] ^ table[5][(lo >> 16) & 0xFF] ^
+          table[4][lo >> 24] ^ table[3][hi & 0xFF] ^ table[2][(hi >> 8) & 0xFF] ^
+          table[1][(hi >> 16) & 0xFF] ^ table[0][hi >> 24];
+  }
+  for (; i < len; ++i) crc = table[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
@@ -423,6 +472,7 @@ bool recover_journal(const std::string& folder, int* replayed) {
       if (crc32_ieee(rec, whole) != load_u32(rec + whole)) break;
       std::vector<ReplayFile> files;
       if (!parse_body(Reader{rec + kRecordHead, size_t(body)}, load_u32(rec + 12), files)) break;
+      if (!lengths_follow(folder, files)) break;
       for (const ReplayFile& f : files) {
         if (!replay_file(folder, f)) return false;
         named.insert(f.name);

@@ -20,7 +20,9 @@
 // the outermost action does not name raises internal error 1011.
 //
 // A checkpoint syncs every file the journal's records named and empties the
-// journal: when it has grown past journal_checkpoint_bytes, and when the
+// journal (a new salt in its head; the file keeps its length, growing in
+// steps of 256 KB of zeros, so that a record's sync seldom has a new length
+// to write): when it has grown past journal_checkpoint_bytes, and when the
 // folder's last file is closed (the journal is then removed).  The start of
 // a run on the folder (acquire_folder, folder_lock.h) replays what a run that
 // ended without its checkpoint left in the journal, before any file is
@@ -45,8 +47,9 @@
 //     16+B 32 CRC-32 (IEEE) of the bytes 0 .. 16+B
 // Replaying a record cuts each file to `cut` (when longer), writes the
 // spans, and sets the length: after-images, so replaying twice is harmless.
-// A record that is short, of another salt, fails its CRC or names something
-// outside the folder ends the replay: its action never committed.
+// A record that is short, of another salt, fails its CRC, names something
+// outside the folder, or would make a file longer by more bytes than it
+// writes ends the replay: its action never committed.
 #pragma once
 
 #include <cstddef>

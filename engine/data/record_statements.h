@@ -52,6 +52,12 @@ int get_by_position(FileControlBlock& f, int key, int32_t n);
 int add_record(FileControlBlock& f);
 int put_record(FileControlBlock& f);
 int delete_record(FileControlBlock& f);
+// Removes every record of the file at once, as one action: the data file
+// keeps its header (no slots) and field descriptions, each key file its
+// header and an empty root, the memo file its header with an empty free
+// chain: the files as CREATE makes them.  The sequence starts anew.
+// Returns 0 or 33 when the file is not open.
+int remove_all_records(FileControlBlock& f);
 
 uint32_t pointer_of_file(const FileControlBlock& f);
 uint32_t pointer_of_key(FileControlBlock& f, int key);

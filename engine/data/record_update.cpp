@@ -198,6 +198,43 @@ int delete_record(FileControlBlock& f) {
   return 0;
 }
 
+int remove_all_records(FileControlBlock& f) {
+  if (!f.is_open()) return kErrNotAvailable;
+  StatementAction action(f);
+  ChangeLock lock(f);
+  DataFileHeader& h = f.header;
+  h.slot_count = h.deleted_count = h.first_deleted = h.first_live = h.last_live = 0;
+  stamp_header(f);
+  write_header(f);
+  if (!f.data.truncate(h.first_record_offset)) file_error(f.data.last_error(), f.path);
+  f.slot_cache.clear();
+  if (f.memo_file.is_open()) {
+    uint8_t head[kMemoHeaderSize] = {uint8_t(kMemoSignature), uint8_t(kMemoSignature >> 8)};
+    if (!f.memo_file.write_at(0, head, sizeof head) || !f.memo_file.truncate(sizeof head))
+      file_error(f.memo_file.last_error(), f.memo_path);
+  }
+  for (KeyControlBlock& k : f.keys) {
+    if (!k.file.is_open()) continue;
+    KeyFileHeader empty = k.header;
+    empty.root = empty.nodes = empty.last_leaf = empty.depth = 1;
+    empty.entries = empty.last_record = empty.first_record = 0;
+    k.header = empty;
+    k.root_copy.clear();
+    k.changed_nodes.clear();
+    write_key_header(k);
+    if (!k.file.write_at(kKeyBlockSize, k.root_copy.b.data(), kKeyBlockSize) ||
+        !k.file.truncate(2 * kKeyBlockSize))
+      file_error(k.file.last_error(), k.path);
+    k.node_cache.clear();
+    k.nodes_written = 1;
+  }
+  f.current = f.position = 0;
+  f.flags = uint16_t((f.flags | kPosBof | kPosEof | kPosStart) & ~(kPosCurrent | kPosHeld));
+  sync_files(f);
+  action.commit();
+  return 0;
+}
+
 uint32_t pointer_of_file(const FileControlBlock& f) {
   if (!f.is_open() || !(f.flags & kPosCurrent)) return 0;
   return f.current;

@@ -472,7 +472,7 @@ TEST_F(ResetsTest, WorkersShowTheirProgressMessageWhileTheyWork) {
 // The period reset deletes every sale, however many there are, in whatever
 // order they were added and whatever their key values (a sale with a blank
 // company, as import makes them, is in no entry of the company key), and
-// leaves the files sound.  Its window counts the records on as it goes.
+// leaves the files sound.
 TEST_F(ResetsTest, PeriodResetDeletesEverySale) {
   fill_files();
   // The last slot is the first in company order; later slots interleave.
@@ -485,25 +485,42 @@ TEST_F(ResetsTest, PeriodResetDeletesEverySale) {
   const FileControlBlock& sales = file_control_block(op("SAL"));
   ASSERT_EQ(sales.live_count(), 1207u);
   ASSERT_EQ(sales_count(), 1205);
-  std::set<std::string> counts;
-  WatchingClock watch([&] {
-    const ScreenContext* s = top_screen();
-    if (!s || s->height != 5) return;
-    std::string row = hp->text(s->top + 3, s->left + 5, 34);
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    counts.insert(row);
-  });
-  set_clock(&watch);
   set_text(global("ANSWER"), "Y");
   keys({"Enter"});
   call("PDRESET");
-  set_clock(&clock_);
   EXPECT_EQ(sales.live_count(), 0u);
   SET(op("SAL"));
   NEXT(op("SAL"));
   EXPECT_EQ(error_code(), 33);
   expect_files_sound();
   EXPECT_EQ(companies(), companies_as(kCompanies));
+  // New sales go in as into a new file.
+  add_sale("After Corp", 46002, "Widget", 1, 1);
+  EXPECT_EQ(POINTER(op("SAL")), 1);
+  expect_files_sound();
+}
+
+// A reset's window counts the records on as it goes.
+TEST_F(ResetsTest, ResetWindowCountsTheRecords) {
+  for (int i = 0; i < 1200; ++i) {
+    clear_record(op("COM:RECORD"));
+    set_text(op("COM:NAME"), "Company " + std::to_string(i));
+    set_real(op("COM:SALES"), 10);
+    ADD(op("COM"));
+    ASSERT_EQ(error_code(), 0) << error_text();
+  }
+  std::set<std::string> counts;
+  WatchingClock watch([&] {
+    const ScreenContext* s = top_screen();
+    if (!s || s->height != 5) return;
+    std::string row = hp->text(s->top + 3, s->left + 6, 34);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    counts.insert(row);
+  });
+  set_clock(&watch);
+  set_long(global("ACTION"), 2);
+  call("RESETCOM");
+  set_clock(&clock_);
   for (const char* count : {"0 RECORDS", "500 RECORDS", "1000 RECORDS"})
     EXPECT_TRUE(counts.count(count)) << count;
 }

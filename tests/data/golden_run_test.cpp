@@ -7,6 +7,8 @@
 #include <random>
 
 #include "engine/data/block_cache.h"
+#include "engine/data/folder_lock.h"
+#include "engine/data/journal.h"
 #include "platform/clock.h"
 #include "tests/data/data_fixture.h"
 
@@ -147,6 +149,10 @@ TEST_P(GoldenRunTest, MixedStatementsLeaveTheRecordedBytes) {
   add_some(*company, 50, &G::company_fields);
   add_some(*sales, 50, &G::sale_fields);
   close_all_files();
+  // The clean close leaves the six files alone in the folder: the journal's
+  // checkpoint has put every action into them.
+  EXPECT_FALSE(std::filesystem::exists(kJournalName));
+  EXPECT_EQ(bytes_of(kFolderLockName).size(), 0u);
 
   expect_sound(sales_spec());
   expect_sound(company_spec());

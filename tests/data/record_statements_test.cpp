@@ -1,5 +1,7 @@
 // The record statements: positions of SET, NEXT, PREVIOUS and SKIP, and the
 // returned errors of GET, PUT and DELETE.
+#include <map>
+
 #include "tests/data/data_fixture.h"
 
 namespace zv::test {
@@ -325,6 +327,54 @@ TEST_F(StatementsTest, AddingWhileReadingInKeyOrderFindsThePositionAgain) {
   EXPECT_EQ(*(at + 1), "M1105");
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "M1095"), 0);
   EXPECT_EQ(seen.back(), "M139");
+}
+
+}  // namespace
+}  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// Removing every record leaves the data, key and memo files as CREATE made
+// them, but for the header's change time; a reading position starts again,
+// and the next ADD is record 1.
+TEST_F(DataTest, RemovingEveryRecordLeavesTheFilesAsNew) {
+  auto f = created(company_spec());
+  close_all_files();
+  std::map<std::string, std::vector<uint8_t>> fresh;
+  for (const char* name : {"COMPANY.DAT", "COMPANY.K01", "COMPANY.MEM"})
+    fresh[name] = bytes_of(name);
+  ASSERT_EQ(open_file(*f), 0);
+  for (int i = 0; i < 200; ++i) {
+    clear_record(*f);
+    put_string(*f, 0, 30, "Company " + std::to_string(i));
+    std::fill(f->memo.begin(), f->memo.end(), uint8_t('a' + i % 26));
+    ASSERT_EQ(add_record(*f), 0);
+  }
+  ASSERT_EQ(get_record(*f, 7), 0);
+  ASSERT_EQ(delete_record(*f), 0);
+  set_key(*f, 0);
+  ASSERT_EQ(next_record(*f), 0);
+  ASSERT_EQ(remove_all_records(*f), 0);
+  EXPECT_EQ(f->live_count(), 0u);
+  EXPECT_EQ(next_record(*f), kErrNotAvailable);
+  close_all_files();
+  for (const auto& [name, bytes] : fresh) {
+    std::vector<uint8_t> now = bytes_of(name);
+    if (name == "COMPANY.DAT") {
+      ASSERT_EQ(now.size(), bytes.size());
+      // The change time and date, and the checksum over them.
+      std::copy(bytes.begin() + 75, bytes.begin() + 85, now.begin() + 75);
+    }
+    EXPECT_EQ(now, bytes) << name;
+  }
+  ASSERT_EQ(open_file(*f), 0);
+  clear_record(*f);
+  put_string(*f, 0, 30, "After");
+  ASSERT_EQ(add_record(*f), 0);
+  EXPECT_EQ(f->current, 1u);
+  close_all_files();
+  expect_sound(company_spec());
 }
 
 }  // namespace

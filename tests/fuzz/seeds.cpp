@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/data/journal.h"
 #include "engine/screen/help_file.h"
 #include "tests/fuzz/fuzz_files.h"
 
@@ -34,6 +35,31 @@ int main(int argc, char** argv) {
     auto company = zv::fuzz::sound_files(1, records);
     seed(dir, "fuzz_data_file", "company_" + std::to_string(records), company["COMPANY.DAT"]);
     seed(dir, "fuzz_memo_file", "company_" + std::to_string(records), company["COMPANY.MEM"]);
+  }
+  {
+    // The journal of a run that added, changed and deleted companies and
+    // was stopped before its close.
+    auto company = zv::fuzz::sound_files(1, 12);
+    for (const auto& [file, bytes] : company) zv::fuzz::write_file(file, bytes);
+    auto f = zv::fuzz::block_of(1);
+    if (zv::open_file(*f) != 0) return 1;
+    for (int i = 0; i < 3; ++i) {
+      std::fill(f->record.begin(), f->record.end(), uint8_t('j' + i));
+      std::fill(f->memo.begin(), f->memo.end(), uint8_t('m' + i));
+      zv::add_record(*f);
+    }
+    if (zv::get_record(*f, 2) == 0) {
+      f->record[1] = 'Q';
+      zv::put_record(*f);
+    }
+    if (zv::get_record(*f, 3) == 0) zv::delete_record(*f);
+    std::vector<uint8_t> journal = zv::fuzz::read_file(zv::kJournalName);
+    size_t end = 16;
+    while (end + 20 <= journal.size() && journal[end] == 'Z')
+      end += 16 + zv::load_u32(&journal[end + 8]) + 4;
+    journal.resize(std::min(end, journal.size()));
+    seed(dir, "fuzz_journal", "company_actions", journal);
+    zv::close_all_files();
   }
   for (int records : {0, 1, 14, 60}) {
     auto sales = zv::fuzz::sound_files(0, records);

@@ -8,8 +8,11 @@
 // record actions rely on that.  Ins, Enter and Del call the file's update
 // form with ACTION 1, 2 or 3 (a form left without completing the request
 // gets ACTION back as it was); a list called with ACTION 4 picks a record:
-// Enter returns it in the record buffer with ACTION 0.  An add starts from a
-// cleared file, memo included, and leaves the new record in the buffer.
+// Enter returns it in the record buffer with ACTION 0.  Such a look-up stays
+// one whatever forms or help it opens; a record added in it is picked when
+// the list is left without a choice.  Otherwise a look-up returns ACTION 4.
+// An add starts from a cleared file, memo included, and leaves the new
+// record in the buffer.
 //
 // What differs per list is its row of the member table (browse_members.h):
 // file, key, form, window, headings, table rows and columns, locator.
@@ -22,8 +25,8 @@
 #include "app/browse_members.h"
 #include "app/files.h"
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
 #include "engine/core/engine.h"
@@ -69,28 +72,6 @@ std::array<BrowseDecl, 8>& decls() {
   return d;
 }
 
-std::string frame_line(char left, char fill, char right, size_t width) {
-  std::string s(width, fill);
-  s.front() = left;
-  s.back() = right;
-  return s;
-}
-
-// A single-line frame of `height` x `width` cells; `separator` > 0 draws the
-// line joining the sides on that row.
-void frame(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t colour, uint8_t separator) {
-  s.text(1, 1, frame_line('\xDA', '\xC4', '\xBF', width), colour);
-  for (uint8_t r = 2; r < height; ++r) {
-    if (r == separator) {
-      s.text(r, 1, frame_line('\xC3', '\xC4', '\xB4', width), colour);
-      continue;
-    }
-    s.text(r, 1, "\xB3", colour);
-    s.text(r, width, "\xB3", colour);
-  }
-  s.text(height, 1, frame_line('\xC0', '\xC4', '\xD9', width), colour);
-}
-
 void declare_browse(DeclBuilder& b, size_t index) {
   const BrowseMember& m = members()[index];
   BrowseDecl& d = decls()[index];
@@ -124,7 +105,7 @@ void declare_browse(DeclBuilder& b, size_t index) {
   ScreenBuilder s(
       b, {.height = m.height, .width = m.width, .colour = m.colour, .flags = kScrSnapshot});
   add_shadow(s, m.height, m.width, kShadow);
-  frame(s, fh, fw, m.frame_colour, 3);
+  add_frame(s, {.colour = m.frame_colour, .width = fw, .height = fh});
   for (const Column& c : m.columns) {
     const uint8_t w = c.show == Show::kText ? c.width : uint8_t(format_width(c.show));
     s.paint(table_row, c.col, m.rows, w, m.area_colour);
@@ -231,14 +212,13 @@ class Browse {
     };
     loop.action = [this](int f) { return field_action(f); };
     run_screen_loop(loop);
+    if (lookup_) end_lookup();
   }
 
  private:
-  // A list called with ACTION 4 picks a record until a completed form or
-  // the help window has set ACTION to 0.
-  ScreenKind kind() const {
-    return value_of(action_) == kActionLookup ? ScreenKind::kLookup : ScreenKind::kBrowse;
-  }
+  // A list called with ACTION 4 picks a record for as long as it runs: the
+  // forms and the help window it calls change nothing of that.
+  ScreenKind kind() const { return lookup_ ? ScreenKind::kLookup : ScreenKind::kBrowse; }
   // Their keys; typing finds a record in a list with a locator.
   ScreenKeys keys() const {
     if (kind() == ScreenKind::kLookup)
@@ -251,13 +231,16 @@ class Browse {
   void show_help() {
     const bool on_table = current_field() == d_.table_field;
     if (on_table) get_highlighted();
+    const int32_t before = value_of(action_);
     call("SHOWHELP");
+    store(action_, before);
     refill_around_current();
     if (on_table) select_field_number(d_.table_field);
   }
 
   // Start-up; false when the list ends at once (an empty file left empty).
   bool start() {
+    lookup_ = value_of(action_) == kActionLookup;
     store(d_.saved_action, value_of(action_));
     open_procedure_screen(d_.screen);
     store(d_.row_index, 1);
@@ -304,13 +287,30 @@ class Browse {
   // gets ACTION back as it was before the call, so that the request reaches
   // no other screen (a delete given up would make the next report prompt
   // or reset do nothing) and a look-up stays a look-up.
+  // In a look-up ACTION is 4 again after any form; the record a completed
+  // add wrote is noted, for the look-up to pick it.
   bool call_form(int request) {
     const int32_t before = value_of(action_);
     store(action_, request);
     call(m_.form);
-    if (value_of(action_) == kActionDone) return true;
-    store(action_, before);
-    return false;
+    const bool done = value_of(action_) == kActionDone;
+    if (!done || lookup_) store(action_, before);
+    if (done && lookup_ && request == kActionAdd) added_ = POINTER(file_);
+    return done;
+  }
+
+  // The end of a look-up: a record picked with Enter is in the buffer with
+  // ACTION 0.  A list left without a choice (Esc, Ctrl-Esc) after the user
+  // added a record hands that record back, picked, as long as it is still
+  // there; otherwise ACTION stays 4 and the caller keeps what was typed.
+  void end_lookup() {
+    if (picked_ || added_ == 0) return;
+    store(d_.saved_position, added_);
+    clear_record(file_);
+    GET(file_, d_.saved_position);
+    store(d_.saved_position, 0);
+    if (error_code() != 0) return;
+    store(action_, kActionDone);
   }
 
   // The action of field f.
@@ -355,8 +355,9 @@ class Browse {
       case kKeyEnter:
       case kKeyCtrlEnter:
         get_highlighted();
-        if (value_of(action_) == kActionLookup && key == kKeyEnter) {
+        if (lookup_ && key == kKeyEnter) {
           store(action_, kActionDone);
+          picked_ = true;
           return false;
         }
         if (call_form(kActionChange))
@@ -566,6 +567,9 @@ class Browse {
   Operand file_, record_, key_, action_;
   Operand locator_field_ = kOmitted;
   std::vector<Operand> fields_;
+  bool lookup_ = false;        // called with ACTION 4
+  bool picked_ = false;        // a look-up ended by Enter on a row
+  int32_t added_ = 0;          // POINTER of the record a look-up added last, 0: none
   uint64_t filled_under_ = 0;  // the file's change counter at the last page fill
 };
 
@@ -648,7 +652,7 @@ void declare_SHOWHELP(DeclBuilder& local) {
   const Operand help = local.string_const("SHOWHELP");
   constexpr uint8_t kText = 0x07, kMark = 0x0E;
   ScreenBuilder s(local, {.height = 13, .width = 42, .colour = kText, .help = help});
-  frame(s, 13, 42, kMark, 0);
+  add_frame(s, {.colour = kMark, .width = 42, .height = 13, .join_row = 0});
   s.text(1, 14, "[", kMark);
   s.text(1, 16, "On-line help", kMark);
   s.text(1, 29, "]", kMark);

@@ -112,7 +112,7 @@ const ProgramFiles& program_files() {
 
 Operand file_operand(std::string_view name) {
   auto it = names().find(name);
-  if (it == names().end()) raise_error(1011, std::string(name));
+  if (it == names().end()) raise_error(kInternalInvalidOperand, std::string(name));
   return it->second;
 }
 

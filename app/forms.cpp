@@ -46,7 +46,8 @@ constexpr FormLabel kCompanyLabels[] = {
 // The sales totals of a company or product fall below zero when a sale
 // older than the last reset is deleted; the pictures of COM:SALES and of
 // the four product totals carry a sign, so the form shows it and a save
-// does not write the magnitude back as a positive total.
+// does not write the magnitude back as a positive total.  So does the
+// product's price: a price may be typed below zero ("12.5-").
 constexpr FormField kCompanyFields[] = {
     {"COM:NAME", 5, 14, "@S30", FieldCheck::kUnique},
     {"COM:ADDRESS", 6, 14, "@S30"},
@@ -103,7 +104,7 @@ const FormDef kContactForm = {
     .labels = kContactLabels,
     .message_row = 3,
     .message_col = 13,
-    .echo = FormEcho{7, 14, kPhone, "COM:PHONE", "CON:WORK_PHONE"},
+    .echo = FormEcho{7, 14, kPhone, "COM:PHONE", "CON:WORK_PHONE", "CON:COMPANY"},
     .fields = kContactFields,
     .save_row = 9,
     .save_col = 54,
@@ -169,7 +170,7 @@ constexpr FormLabel kItemLabels[] = {
 constexpr FormField kItemFields[] = {
     {"ITM:DESCRIPTION", 5, 13, "@S20", FieldCheck::kUnique},
     {"ITM:UNIT", 6, 13, "@S2"},
-    {"ITM:PRICE", 7, 13, "@N10.3"},
+    {"ITM:PRICE", 7, 13, "@N-10.3"},
     {"ITM:QTRPRD", 9, 24, "@N-10.3"},
     {"ITM:AMTPRD", 10, 23, "@N-11.2"},
     {"ITM:QTYTD", 12, 22, "@N-12.3"},
@@ -223,7 +224,7 @@ const FormDef kLogForm = {
     .labels = kLogLabels,
     .message_row = 3,
     .message_col = 14,
-    .echo = FormEcho{9, 14, "@S30", "CON:COMPANY", "LOG:COMPANY"},
+    .echo = FormEcho{9, 14, "@S30", "CON:COMPANY", "LOG:COMPANY", "LOG:CONTACT"},
     .fields = kLogFields,
     .save_row = 11,
     .save_col = 54,

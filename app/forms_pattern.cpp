@@ -7,8 +7,8 @@
 
 #include "app/files.h"
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
 #include "engine/core/compare.h"
@@ -17,6 +17,7 @@
 #include "engine/core/error_state.h"
 #include "engine/core/picture.h"
 #include "engine/core/run_error.h"
+#include "engine/core/value.h"
 #include "engine/data/file_locks.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
@@ -32,6 +33,12 @@
 namespace zv::app {
 
 namespace {
+
+std::string text_of(Operand o) {
+  ValueDescriptor v;
+  fetch_operand(o, v, Access::kRead);
+  return value_as_text(v);
+}
 
 constexpr uint8_t kMessageWidth = 30;
 constexpr uint8_t kShadowColour = 0x60;
@@ -50,6 +57,7 @@ class FormRun {
       : form_(form), ops_(ops), hooks_(hooks), file_(file_operand(form.file)) {}
 
   void run() {
+    if (form_.echo) echo_follows_ = text_of(file_operand(form_.echo->follows));
     open_procedure_screen(ops_.screen);
     if (hooks_.start) hooks_.start();
     display_fields();
@@ -93,10 +101,10 @@ class FormRun {
     show_echo();
   }
 
+  // The display field shows the record's own value.
   void show_echo() {
     if (!form_.echo) return;
-    assign(file_operand(form_.echo->source), ops_.echo_cell);
-    assign(ops_.echo_cell, file_operand(form_.echo->target));
+    assign(file_operand(form_.echo->target), ops_.echo_cell);
   }
 
   void set_request_message() {
@@ -134,8 +142,7 @@ class FormRun {
         if (required(f, field) == FieldAction::kStopPass) return FieldAction::kStopPass;
         return unique(f);
       case FieldCheck::kLookup:
-        look_up(f, field);
-        return FieldAction::kGoOn;
+        return look_up(f, field);
     }
     return FieldAction::kGoOn;
   }
@@ -176,31 +183,51 @@ class FormRun {
   }
 
   // The value must name a record of another file; when none matches, the
-  // other file's browse list picks one.
-  void look_up(int f, const FormField& field) {
+  // other file's browse list picks one.  A list left without a choice
+  // leaves the field as the user typed it, selected, and ends the pass: a
+  // Ctrl-Enter pass saves nothing until the field names a record.
+  FieldAction look_up(int f, const FormField& field) {
     const Operand var = file_operand(field.variable);
     const Operand key_field = file_operand(field.lookup.key_field);
     const Operand action = global_var("ACTION");
     assign(var, key_field);
     GET(file_operand(field.lookup.file), file_operand(field.lookup.key));
-    if (error_code() == 0) return;
+    if (error_code() == 0) {
+      follow_pick(field, false);
+      return FieldAction::kGoOn;
+    }
     assign(action, ops_.saved_action);
     assign_constant(kActionLookup, action);
     call(field.lookup.list);
+    const bool picked = action_is(kActionDone);
+    assign(ops_.saved_action, action);
+    if (!picked) {
+      select_field_number(f);
+      return FieldAction::kStopPass;
+    }
     assign(key_field, var);
     display_field_range(f, f);
-    if (!action_is(kActionDone)) select_field_number(f);
-    assign(ops_.saved_action, action);
+    follow_pick(field, true);
+    return FieldAction::kGoOn;
+  }
+
+  // The display field follows the record the user names in the look-up
+  // field it depends on: picked in the list, or typed as another name than
+  // the one it last followed.  The name the record was opened with finds
+  // the first record of that name, which may not be the record's own (two
+  // contacts of one name), so it changes nothing.
+  void follow_pick(const FormField& field, bool picked) {
+    if (!form_.echo || form_.echo->follows != field.variable) return;
+    const std::string name = text_of(file_operand(field.variable));
+    if (!picked && name == echo_follows_) return;
+    echo_follows_ = name;
+    assign(file_operand(form_.echo->source), file_operand(form_.echo->target));
+    show_echo();
   }
 
   FieldAction save() {
     const bool request =
         action_is(kActionAdd) || action_is(kActionChange) || action_is(kActionDelete);
-    // A look-up run in this same pass (Ctrl-Enter from a field before it)
-    // has read the record the display field feeds from only after the top
-    // of the pass; take it again so the saved record holds the looked-up
-    // value, not one left in that buffer from before the form.
-    if (request) show_echo();
     // The save is one action: the locks of every file it changes are held
     // from the compare below to its last write.
     std::optional<ActionLocks> locks;
@@ -211,8 +238,8 @@ class FormRun {
       try {
         locks.emplace(files);
       } catch (const RunError& e) {
-        if (e.code != kErrLocked) throw;
-        set_error(kErrLocked);
+        if (e.code != kFileAlreadyLocked) throw;
+        set_error(kFileAlreadyLocked);
         program_stop(error_text());
         return FieldAction::kStopPass;
       }
@@ -261,6 +288,9 @@ class FormRun {
   const FormOperands& ops_;
   const FormHooks& hooks_;
   Operand file_;
+  // The name in the look-up field the display field was last taken from:
+  // at first the record's own.
+  std::string echo_follows_;
   RecordImage as_read_;  // the record being changed, as the form read it
 };
 

@@ -48,12 +48,13 @@ struct FormField {
   FormLookup lookup = {};
 };
 
-// A display field shown at the top of every pass from `source` (a field of
-// a looked-up record); its value is then stored in `target`.
+// A display field showing `target`, a field of the form's record that
+// follows a look-up field (`follows`): once the user names another record
+// there, `target` takes that record's `source`.
 struct FormEcho {
   uint8_t row, col;
   std::string_view picture;
-  std::string_view source, target;
+  std::string_view source, target, follows;
 };
 
 struct FormDef {

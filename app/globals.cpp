@@ -26,6 +26,7 @@ void declare_globals(DeclBuilder& global) {
   add("PAGE", global.short_var("PAGE"));
   add("LINE", global.short_var("LINE"));
   add("SALE_DATE", global.long_var("SALE_DATE"));
+  add("REPORT_DATE", global.long_var("REPORT_DATE"));
   add("ANSWER", global.string_var("ANSWER", 1));
   add("PAUSE", global.string_var("PAUSE", 1));
   add("OLD_QUANTITY", global.real_var("OLD_QUANTITY"));
@@ -39,7 +40,7 @@ void declare_globals(DeclBuilder& global) {
 
 Operand global_var(std::string_view name) {
   auto it = names().find(name);
-  if (it == names().end()) raise_error(1011, std::string(name));
+  if (it == names().end()) raise_error(kInternalInvalidOperand, std::string(name));
   return it->second;
 }
 

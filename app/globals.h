@@ -1,7 +1,9 @@
 // The global memory variables of the sales database: the group MEMORY
-// (MESSAGE, PAGE, LINE, SALE_DATE, ANSWER, PAUSE, OLD_QUANTITY, OLD_AMOUNT,
-// REPORT_ACTIVITY) and ACTION, the request passed from a browse list to its
-// form and back (1 add, 2 change, 3 delete, 4 look-up; 0 when done).
+// (MESSAGE, PAGE, LINE, SALE_DATE, REPORT_DATE, ANSWER, PAUSE, OLD_QUANTITY,
+// OLD_AMOUNT, REPORT_ACTIVITY) and ACTION, the request passed from a browse
+// list to its form and back (1 add, 2 change, 3 delete, 4 look-up; 0 when
+// done).  SALE_DATE is the date offered to a new sale (the last one added),
+// REPORT_DATE the day the daily reports print: the two are kept apart.
 // Strings start blank and numbers zero.
 #pragma once
 

@@ -31,7 +31,6 @@ constexpr int kCannotOpenStatus = 1;
 constexpr int kFileNotFound = 2;
 constexpr int kAccessDenied = 5;
 constexpr int kSharingViolation = 32;  // the extended error of a refused access
-constexpr int kErrSharing = 64;
 constexpr int kInvalidData = 13;
 constexpr int kInvalidDataFile = 36;
 constexpr int kInvalidKeyFile = 38;
@@ -57,17 +56,27 @@ std::string lower(std::string text) {
 std::string refusal(const std::filesystem::path& data_file, int code, bool creating,
                     const std::string& at_fault) {
   std::filesystem::path file = at_fault.empty() ? data_file : std::filesystem::path(at_fault);
-  if (code == kErrInvalidMemo && at_fault.empty()) file.replace_extension(".MEM");
+  // A key, memo or lock file that the system refused names itself.
+  if (at_fault.empty() && code >= kAccessDenied && code <= 18 && !last_failed_path().empty())
+    file = last_failed_path();
+  if (code == kInvalidMemoFile && at_fault.empty()) file.replace_extension(".MEM");
   const std::string name = file.string();
   const std::string alone = folder_sharing_refusal();
   if (code == kAccessDenied && last_extended_error() == kSharingViolation && !alone.empty())
     return name + " is in use by another program, and " + alone + ".";
-  if ((code == kAccessDenied && last_extended_error() == kSharingViolation) || code == kErrLocked ||
-      code == kErrSharing)
+  if ((code == kAccessDenied && last_extended_error() == kSharingViolation) ||
+      code == kFileAlreadyLocked || code == kSharingViolation)
     return name +
            " is in use by another program: end that program first, or start zelvantor in "
            "another folder.";
   const std::string folder = data_file.parent_path().string();
+  if (code == kAccessDenied && last_error_is_disk_full()) {
+    const std::string full =
+        !at_fault.empty() || last_failed_path().empty() ? name : last_failed_path();
+    return full +
+           " cannot be written: the disk is full. Free some space and start zelvantor "
+           "again.";
+  }
   std::error_code ec;
   if (!std::filesystem::exists(file, ec))
     return name + " is missing: put it back from a backup (see tbxutil verify " + folder + ").";
@@ -77,8 +86,8 @@ std::string refusal(const std::filesystem::path& data_file, int code, bool creat
              " makes the key files anew.";
     case kInvalidData:
     case kInvalidDataFile:
-    case kErrInvalidDeclaration:
-    case kErrInvalidMemo:
+    case kInvalidRecordDeclaration:
+    case kInvalidMemoFile:
       return name + " is damaged: see tbxutil verify " + folder + ".";
     case kAccessDenied:
       return name + " cannot be " + (creating ? "created" : "opened for writing") +
@@ -107,9 +116,13 @@ int open_or_create(const DeclaredFile& file, const FileSpec& spec) {
     }
   } catch (const RunError& e) {
     code = e.code;
+    // The raised text names the file, then perhaps the reason (" :5",
+    // ": disk full").
     at_fault = e.text.find('/') != std::string::npos ? e.text : std::string();
+    for (const char* reason : {" :", ": "})
+      if (size_t at = at_fault.find(reason); at != std::string::npos) at_fault.resize(at);
   }
-  if (code == 0 || code == kErrRebuildKey) return code;
+  if (code == 0 || code == kKeyFileMustBeRebuilt) return code;
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::current_path(ec);
   program_exit(kCannotOpenStatus, refusal(folder / spec.dos_name, code, creating, at_fault));

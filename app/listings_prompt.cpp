@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/compare.h"
 #include "engine/core/condition.h"

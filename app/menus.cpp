@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/screen/accept.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
@@ -247,11 +247,8 @@ void declare_menu(DeclBuilder& local, const MenuDef& m, MenuOperands& out) {
   }
   s.paint(m.items_area.row, m.items_area.col, m.items_area.rows, m.items_area.cols,
           m.items_area.colour);
-  add_frame(s, {.line = m.line,
-                .colour = m.frame_colour,
-                .width = frame_width,
-                .height = frame_height,
-                .title_line = true});
+  add_frame(
+      s, {.line = m.line, .colour = m.frame_colour, .width = frame_width, .height = frame_height});
   add_text(s, m.title);
   for (const TextDef& t : m.notes) add_text(s, t);
   s.entry_field({.row = m.field_row, .col = m.field_col, .colour = m.colour});

@@ -1,4 +1,5 @@
-// TITLE: the title screen.  It sets the working date SALE_DATE to today and
+// TITLE: the title screen.  It sets the working dates to today (SALE_DATE,
+// offered to a new sale, and REPORT_DATE, the day a daily report prints) and
 // waits on a one-character pause field; Enter there (or Ctrl-Enter) ends it
 // with ACTION 0, Esc and Ctrl-Esc end it as well.
 #include <algorithm>
@@ -7,8 +8,8 @@
 #include <string_view>
 
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/date.h"
 #include "engine/core/picture.h"
@@ -84,7 +85,7 @@ void declare_TITLE(DeclBuilder& local) {
                 .colour = 0x10,
                 .width = kWidth,
                 .height = kHeight,
-                .title_line = false});
+                .join_row = 0});
   s.paint(kBannerRow, kBannerCol - 1, uint8_t(kBanner.size()), 1, 0x9E);
   for (size_t r = 0; r < kBanner.size(); ++r)
     s.text(uint8_t(kBannerRow + r), kBannerCol, banner_row(kBanner[r]), kColour);
@@ -114,6 +115,7 @@ void TITLE() {
   open_procedure_screen(title_operands().screen);
   today();
   assign(kLongTop, global_var("SALE_DATE"));
+  assign(global_var("SALE_DATE"), global_var("REPORT_DATE"));
   display_fields();
   ScreenLoop loop{.keys = ScreenKeys::kTitle, .action = [](int field) {
                     if (field == 1)

@@ -7,8 +7,8 @@
 // worker.  Fields of every confirmation, in order:
 //   1  invisible, row 8 column 31: Esc leaves without resetting
 //   2  menu field, row 8 column 33, items "N" (column 36) and "Y" (column
-//      38); the chosen item goes into ANSWER, which keeps it for the next
-//      confirmation
+//      38); the chosen item goes into ANSWER, which is "N" whenever a
+//      confirmation opens: a reset is never one Enter away
 //   3  invisible, row 8 column 39: runs the worker when ANSWER is "Y"
 //
 // The workers show a progress message with the count of records done and
@@ -27,8 +27,8 @@
 
 #include "app/files.h"
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/compare.h"
 #include "engine/core/condition.h"
@@ -48,34 +48,6 @@
 namespace zv::app {
 
 namespace {
-
-// Double-line frame characters of the PC character set, and the single-line
-// separator that joins it.
-constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC';
-constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
-constexpr char kJoinLeft = '\xC7', kJoinRight = '\xB6', kThinHorizontal = '\xC4';
-
-std::string frame_line(char left, char fill, char right, uint8_t width) {
-  std::string line(width, fill);
-  line.front() = left;
-  line.back() = right;
-  return line;
-}
-
-// A double-line frame round the whole window: top and bottom lines, the
-// sides on every row between (transparent inside) and, when `separator` is
-// not 0, a single-line separator on that row.
-void double_frame(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t separator,
-                  uint8_t colour) {
-  s.text(1, 1, frame_line(kTopLeft, kHorizontal, kTopRight, width), colour);
-  for (uint8_t row = 2; row < height; ++row) {
-    if (row == separator)
-      s.text(row, 1, frame_line(kJoinLeft, kThinHorizontal, kJoinRight, width), colour);
-    else
-      s.text(row, 1, frame_line(kVertical, '\0', kVertical, width), colour);
-  }
-  s.text(height, 1, frame_line(kBottomLeft, kHorizontal, kBottomRight, width), colour);
-}
 
 // --- confirmations --------------------------------------------------------
 
@@ -135,6 +107,7 @@ constexpr std::array<Confirmation, kConfirmationCount> kConfirmations = {{
 struct ConfirmationOperands {
   Operand screen = kOmitted;
   Operand yes = kOmitted;           // "Y"
+  Operand no = kOmitted;            // "N"
   Operand blank = kOmitted;         // ""
   Operand answer_field = kOmitted;  // field number of the menu
 };
@@ -148,13 +121,18 @@ void declare_confirmation(DeclBuilder& local, ConfirmationIndex which) {
   const Confirmation& c = kConfirmations[which];
   ConfirmationOperands& o = confirmation_operands()[which];
   o.yes = local.string_const("Y");
+  o.no = local.string_const("N");
   o.blank = local.string_const("");
   o.answer_field = local.short_const(kAnswerField);
   const Operand help = local.string_const(c.name);
 
   ScreenBuilder s(local,
                   {.height = c.height, .width = c.width, .colour = kConfirmColour, .help = help});
-  double_frame(s, c.height, c.width, c.separator, kConfirmFrame);
+  add_frame(s, {.line = FrameLine::kDoubleSingleJoin,
+                .colour = kConfirmFrame,
+                .width = c.width,
+                .height = c.height,
+                .join_row = c.separator});
   s.text(c.title.row, c.title.col, c.title.text, kConfirmColour);
   for (const TextLine& line : c.lines)
     if (line.row != 0) s.text(line.row, line.col, line.text, kConfirmColour);
@@ -209,6 +187,7 @@ FieldAction confirmation_action(ConfirmationIndex which, int field) {
 
 void run_confirmation(ConfirmationIndex which) {
   open_procedure_screen(confirmation_operands()[which].screen);
+  assign(confirmation_operands()[which].no, global_var("ANSWER"));
   display_fields();
   ScreenLoop loop{.keys = ScreenKeys::kResetPrompt,
                   .action = [which](int field) { return confirmation_action(which, field); }};
@@ -237,7 +216,11 @@ std::array<Operand, kWorkerCount>& progress_screens() {
 void declare_progress(DeclBuilder& local, WorkerIndex which) {
   const TextLine& m = kProgressMessages[which];
   ScreenBuilder s(local, {.height = 5, .width = 44, .colour = kProgressColour});
-  double_frame(s, 5, 44, 0, kProgressColour);
+  add_frame(s, {.line = FrameLine::kDouble,
+                .colour = kProgressColour,
+                .width = 44,
+                .height = 5,
+                .join_row = 0});
   s.paint(m.row, m.col, 1, uint8_t(m.text.size()), kProgressMessageColour);
   s.text(m.row, m.col, m.text, kProgressMessageColour);
   progress_screens()[which] = s.finish();

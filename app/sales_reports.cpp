@@ -4,16 +4,25 @@
 // its period and year-to-date totals).
 //
 // All five run one report loop, driven by a table of what differs: the
-// file and key read, whether only the sales of SALE_DATE are printed, the
+// file and key read, whether only the sales of REPORT_DATE are printed, the
 // group field, and where the product of a sale is looked up.  Each report's
 // lines are declared in its own procedure table; the totals are the numeric
 // variables of the total lines themselves, zeroed where a group or the
 // report starts and added to as each record is read.
 //
 // The period is the whole sales file (the period reset deletes the sales),
-// so the period reports select nothing.
+// so the period reports select nothing.  A day report reads only its day:
+// SAL:DATEKEY (date, company) from the day's first entry to its last,
+// the entries put in the order of the report's own key (which is the same
+// order for SAL:COMSALESKEY, and for SAL:ITEMKEY a stable sort by product).
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/files.h"
 #include "app/globals.h"
@@ -25,8 +34,10 @@
 #include "engine/core/date.h"
 #include "engine/core/error_state.h"
 #include "engine/core/picture.h"
+#include "engine/core/picture_number.h"
 #include "engine/core/value.h"
 #include "engine/data/record_operands.h"
+#include "engine/data/record_statements.h"
 #include "engine/screen/report.h"
 #include "engine/screen/report_builder.h"
 
@@ -48,8 +59,8 @@ enum class Lookup { kNone, kPerRecord, kPerGroup };
 // What differs between the reports' loops.
 struct ReportPlan {
   const char* file;         // file read
-  const char* key;          // key read in
-  bool one_day;             // only the sales of SALE_DATE
+  const char* key;          // key whose order the report prints in
+  bool one_day;             // only the sales of REPORT_DATE, read through SAL:DATEKEY
   const char* group_field;  // nullptr: a single group
   Lookup lookup;
   const char* amount;          // added to the group and grand amount totals
@@ -127,12 +138,12 @@ void grand_total_line(DeclBuilder& b, ReportBuilder& rb, ReportDecl& d, std::str
   d.total_amount = b.operand("TOTAL_AMOUNT");
 }
 
-// The page header of the daily reports: the title and SALE_DATE, the two
+// The page header of the daily reports: the title and REPORT_DATE, the two
 // heading rows and the rule.
 void daily_header(DeclBuilder& b, ReportBuilder& rb, const Pictures& p, std::string_view title,
                   const ReportLine& headings) {
   ReportLine h(&b);
-  h.raw("\n\n\r").at(28).literal(title).at(46).picture_field(global_var("SALE_DATE"), p.date);
+  h.raw("\n\n\r").at(28).literal(title).at(46).picture_field(global_var("REPORT_DATE"), p.date);
   end_row(h);
   h.end_row();
   for (uint8_t c : headings.text()) h.raw(std::string(1, char(c)));
@@ -205,6 +216,23 @@ bool leaves_group(Operand group_field, Operand group_key) {
   ValueDescriptor d;
   fetch_operand(group_field, d, Access::kRead);
   if (!is_string_type(d.type)) return differs(group_field, group_key);
+  ValueDescriptor g;
+  fetch_operand(group_key, g, Access::kRead);
+  if (d.type == ValueType::kStringVar && g.type == ValueType::kStringVar) {
+    // Both stored texts: compared in place, as key_text would have them.
+    auto trimmed = [](const uint8_t* p, size_t n) {
+      while (n > 0 && p[n - 1] == ' ') --n;
+      return n;
+    };
+    auto upper = [](uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; };
+    const uint8_t* a = far_bytes(d.address, d.length);
+    const uint8_t* b = far_bytes(g.address, g.length);
+    const size_t n = trimmed(a, d.length);
+    if (n != trimmed(b, g.length)) return true;
+    for (size_t i = 0; i < n; ++i)
+      if (upper(a[i]) != upper(b[i])) return true;
+    return false;
+  }
   return key_text(group_field) != key_text(group_key);
 }
 
@@ -216,62 +244,214 @@ void look_up_product() {
   if (error_code() != 0) clear_record(file_operand("ITM:RECORD"));
 }
 
+// The sales of REPORT_DATE in the order of the report's key: their record
+// numbers, read in turn.
+struct DayWalk {
+  std::vector<uint32_t> records;
+  size_t next = 0;
+};
+
+DayWalk& day_walk() {
+  static DayWalk w;
+  return w;
+}
+
+// Reads SAL:DATEKEY from the first entry of REPORT_DATE (the day with the
+// lowest company value: its other components all zero bytes) to the last,
+// noting each sale's value of `print_key`.  The date key holds one day's
+// entries in the order (company, record number); the company key's order
+// within one day is the same, and the product key's is the stable sort of
+// it by the product, so sorting the noted values (stably) gives the order
+// the report's key reads them in.
+void gather_day(const char* print_key) {
+  DayWalk& w = day_walk();
+  w = {};
+  Operand file = file_operand("SAL");
+  int date_key = 0, order_key = 0;
+  FileControlBlock& f = key_file_block(file_operand("SAL:DATEKEY"), &date_key);
+  key_file_block(file_operand(print_key), &order_key);
+  open_on_demand(f, 1024, "ERROR IN SET");
+
+  // The start value, built from the record buffer with REPORT_DATE in it;
+  // the buffer is left as it was.
+  std::vector<uint8_t> saved(f.record.begin(), f.record.end());
+  assign(global_var("REPORT_DATE"), file_operand("SAL:DATE"));
+  std::vector<uint8_t> start = key_value_of(f, date_key);
+  std::copy(saved.begin(), saved.end(), f.record.begin());
+  const size_t date_length = f.keys[size_t(date_key)].decl.components.at(0).length;
+  std::fill(start.begin() + std::ptrdiff_t(std::min(date_length, start.size())), start.end(),
+            uint8_t(0));
+  clear_error();
+  set_key_value(f, date_key, start);
+
+  std::vector<uint8_t> values;  // one print-key value after the other
+  size_t value_length = f.keys[size_t(order_key)].decl.length;
+  while (!file_eof(file)) {
+    NEXT(file);
+    if (error_code() != 0 || differs(file_operand("SAL:DATE"), global_var("REPORT_DATE"))) break;
+    std::vector<uint8_t> v = key_value_of(f, order_key);
+    v.resize(value_length, 0);
+    values.insert(values.end(), v.begin(), v.end());
+    w.records.push_back(pointer_of_file(f));
+  }
+  if (order_key == date_key) return;
+  std::vector<uint32_t> order(w.records.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return std::memcmp(&values[a * value_length], &values[b * value_length], value_length) < 0;
+  });
+  std::vector<uint32_t> sorted(order.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = w.records[order[i]];
+  w.records = std::move(sorted);
+}
+
 // Reads the next record the report prints, or sets the done flag at the end
-// of the file.  A failed NEXT also ends the report: the buffer then still
-// holds the record already printed, which must not be printed again.
+// of the file (or of the day).  A failed NEXT also ends the report: the
+// buffer then still holds the record already printed, which must not be
+// printed again.  A sale of the day deleted since it was gathered is passed.
 void read_next(const ReportPlan& plan, const ReportDecl& d) {
   Operand file = file_operand(plan.file);
   for (;;) {
-    if (file_eof(file)) {
-      assign_constant(1, d.done);
-      return;
+    if (plan.one_day) {
+      DayWalk& w = day_walk();
+      if (w.next == w.records.size()) {
+        assign_constant(1, d.done);
+        return;
+      }
+      clear_error();
+      if (get_record(file_control_block(file), w.records[w.next++]) != 0) continue;
+    } else {
+      if (file_eof(file)) {
+        assign_constant(1, d.done);
+        return;
+      }
+      NEXT(file);
+      if (error_code() != 0) {
+        assign_constant(1, d.done);
+        return;
+      }
     }
-    NEXT(file);
-    if (error_code() != 0) {
-      assign_constant(1, d.done);
-      return;
-    }
-    if (plan.one_day && differs(file_operand("SAL:DATE"), global_var("SALE_DATE"))) continue;
     if (plan.lookup == Lookup::kPerRecord) look_up_product();
     return;
   }
 }
 
-void stamp_date(const ReportDecl& d) {
+// Today's date into the page header's date; assigned again only when the
+// day has changed since the last stamp (`stamped`), as the text is then the
+// same.
+void stamp_date(const ReportDecl& d, int32_t& stamped) {
   if (d.report_date == kOmitted) return;
+  int32_t day = today_day_number();
+  if (day == stamped) return;
+  stamped = day;
   today();
   assign(kLongTop, d.report_date);
 }
 
+// A total of a total line: a picture-string variable in the line's text.
+// Added to through the conversion matrix, its text would be read back, the
+// amount added and the sum formatted into the text again at every sale;
+// here the sum is kept as the number that text would read back as, and put
+// into the text (by the same conversion) only before its line is printed.
+// Where only the texts can tell what they read back as, the amount is added
+// the long way.
+class RunningTotal {
+ public:
+  explicit RunningTotal(Operand var) : var_(var) {
+    if (var_ == kOmitted) return;
+    ValueDescriptor d;
+    fetch_operand(var_, d, Access::kRead);
+    if (d.type == ValueType::kPictureVar) picture_ = decode_picture(far_view(d.picture));
+  }
+  // Sets the total to 0, as its text reads back.
+  void zero() {
+    if (var_ == kOmitted) return;
+    assign_constant(0, var_);
+    value_ = read_back();
+    pending_ = false;
+  }
+  void add(Operand amount) {
+    if (var_ == kOmitted) return;
+    ValueDescriptor a;
+    fetch_operand(amount, a, Access::kRead);
+    const double sum = value_ + value_as_real(a);
+    std::optional<double> back;
+    if (picture_ && std::isfinite(sum)) back = numeric_read_back(*picture_, sum);
+    if (back) {
+      value_ = *back;
+      last_ = sum;
+      pending_ = true;
+      return;
+    }
+    flush();
+    add_to(amount, var_);
+    value_ = read_back();
+  }
+  // Puts the last sum into the text.
+  void flush() {
+    if (!pending_) return;
+    ValueDescriptor s = real_value(last_), d;
+    fetch_operand(var_, d, Access::kWrite);
+    convert(s, d);
+    pending_ = false;
+  }
+
+ private:
+  double read_back() const {
+    ValueDescriptor d;
+    fetch_operand(var_, d, Access::kRead);
+    return value_as_real(d);
+  }
+
+  Operand var_;
+  std::optional<Picture> picture_;
+  double value_ = 0;  // what the text reads back as once it holds last_
+  double last_ = 0;
+  bool pending_ = false;
+};
+
 void run_report(Report which) {
   const ReportPlan& plan = kPlans[which];
   const ReportDecl& d = decls()[which];
+  const Operand amount = file_operand(plan.amount), quantity = file_operand("SAL:QUANTITY");
+  const Operand to_date = plan.to_date_amount ? file_operand(plan.to_date_amount) : kOmitted;
+  const Operand group_field = plan.group_field ? file_operand(plan.group_field) : kOmitted;
+  RunningTotal group_quantity(d.group_quantity), group_amount(d.group_amount);
+  RunningTotal total_amount(d.total_amount), total_to_date(d.total_to_date);
   assign_constant(0, d.done);
-  assign_constant(0, d.total_amount);
-  if (d.total_to_date != kOmitted) assign_constant(0, d.total_to_date);
+  total_amount.zero();
+  total_to_date.zero();
   print_line(d.carriage_return);
-  SET(file_operand(plan.key));
-  stamp_date(d);
+  if (plan.one_day)
+    gather_day(plan.key);
+  else
+    SET(file_operand(plan.key));
+  int32_t stamped = INT32_MIN;  // no day stamped yet
+  stamp_date(d, stamped);
   read_next(plan, d);
   open_report(d.report);
   while (!is_set(d.done)) {
-    if (plan.group_field) assign(file_operand(plan.group_field), d.group_key);
-    if (d.group_quantity != kOmitted) assign_constant(0, d.group_quantity);
-    if (d.group_amount != kOmitted) assign_constant(0, d.group_amount);
+    if (group_field != kOmitted) assign(group_field, d.group_key);
+    group_quantity.zero();
+    group_amount.zero();
     if (plan.lookup == Lookup::kPerGroup) look_up_product();
     print_line(d.group_header);
     do {
       print_line(d.detail);
-      if (d.group_quantity != kOmitted) add_to(file_operand("SAL:QUANTITY"), d.group_quantity);
-      if (d.group_amount != kOmitted) add_to(file_operand(plan.amount), d.group_amount);
-      add_to(file_operand(plan.amount), d.total_amount);
-      if (plan.to_date_amount) add_to(file_operand(plan.to_date_amount), d.total_to_date);
-      stamp_date(d);
+      group_quantity.add(quantity);
+      group_amount.add(amount);
+      total_amount.add(amount);
+      if (to_date != kOmitted) total_to_date.add(to_date);
+      stamp_date(d, stamped);
       read_next(plan, d);
     } while (!is_set(d.done) &&
-             !(plan.group_field && leaves_group(file_operand(plan.group_field), d.group_key)));
+             !(group_field != kOmitted && leaves_group(group_field, d.group_key)));
+    group_quantity.flush();
+    group_amount.flush();
     if (d.group_total != kOmitted) print_line(d.group_total);
   }
+  total_amount.flush();
+  total_to_date.flush();
   print_line(d.grand_total);
   close_report(d.report);
 }

@@ -1,14 +1,14 @@
 // DYPROD and DYACCTS: the date prompt of the daily sales reports.  Both are
 // one procedure with a different report: the user enters the day whose
-// sales to print (SALE_DATE, today when the title screen last ran) and the
+// sales to print (REPORT_DATE, today when the title screen last ran) and the
 // report is printed; the prompt then waits for the next day, so several
 // days can be printed in one visit.  Esc returns to the menu.
 #include <array>
 #include <string>
 
 #include "app/globals.h"
-#include "app/menus_screen.h"
 #include "app/procedures.h"
+#include "app/screen_procedure.h"
 #include "engine/core/arithmetic.h"
 #include "engine/core/compare.h"
 #include "engine/core/condition.h"
@@ -56,7 +56,7 @@ void declare_prompt(DeclBuilder& b, DatePrompt& p) {
                  .colour = kColour,
                  .highlight = 0x70,
                  .picture = date,
-                 .variable = global_var("SALE_DATE")});
+                 .variable = global_var("REPORT_DATE")});
   s.entry_field({.row = 5, .col = 25});
   p.screen = s.finish();
 }
@@ -67,7 +67,7 @@ FieldAction field_action(const DatePrompt& p, int field) {
     case kFirstField:
       return last_key() == kKeyEsc ? FieldAction::kReturn : FieldAction::kGoOn;
     case kDateField: {
-      compare_immediate(global_var("SALE_DATE"), 0);
+      compare_immediate(global_var("REPORT_DATE"), 0);
       is_equal();
       if (if_true()) {
         beep();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -54,6 +55,29 @@ struct KeyMods {
     return uint8_t((shift ? kShiftLeft : 0) | (ctrl ? kShiftCtrl : 0) | (alt ? kShiftAlt : 0));
   }
 };
+
+// The PC keyboard, one row per key: the BIOS values it gives alone, with
+// Shift, with Ctrl and with Alt (0: the BIOS delivers nothing).  This is the
+// one table of BIOS key values: bios_key() reads it from the key to the
+// value, the engine's key translation from the value back to the key.
+//
+//   key           which key; for character keys (PcKey::Char, and Space) the
+//   ch, shift_ch  characters typed alone and with Shift
+//   number        the function key (1-12) or keypad digit (0-9)
+//   plain .. alt  BIOS values (scan code << 8 | character)
+//
+// The keypad digit and point rows hold the keypad with Num Lock off in the
+// plain, Ctrl and Alt columns and what the key types with Num Lock on (as
+// with Shift) in the Shift column.  Rows are in the order of the engine's
+// translation table, letters first; where two rows give one value, the
+// first one's key is the one the value is read back as.
+struct PcKeyRow {
+  PcKey key;
+  uint8_t number = 0;
+  uint8_t ch = 0, shift_ch = 0;
+  uint16_t plain = 0, shift = 0, ctrl = 0, alt = 0;
+};
+std::span<const PcKeyRow> pc_keyboard();
 
 // The BIOS value of a key with modifiers; none for combinations the BIOS
 // does not deliver (Ctrl with most punctuation, Ctrl and Alt together).

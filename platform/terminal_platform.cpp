@@ -59,6 +59,11 @@ constexpr Modes kXtermModes = {
         "\x1b(B"
         "\x1b[0 q"
         "\x1b[?25h"
+        // What the program drew is cleared before the alternate screen is
+        // left: unseen where there is one, and where there is none (GNU
+        // screen by default, tmux with alternate-screen off) the shell comes
+        // back to a clean screen with the cursor at the start of a line.
+        "\x1b[H\x1b[2J"
         "\x1b[?1049l",
 };
 // The Linux console has no alternate screen and takes "CSI > 4;2 m" for
@@ -427,8 +432,12 @@ void TerminalPlatform::read_size() {
   rows_ = ws.ws_row;
 }
 
+// Keys typed while the screen cannot be seen are dropped rather than
+// carried out blind once it can; Esc or Ctrl-C among them ends the program
+// (as a terminate request, through the normal exit path).
 void TerminalPlatform::wait_for_size() {
   int shown_cols = -1, shown_rows = -1;
+  const size_t typed_before = keys_.size();
   while (!size_ok() && active_ && !terminate_requested()) {
     if (cols_ != shown_cols || rows_ != shown_rows) {
       // Blanks over the whole area, the message from its top line.
@@ -446,6 +455,13 @@ void TerminalPlatform::wait_for_size() {
     }
     pump(500);
     take_events();
+    const bool esc = std::any_of(keys_.begin() + long(typed_before), keys_.end(),
+                                 [](BiosKey k) { return k.ch() == 0x1B && k.scan() == 0x01; });
+    keys_.resize(typed_before);
+    if (esc || break_pending()) {
+      clear_break();
+      request_terminate(SIGTERM);
+    }
     if (g_resized) {
       g_resized = 0;
       read_size();
@@ -463,6 +479,7 @@ void TerminalPlatform::flush() {
     renderer_.set_size(cols_, rows_);
   }
   if (!size_ok()) wait_for_size();
+  if (!size_ok()) return;  // left while too small
   const std::string out = renderer_.render(video_, key_bar_, display_on_, cursor_);
   write_all(kOut, out.data(), out.size());
 }
@@ -589,7 +606,8 @@ std::string too_small_message(int cols, int rows) {
   return "The terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
          "; the program needs at least 80 x 25 (80 x 26 shows the key bar). Make the "
          "window larger: drag its corner, start the terminal with -geometry 80x26, or run "
-         "resize -s 26 80 before starting the program.";
+         "resize -s 26 80 before starting the program. Keys typed meanwhile are ignored; Esc or "
+         "Ctrl-C leaves the program.";
 }
 
 std::unique_ptr<Platform> make_terminal_platform() {

@@ -28,7 +28,8 @@
 // sets the modes again and repaints.  SIGWINCH redraws.  While the
 // terminal is smaller than 80 x 25 it shows what size it is, what size is
 // needed and how to get there, and the program waits in flush() until it is
-// large enough.
+// large enough.  Keys typed meanwhile are dropped; Esc or Ctrl-C then ends
+// the program as a terminate request does.
 #pragma once
 
 #include <memory>

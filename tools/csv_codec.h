@@ -23,6 +23,8 @@ class CsvReader {
   std::optional<std::vector<std::string>> next();
   // Line (from 1) on which the record last returned by next() started.
   int line() const { return record_line_; }
+  // How much of the text has been read.
+  size_t offset() const { return pos_; }
   // Why the last record was malformed; empty when it was not.
   const std::string& error() const { return error_; }
 

@@ -162,7 +162,11 @@ std::string notes_text(const uint8_t* p, size_t len, size_t width) {
 // Lays each line of the text (LF, CRLF or CR between lines) on its own
 // line of the notes area; a line longer than the area wraps at the last
 // blank that lets its first part fit (or is cut at the width when it has
-// none).  Returns the reason when the text does not fit.
+// none).  A text of one line that does not fit so but has no more
+// characters than the notes is stored as given, `width` characters a line:
+// that is how the notes area holds a text typed across its line ends, and
+// how exports of such notes wrote it.  Returns the reason when the text
+// does not fit.
 std::string store_notes(std::string_view text, uint8_t* p, size_t len, size_t width) {
   std::vector<std::string> rows;
   size_t start = 0;
@@ -187,9 +191,17 @@ std::string store_notes(std::string_view text, uint8_t* p, size_t len, size_t wi
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   const size_t lines = (len + width - 1) / width;
   if (rows.size() > lines ||
-      (!rows.empty() && rows.back().size() > len - (rows.size() - 1) * width))
+      (!rows.empty() && rows.back().size() > len - (rows.size() - 1) * width)) {
+    std::string as_given;
+    if (text.find_first_of("\r\n") == std::string_view::npos && to_cp437(text, as_given).empty() &&
+        (as_given = trim_right(as_given)).size() <= len) {
+      std::memset(p, ' ', len);
+      std::memcpy(p, as_given.data(), as_given.size());
+      return {};
+    }
     return "does not fit the notes (" + std::to_string(lines) + " lines of " +
            std::to_string(width) + ")";
+  }
   std::memset(p, ' ', len);
   for (size_t r = 0; r < rows.size(); ++r)
     std::memcpy(p + r * width, rows[r].data(), rows[r].size());

@@ -1,15 +1,15 @@
 #include "tools/csv_program_files.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "app/files.h"
 #include "engine/core/error_state.h"
 #include "engine/core/error_table.h"
 #include "engine/data/record_statements.h"
+#include "tools/command.h"
 
 namespace zv::tools {
 
@@ -115,11 +115,27 @@ std::string open_error_text(int code) {
   if (code == kDosAccessDenied && last_extended_error() == kSharingViolation)
     return "in use by the program";
   std::string text = run_error_text(code, "");
-  if (code == kErrRebuildKey) text += " (run tbxutil rebuild)";
+  if (code == kKeyFileMustBeRebuilt) text += " (run tbxutil rebuild)";
   return text;
 }
 
+std::string open_failure(const std::string& name, int code) {
+  const bool sharing = code == kDosAccessDenied && last_extended_error() == kSharingViolation;
+  // A missing file keeps its DOS text ("error 2 (FILE NOT FOUND)").
+  if (!sharing && code >= kDosTooManyFiles && code <= 18 && last_system_error() != 0 &&
+      !last_failed_path().empty()) {
+    const std::string reason =
+        last_error_is_disk_full()
+            ? "disk full"
+            : "cannot be opened: " + std::string(std::strerror(last_system_error()));
+    return last_failed_path() + ": " + reason;
+  }
+  return name + ": " + open_error_text(code);
+}
+
 std::string run_error_text(int code, const std::string& text) {
+  // A full disk: the text names the file and says so.
+  if (code == kDosAccessDenied && last_error_is_disk_full() && !text.empty()) return text;
   std::string_view what = error_table_text(code);
   std::string out = "error " + std::to_string(code);
   if (!what.empty()) out += " (" + std::string(what) + ")";
@@ -127,27 +143,21 @@ std::string run_error_text(int code, const std::string& text) {
   return out;
 }
 
-bool folder_and_files(const char* command, const std::vector<std::string>& args,
-                      std::vector<const ProgramFile*>& files) {
-  const std::string& dir = args.at(0);
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "tbxutil %s: %s is not a folder\n", command, dir.c_str());
-    return false;
-  }
+int folder_and_files(const char* command, const std::vector<std::string>& args,
+                     std::vector<const ProgramFile*>& files) {
   files.clear();
   for (size_t i = 1; i < args.size(); ++i) {
     const ProgramFile* f = find_program_file(args[i]);
     if (!f) {
       std::fprintf(stderr, "tbxutil %s: %s is not a file of the sales program\n", command,
                    args[i].c_str());
-      return false;
+      return kExitUsage;
     }
     files.push_back(f);
   }
   if (files.empty())
     for (const ProgramFile& f : program_files()) files.push_back(&f);
-  return true;
+  return check_folder(command, args.at(0));
 }
 
 }  // namespace zv::tools

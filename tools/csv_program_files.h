@@ -27,12 +27,13 @@ const std::vector<ProgramFile>& program_files();
 // in any letter case ("SALES.DAT", "sales", "SAL"); nullptr when none.
 const ProgramFile* find_program_file(std::string_view name);
 
-// The arguments DIR [FILE...] of a command: checks that DIR is a folder and
-// that each FILE names a file of the program (no FILE: all six).  On a bad
-// argument prints "tbxutil COMMAND: ..." on standard error and returns
-// false.
-bool folder_and_files(const char* command, const std::vector<std::string>& args,
-                      std::vector<const ProgramFile*>& files);
+// The arguments DIR [FILE...] of a command: checks that each FILE names a
+// file of the program (no FILE: all six) and that DIR is a folder.  On a bad
+// argument prints "tbxutil COMMAND: ..." on standard error and returns the
+// exit status (kExitUsage for a FILE, kExitFindings for the folder, as
+// check_folder); kExitOk otherwise.
+int folder_and_files(const char* command, const std::vector<std::string>& args,
+                     std::vector<const ProgramFile*>& files);
 
 // DIR/NAME.DAT, DIR made absolute.
 std::string data_path_in(const std::string& dir, const ProgramFile& file);
@@ -57,6 +58,13 @@ int open_for_writing(FileControlBlock& f);
 // the program holds the folder, the error and its text otherwise (with the
 // remedy for a key file that must be rebuilt).
 std::string open_error_text(int code);
+// The whole message of an OPEN (or a folder lock) of the file `name` that
+// failed with `code`: "NAME: in use by the program" only when another
+// program holds the folder; a failure of the system names the file it
+// concerned, which may be a key, memo or lock file, with the system's
+// reason ("/dir/COMPANY.K01: cannot be opened: Permission denied",
+// "/dir/ZELVANTOR.LCK: disk full"); otherwise "NAME: " and open_error_text.
+std::string open_failure(const std::string& name, int code);
 
 // A message for a run-time error raised by the data layer: "error 36
 // (INVALID DATA FILE): /dir/SALES.DAT".

@@ -17,6 +17,7 @@
 
 #include "engine/core/run_error.h"
 #include "engine/data/key_value.h"
+#include "engine/data/memo_file.h"
 #include "engine/data/record_statements.h"
 #include "tools/command.h"
 #include "tools/csv_codec.h"
@@ -134,6 +135,7 @@ std::string export_records(FileControlBlock& f, int key, RowWriter& out) {
   const uint32_t slots = f.header.slot_count;
   const bool nulls = k.decl.attributes & kKeyAttrNulls;
   std::vector<bool> written(size_t(slots) + 1, false);
+  MemoChainCheck memos(f);
   KeyPosition pos;
   key_first(k, pos, 1);
   KeyNode node = pos.node;
@@ -154,6 +156,7 @@ std::string export_records(FileControlBlock& f, int key, RowWriter& out) {
         return name + "entry names record " + std::to_string(rec) + ", beyond the " +
                std::to_string(slots) + " slots";
       if (written[rec]) return name + "entry names record " + std::to_string(rec) + " twice";
+      if (std::string memo = memos.check(rec); !memo.empty()) return memo;
       if (get_record(f, rec) != 0)
         return name + "entry names record " + std::to_string(rec) + ", which is not live";
       if (key_value_of(f, key) != value) return name + which + " differs from the record";
@@ -171,7 +174,9 @@ std::string export_records(FileControlBlock& f, int key, RowWriter& out) {
     return name + "holds " + std::to_string(walked) + " entries, its header counts " +
            std::to_string(k.header.entries);
   for (uint32_t rec = 1; rec <= slots; ++rec) {
-    if (written[rec] || get_record(f, rec) != 0) continue;
+    if (written[rec]) continue;
+    if (std::string memo = memos.check(rec); !memo.empty()) return memo;
+    if (get_record(f, rec) != 0) continue;
     std::vector<uint8_t> value = key_value_of(f, key);
     if (nulls || !is_null_key_value(k.decl, k.kinds, value))
       return name + "record " + std::to_string(rec) + " has no entry";
@@ -184,17 +189,18 @@ int export_command(const std::vector<std::string>& args) {
   std::vector<std::string> plain;
   bool json = false;
   std::string key;
+  bool options = true;  // until a "--"
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--csv") {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--csv") {
       json = false;
-    } else if (a == "--json") {
+    } else if (options && a == "--json") {
       json = true;
-    } else if (a == "--key") {
+    } else if (options && a == "--key") {
       if (i + 1 >= args.size()) return usage_error("export", "--key needs a key name");
       key = args[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage_error("export", "unknown option " + shown(a));
     } else {
       plain.push_back(a);
     }
@@ -206,6 +212,7 @@ int export_command(const std::vector<std::string>& args) {
                  shown(plain[1]).c_str());
     return kExitUsage;
   }
+  if (int status = check_folder("export", plain[0])) return status;
   auto f = file_block_in(plain[0], *pf);
   int key_index = 0;
   if (!key.empty()) {
@@ -221,7 +228,7 @@ int export_command(const std::vector<std::string>& args) {
   std::FILE* spool = private_spool();
   try {
     if (int err = open_for_reading(*f)) {
-      std::fprintf(stderr, "tbxutil export: %s: %s\n", name.c_str(), open_error_text(err).c_str());
+      std::fprintf(stderr, "tbxutil export: %s\n", open_failure(name, err).c_str());
       if (spool != stdout) std::fclose(spool);
       return kExitFindings;
     }
@@ -240,8 +247,9 @@ int export_command(const std::vector<std::string>& args) {
   return kExitFindings;
 }
 
-const ToolCommand kExport("export", kUsage, "write a file's records as CSV or JSON", kHelp,
-                          export_command);
+const ToolCommand kExport(
+    "export", kUsage, "write a file's records as CSV or JSON", kHelp, export_command,
+    {{.name = "--csv"}, {.name = "--json"}, {.name = "--key", .takes_value = true}});
 
 }  // namespace
 

@@ -28,8 +28,8 @@ bool check_folder_before_writing(const std::string& dir, const char* command) {
       FileControlBlock& f = *blocks.back();
       const int err = open_file(f);
       if (err == kDosAccessDenied) {
-        std::fprintf(stderr, "tbxutil %s: %s: in use by the program\n", command,
-                     pf.definition.dos_name.c_str());
+        std::fprintf(stderr, "tbxutil %s: %s\n", command,
+                     open_failure(pf.definition.dos_name, err).c_str());
         return false;
       }
       if (f.is_open() && folder_left_open(f.path)) left_open = true;
@@ -41,6 +41,11 @@ bool check_folder_before_writing(const std::string& dir, const char* command) {
       if (r.memo_free_chain)
         std::printf("%s: memo free chain made anew, %u lost block%s put back\n", r.name.c_str(),
                     r.memo_blocks, r.memo_blocks == 1 ? "" : "s");
+      if (r.memo_partial)
+        std::printf("%s: a partial memo block (%u bytes) cut from the end of the memo file\n",
+                    r.name.c_str(), r.memo_partial);
+      for (const std::string& name : r.leftovers)
+        std::printf("%s: removed, left by a rebuild or CREATE that was cut off\n", name.c_str());
       for (const std::string& finding : r.findings) std::printf("%s\n", finding.c_str());
     }
   } catch (const RunError& e) {

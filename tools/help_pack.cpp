@@ -35,6 +35,7 @@
 // topic is read back from the written bytes before the file is replaced.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -95,7 +96,7 @@ uint8_t reverse_attr(uint8_t a) {
 }
 
 int fail(int line, const std::string& what) {
-  std::fprintf(stderr, "help-pack: line %d: %s\n", line, what.c_str());
+  std::fprintf(stderr, "tbxutil help-pack: line %d: %s\n", line, what.c_str());
   return kExitFindings;
 }
 
@@ -214,12 +215,15 @@ int help_pack(const std::vector<std::string>& args) {
   int format = 2;
   bool packed = true;
   std::vector<std::string> files;
+  bool options = true;  // until a "--"
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--format") {
+    if (options && args[i] == "--") {
+      options = false;
+    } else if (options && args[i] == "--format") {
       if (i + 1 >= args.size() || (args[i + 1] != "1" && args[i + 1] != "2"))
         return usage_error("help-pack", "--format takes 1 or 2");
       format = args[++i][0] - '0';
-    } else if (args[i] == "--plain") {
+    } else if (options && args[i] == "--plain") {
       packed = false;
     } else {
       files.push_back(args[i]);
@@ -227,10 +231,7 @@ int help_pack(const std::vector<std::string>& args) {
   }
   if (files.size() != 2) return usage_error("help-pack", "takes a description and a help file");
   std::ifstream in(files[0]);
-  if (!in) {
-    std::fprintf(stderr, "help-pack: cannot read %s\n", files[0].c_str());
-    return kExitFindings;
-  }
+  if (!in || std::filesystem::is_directory(files[0])) return cannot_read("help-pack", files[0]);
 
   Style defaults;
   std::vector<TopicDraft> drafts;
@@ -338,7 +339,7 @@ int help_pack(const std::vector<std::string>& args) {
       bool known = false;
       for (const auto& u : topics) known = known || u.name == l.target;
       if (!known)
-        std::fprintf(stderr, "help-pack: warning: topic %s links to unknown topic %s\n",
+        std::fprintf(stderr, "tbxutil help-pack: warning: topic %s links to unknown topic %s\n",
                      t.name.c_str(), l.target.c_str());
     }
 
@@ -358,13 +359,13 @@ int help_pack(const std::vector<std::string>& args) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.flush();
     if (!out) {
-      std::fprintf(stderr, "help-pack: cannot write %s\n", tmp.c_str());
+      std::fprintf(stderr, "tbxutil help-pack: cannot write %s\n", tmp.c_str());
       std::remove(tmp.c_str());
       return kExitFindings;
     }
   }
   if (std::rename(tmp.c_str(), files[1].c_str()) != 0) {
-    std::fprintf(stderr, "help-pack: cannot write %s\n", files[1].c_str());
+    std::fprintf(stderr, "tbxutil help-pack: cannot write %s\n", files[1].c_str());
     std::remove(tmp.c_str());
     return kExitFindings;
   }
@@ -373,16 +374,28 @@ int help_pack(const std::vector<std::string>& args) {
 }
 
 constexpr const char* kHelp =
-    "Writes the help file HELPFILE from the text description DESC: topics with\n"
-    "their window, text rows and links (the format is described at the top of\n"
-    "tools/help_pack.cpp).  Format 2 with packed blocks unless --format 1, or\n"
-    "--plain for format 2 without packing.  Every topic is read back before the\n"
-    "file is replaced.\n"
+    "Writes the help file HELPFILE from the text description DESC, read line\n"
+    "by line:\n"
+    "  topic NAME            starts a topic\n"
+    "  size ROWS COLUMNS     its window's size (default: the size of its text)\n"
+    "  at ROW COLUMN         a fixed place (default: beside the field)\n"
+    "  colour XX             the text's attribute, hexadecimal\n"
+    "  links XX YY           the links' colours, normal and highlighted\n"
+    "  title TEXT            a frame with TEXT on its top line\n"
+    "  footer TEXT           TEXT on the frame's bottom line\n"
+    "  link ROW COLUMN WIDTH TARGET [KEY [COLOUR HIGHLIGHT]]\n"
+    "                        a link to the topic TARGET\n"
+    "  |TEXT                 one row of the text; {WORDS|TARGET} in it is a link\n"
+    "colour, links and footer before the first topic apply to every topic;\n"
+    "lines starting with # are skipped.  Format 2 with packed blocks unless\n"
+    "--format 1, or --plain for format 2 without packing.  Every topic is read\n"
+    "back before the file is replaced.\n"
     "Exit status: 0 written, 1 the description is wrong or a file cannot be\n"
     "read or written, 2 bad usage.\n";
 
 const ToolCommand kHelpPack("help-pack", "help-pack [--format 1|2] [--plain] DESC HELPFILE",
-                            "write a help file from a text description", kHelp, help_pack);
+                            "write a help file from a text description", kHelp, help_pack,
+                            {{.name = "--format", .takes_value = true}, {.name = "--plain"}});
 
 }  // namespace
 }  // namespace zv::tools

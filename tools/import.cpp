@@ -9,16 +9,24 @@
 // The count printed is the number of records written, on every path.  Only
 // the named file is written: totals kept in other files (the products' and
 // companies' sales totals) are not recomputed.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "engine/core/error_table.h"
 #include "engine/core/run_error.h"
 #include "engine/data/data_check.h"
 #include "engine/data/data_file_header.h"
+#include "engine/data/folder_lock.h"
 #include "engine/data/key_file.h"
 #include "engine/data/record_statements.h"
 #include "tools/command.h"
@@ -76,6 +84,52 @@ class StopOnSignals {
   struct sigaction old_[std::size(kSignals)];
 };
 
+// The CSV file mapped into memory and read through once: the pages read
+// are given back as the import goes on, so that its memory does not grow
+// with the file.
+class MappedText {
+ public:
+  explicit MappedText(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return;
+    ok_ = true;
+    size_ = size_t(st.st_size);
+    if (size_ == 0) return;
+    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (p == MAP_FAILED) {
+      ok_ = false;
+      return;
+    }
+    data_ = static_cast<const char*>(p);
+    ::madvise(p, size_, MADV_SEQUENTIAL);
+  }
+  ~MappedText() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MappedText(const MappedText&) = delete;
+  MappedText& operator=(const MappedText&) = delete;
+
+  bool ok() const { return ok_; }
+  std::string_view text() const { return {data_ ? data_ : "", size_}; }
+  // The pages wholly before `offset` are not read again.
+  void done_before(size_t offset) {
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t end = offset / page * page;
+    if (!data_ || end <= released_) return;
+    ::madvise(const_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+  }
+
+ private:
+  int fd_ = -1;
+  bool ok_ = false;
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t released_ = 0;
+};
+
 // The number of live records the data file's header counts.
 uint32_t live_on_disk(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -99,14 +153,13 @@ int import_command(const std::vector<std::string>& args) {
                  args[1].c_str());
     return kExitUsage;
   }
+  if (int status = check_folder("import", args[0])) return status;
   if (!check_folder_before_writing(args[0], "import")) return kExitFindings;
-  std::ifstream in(args[2], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "tbxutil import: cannot read %s\n", args[2].c_str());
-    return kExitUsage;
-  }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  if (std::filesystem::is_directory(args[2])) return cannot_read("import", args[2]);
+  MappedText mapped(args[2]);
+  if (!mapped.ok()) return cannot_read("import", args[2]);
+  std::string_view text = mapped.text();
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
 
   auto f = file_block_in(args[0], *pf);
   const std::string& name = pf->definition.dos_name;
@@ -148,7 +201,7 @@ int import_command(const std::vector<std::string>& args) {
     bool existed = err != kDosFileNotFound;
     if (!existed) err = create_file(*f);
     if (err) {
-      std::fprintf(stderr, "tbxutil import: %s: %s\n", name.c_str(), open_error_text(err).c_str());
+      std::fprintf(stderr, "tbxutil import: %s\n", open_failure(name, err).c_str());
       return kExitFindings;
     }
     // Nothing is written into a damaged file.
@@ -166,6 +219,9 @@ int import_command(const std::vector<std::string>& args) {
     live_before = f->live_count();
     writing = true;
     f->commit_mode = CommitMode::Deferred;
+    // The import holds the folder to itself: the file's change lock is
+    // taken once for all the rows, not for each.
+    ChangeLock hold(*f);
     StopOnSignals stop;
     auto refuse = [&](int line, const std::string& why) {
       std::fprintf(stderr, "%s: line %d: %s\n", csv.c_str(), line, shown(why).c_str());
@@ -199,7 +255,7 @@ int import_command(const std::vector<std::string>& args) {
         continue;
       }
       int code = add_record(*f);
-      if (code == kErrDuplicateKey) {
+      if (code == kCreatesDuplicateKey) {
         std::string key;
         for (size_t k = 0; k < f->keys.size(); ++k) {
           KeyControlBlock& kcb = f->keys[k];
@@ -214,7 +270,10 @@ int import_command(const std::vector<std::string>& args) {
         refuse(line, run_error_text(code, ""));
         continue;
       }
-      if (++added % kRowsPerBatch == 0) sync_files(*f);
+      if (++added % kRowsPerBatch == 0) {
+        sync_files(*f);
+        mapped.done_before(size_t(reader.offset() + size_t(text.data() - mapped.text().data())));
+      }
     }
     sync_files(*f);
     close_file(*f);

@@ -10,6 +10,7 @@
 #include "engine/data/data_recovery.h"
 #include "engine/data/folder_lock.h"
 #include "engine/data/key_rebuild.h"
+#include "engine/data/memo_file.h"
 #include "tools/command.h"
 #include "tools/csv_program_files.h"
 #include "tools/folder_check.h"
@@ -28,18 +29,26 @@ constexpr const char* kHelp =
     "the folder is in use by the program.\n"
     "Exit status: 0 rebuilt, 1 a file could not be rebuilt, 2 bad usage.\n";
 
+std::string memo_name(const std::string& data_path) {
+  std::string memo = with_extension(data_path, ".MEM");
+  return memo.substr(memo.find_last_of('/') + 1);
+}
+
 // Rebuilds the key files of one file; returns the problem, empty on success.
 std::string rebuild_file(const std::string& dir, const ProgramFile& pf, size_t& entries) {
   std::string path = data_path_in(dir, pf);
   auto f = file_block_in(dir, pf);
   if (!f) return pf.definition.dos_name + ": declaration is malformed";
   std::string name = pf.definition.dos_name;
-  if (acquire_folder(path) != 0) return name + ": in use by the program";
+  if (int err = acquire_folder(path)) return open_failure(name, err);
   struct FolderUse {
     std::string path;
     ~FolderUse() { release_folder(path); }
   } use{path};
-  if (int err = f->data.open(path)) return name + ": cannot be opened: " + run_error_text(err, "");
+  if (int err = f->data.open(path)) {
+    if (err == kDosFileNotFound) return name + ": cannot be opened: " + run_error_text(err, "");
+    return open_failure(name, err);
+  }
   f->path = path;
   try {
     // Readers wait while the files change.
@@ -55,6 +64,22 @@ std::string rebuild_file(const std::string& dir, const ProgramFile& pf, size_t& 
     uint64_t want =
         f->header.first_record_offset + uint64_t(f->header.slot_count) * f->header.record_length;
     if (size < 0 || uint64_t(size) < want) return name + ": shorter than its slot count";
+    // What a change cut off left beside the file: lost or partial memo
+    // blocks, the temporary files of a rebuild or CREATE.
+    if (f->layout.has_memo()) {
+      f->memo_path = with_extension(path, ".MEM");
+      if (int err = open_memo_file(*f)) return open_failure(memo_name(path), err);
+      MemoReclaim memo = reclaim_memo_blocks(*f);
+      if (memo.partial)
+        std::printf("%s: a partial memo block (%u bytes) cut from the end of the memo file\n",
+                    name.c_str(), memo.partial);
+      if (memo.lost)
+        std::printf("%s: %u lost memo block%s put back on the free chain\n", name.c_str(),
+                    memo.lost, memo.lost == 1 ? "" : "s");
+      f->memo_file.close();
+    }
+    for (const std::string& removed : remove_leftover_files(*f))
+      std::printf("%s: removed, left by a rebuild or CREATE that was cut off\n", removed.c_str());
     rebuild_key_files(*f);
     for (const KeyControlBlock& k : f->keys) entries += k.header.entries;
   } catch (const RunError& e) {
@@ -67,7 +92,7 @@ int rebuild_command(const std::vector<std::string>& args) {
   if (args.empty()) return usage_error("rebuild", "no folder given");
   const std::string& dir = args[0];
   std::vector<const ProgramFile*> files;
-  if (!folder_and_files("rebuild", args, files)) return kExitUsage;
+  if (int status = folder_and_files("rebuild", args, files)) return status;
   if (!check_folder_before_writing(dir, "rebuild")) return kExitFindings;
   int status = kExitOk;
   for (const ProgramFile* f : files) {

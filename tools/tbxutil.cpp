@@ -1,7 +1,14 @@
 // tbxutil: command-line utilities for the files of Zelvantor.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <cstdlib>
 #include <string_view>
 
+#include "engine/data/block_cache.h"
 #include "tools/command.h"
 #include "zv_version.h"
 
@@ -19,12 +26,14 @@ const ToolCommand* find_command(std::string_view name) {
   return nullptr;
 }
 
+// The list of commands: each usage line with its summary below it, so that
+// long usage lines, too, stay within 80 columns.
 void print_help(std::FILE* out) {
   std::fprintf(out,
                "usage: tbxutil COMMAND [ARGS...]\n"
                "       tbxutil COMMAND --help   what COMMAND does\n"
                "       tbxutil --version\n\ncommands:\n");
-  for (const auto* c : registry()) std::fprintf(out, "  %-44s %s\n", c->usage, c->summary);
+  for (const auto* c : registry()) std::fprintf(out, "  %s\n      %s\n", c->usage, c->summary);
 }
 
 bool is_help(std::string_view a) {
@@ -40,10 +49,31 @@ bool asks_for_help(const std::vector<std::string>& args) {
   return false;
 }
 
+// The arguments that look like options, before a "--", are all the
+// command's own: the first that is not gives the usage error.  A command
+// without options gets its arguments without the "--".
+int check_options(const ToolCommand& c, std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      if (c.options.empty()) args.erase(args.begin() + std::ptrdiff_t(i));
+      return kExitOk;
+    }
+    if (a.size() < 2 || a[0] != '-') continue;
+    const ToolOption* known = nullptr;
+    for (const ToolOption& o : c.options)
+      if (a == o.name) known = &o;
+    if (!known) return usage_error(c.name, "unknown option '" + a + "'");
+    if (known->takes_value) ++i;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
-ToolCommand::ToolCommand(const char* n, const char* u, const char* s, const char* h, CommandFn f)
-    : name(n), usage(u), summary(s), help(h), fn(f) {
+ToolCommand::ToolCommand(const char* n, const char* u, const char* s, const char* h, CommandFn f,
+                         std::vector<ToolOption> o)
+    : name(n), usage(u), summary(s), help(h), fn(f), options(std::move(o)) {
   registry().push_back(this);
 }
 
@@ -98,11 +128,16 @@ int run(int argc, char** argv) {
     print_command_help(*c, stdout);
     return kExitOk;
   }
+  if (int status = check_options(*c, args)) return status;
   return c->fn(args);
 }
 
 }  // namespace zv::tools
 
 int main(int argc, char** argv) {
+  // The tools walk and fill files in one pass: the program's cache sized to
+  // the files buys them nothing, so they keep the fixed default and their
+  // memory stays bounded.
+  if (!std::getenv("ZV_CACHE_KB")) zv::set_cache_limit(zv::kDefaultCacheKb * 1024);
   return zv::tools::run(argc, argv);
 }

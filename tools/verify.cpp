@@ -19,13 +19,14 @@ constexpr const char* kHelp =
     "files: header counts, deleted chain, first and last live records, memo\n"
     "chains and free list, key file headers, tree shape, links, parent entries,\n"
     "order, and that every key holds exactly the key values of the live records.\n"
-    "Exit status: 0 all sound, 1 problems found, 2 bad usage.\n";
+    "Exit status: 0 all sound, 1 problems found or DIR is not a folder, 2 bad\n"
+    "usage.\n";
 
 int verify_command(const std::vector<std::string>& args) {
   if (args.empty()) return usage_error("verify", "no folder given");
   const std::string& dir = args[0];
   std::vector<const ProgramFile*> files;
-  if (!folder_and_files("verify", args, files)) return kExitUsage;
+  if (int status = folder_and_files("verify", args, files)) return status;
   size_t problems = 0, bad_files = 0;
   for (const ProgramFile* f : files) {
     std::vector<uint8_t> decl = file_declaration_bytes(f->definition);

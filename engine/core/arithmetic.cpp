@@ -18,7 +18,7 @@ enum class Op { kAdd, kSubtract, kMultiply };
 // errors are fatal.
 double checked(double r) {
   if (std::isfinite(r)) return r;
-  if (settings().math_errors_fatal) raise_error(26);
+  if (settings().math_errors_fatal) raise_error(kFloatingPointException);
   return 0;
 }
 

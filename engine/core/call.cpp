@@ -65,11 +65,11 @@ CallFrame frame_of_current(uint8_t kind) {
 }
 
 void push_frame(const CallFrame& f) {
-  if (engine().call_stack.size() >= kMaxCallDepth) raise_error(8);
+  if (engine().call_stack.size() >= kMaxCallDepth) raise_error(kInsufficientMemory);
   try {
     engine().call_stack.push_back(f);
   } catch (const std::bad_alloc&) {
-    raise_error(8);
+    raise_error(kInsufficientMemory);
   }
 }
 
@@ -183,12 +183,14 @@ void bind_reference(const Binding& b, const EntryRef& parameter, size_t index, b
     ElementRef el = pop_element();
     ModulePair pair{el.decl_table, el.data_area};
     EntryRef a = entry_at(el.entry, pair);
-    if (required != 0 && a.code != required) raise_error(57, parameter_text(index));
+    if (required != 0 && a.code != required)
+      raise_error(kExternalParameterTypeMismatch, parameter_text(index));
     set_slot(slot, el.entry, el.storage, pair);
     return;
   }
   EntryRef a = resolve_operand_in(arg, b.caller);
-  if (required != 0 && a.code != required) raise_error(57, parameter_text(index));
+  if (required != 0 && a.code != required)
+    raise_error(kExternalParameterTypeMismatch, parameter_text(index));
   if (a.code == kReferenceParameter) {
     std::memcpy(slot, far_bytes(storage_address(a), 16), 16);  // the caller's binding
     return;
@@ -213,7 +215,7 @@ void bind_reference(const Binding& b, const EntryRef& parameter, size_t index, b
       stack_operand = kStringTop;
       break;
     default:
-      raise_error(57, parameter_text(index));
+      raise_error(kExternalParameterTypeMismatch, parameter_text(index));
   }
   {
     CallerContext context(b.caller, b.caller_module);
@@ -240,7 +242,7 @@ void bind_value(const Binding& b, const EntryRef& parameter, size_t index, bool 
     return;
   }
   if (!is_special_operand(arg) && bound_as_is(resolve_operand_in(arg, b.caller).code))
-    raise_error(61, parameter_text(index));
+    raise_error(kExternalParameterExpected, parameter_text(index));
   CallerContext context(b.caller, b.caller_module);
   ValueDescriptor src;
   fetch_operand(arg, src, Access::kRead);
@@ -257,7 +259,7 @@ void bind_arguments(Binding& b) {
   if (passed > declared) {
     char text[64];
     std::snprintf(text, sizeof text, "%zu DEFINED - %zu PASSED", declared, passed);
-    raise_error(22, text);
+    raise_error(kIncorrectParameterCount, text);
   }
   if (declared == 0) return;
   take_stack_arguments(b);
@@ -279,14 +281,14 @@ void bind_arguments(Binding& b) {
 
 int call_procedure(std::span<const Operand> arguments, Operand procedure, uint8_t kind) {
   Engine& e = engine();
-  if (kind > kCallStringFunction) raise_error(1011);
+  if (kind > kCallStringFunction) raise_error(kInternalInvalidOperand);
   EntryRef entry = resolve_operand(procedure);
-  if (entry.code != kProcedure) raise_error(20);
+  if (entry.code != kProcedure) raise_error(kProcedureNotFound);
   const uint8_t* row = far_bytes(storage_address(entry), kProcedureEntrySize);
   FarAddress header = load_u32(row + 18);
   const uint8_t* h = far_bytes(header, kModuleHeaderSize);
   const std::function<void()>* code = module_code(load_u16(h + 1));
-  if (!code) raise_error(20);
+  if (!code) raise_error(kProcedureNotFound);
   ModulePair callee{load_u32(h + 3), load_u32(h + 7)};
 
   Binding b{arguments, e.current, e.current_module, e.call_stack.size(), {}};
@@ -299,7 +301,7 @@ int call_procedure(std::span<const Operand> arguments, Operand procedure, uint8_
   run();
   // The procedure's RETURN popped its frame; anything else is a procedure
   // that left without RETURN.
-  if (e.call_stack.size() != b.frame) raise_error(50);
+  if (e.call_stack.size() != b.frame) raise_error(kMissingReturn);
   return last_result;
 }
 

@@ -62,7 +62,7 @@ void clear_members(const EntryRef& group) {
   size_t off = group.offset();
   for (uint16_t i = 0; i < members; ++i) {
     auto next = next_entry(table, off);
-    if (!next) raise_error(1011);
+    if (!next) raise_error(kInternalInvalidOperand);
     off = *next;
     EntryRef m = entry_at(far_add(group.module.decl_table, uint32_t(off)), group.module);
     if (m.code == kGroup || m.code == kRecord || m.code == kReportLine) continue;
@@ -76,7 +76,7 @@ void clear_bound(const EntryRef& parameter) {
   const uint8_t* slot = far_bytes(storage_address(parameter), 16);
   FarAddress entry = load_u32(slot), storage = load_u32(slot + 4);
   ModulePair pair{load_u32(slot + 8), load_u32(slot + 12)};
-  if (entry == kNoAddress) raise_error(25);
+  if (entry == kNoAddress) raise_error(kExternalParameterNotPassed);
   if (pair.decl_table == kNoAddress) {  // a temporary on an evaluation stack
     assign_blank(parameter, kNoAddress);
     return;

@@ -63,49 +63,56 @@ std::string real_to_text(double v) {
   if (v == 0) return "0";
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.13e", v);
-  // buf: [-]d.ddddddddddddde[+-]XX
-  std::string_view s(buf);
-  std::string out;
-  if (s.front() == '-') {
-    out += '-';
-    s.remove_prefix(1);
+  // [-]d.ddddddddddddde[+-]XX, correctly rounded to 14 significant digits
+  // (as printf's "%.13e" gives them).
+  char buf[48];
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 13).ptr;
+  const char* p = buf;
+  char out[48];
+  size_t n = 0;
+  if (*p == '-') {
+    out[n++] = '-';
+    ++p;
   }
-  size_t e = s.find('e');
-  std::string digits;
-  for (size_t i = 0; i < e; ++i)
-    if (s[i] != '.') digits += s[i];
-  int exponent = std::atoi(std::string(s.substr(e + 1)).c_str());
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  char digits[16];
+  size_t count = 0;
+  const char* e = p;
+  for (; e < end && *e != 'e'; ++e)
+    if (*e != '.') digits[count++] = *e;
+  int exponent = 0;
+  std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+  while (count > 1 && digits[count - 1] == '0') --count;
 
+  auto put = [&](const char* from, size_t len) {
+    std::memcpy(out + n, from, len);
+    n += len;
+  };
   if (exponent >= -4 && exponent <= 13) {
     if (exponent < 0) {
-      out += "0.";
-      out.append(size_t(-exponent - 1), '0');
-      out += digits;
+      put("0.000", size_t(1 - exponent));
+      put(digits, count);
     } else {
       size_t int_len = size_t(exponent) + 1;
-      if (digits.size() <= int_len) {
-        out += digits;
-        out.append(int_len - digits.size(), '0');
+      if (count <= int_len) {
+        put(digits, count);
+        std::memset(out + n, '0', int_len - count);
+        n += int_len - count;
       } else {
-        out += digits.substr(0, int_len);
-        out += '.';
-        out += digits.substr(int_len);
+        put(digits, int_len);
+        out[n++] = '.';
+        put(digits + int_len, count - int_len);
       }
     }
-    return out;
+    return std::string(out, n);
   }
-  out += digits[0];
-  if (digits.size() > 1) {
-    out += '.';
-    out += digits.substr(1);
+  out[n++] = digits[0];
+  if (count > 1) {
+    out[n++] = '.';
+    put(digits + 1, count - 1);
   }
-  char ebuf[16];
-  std::snprintf(ebuf, sizeof ebuf, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-  out += ebuf;
-  return out;
+  n += size_t(std::snprintf(out + n, sizeof out - n, "e%c%02d", exponent < 0 ? '-' : '+',
+                            std::abs(exponent)));
+  return std::string(out, n);
 }
 
 double text_to_real(std::string_view text) {
@@ -231,9 +238,9 @@ struct Source {
 ByteView picture_bytes(FarAddress picture) {
   ByteView v = far_view(picture);
   auto w = v.u8(1);
-  if (!w) raise_error(1011);
+  if (!w) raise_error(kInternalInvalidOperand);
   auto sub = v.sub(0, 25 + 2 * size_t(*w));
-  if (!sub) raise_error(1011);
+  if (!sub) raise_error(kInternalInvalidOperand);
   return *sub;
 }
 

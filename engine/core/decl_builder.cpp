@@ -24,7 +24,8 @@ void DeclBuilder::count_member() {
 
 Operand DeclBuilder::add_entry(std::span<const uint8_t> bytes, std::string_view name) {
   uint32_t off = next_offset();
-  if (off + bytes.size() > 0x8000) raise_error(8);  // beyond what an operand can name
+  if (off + bytes.size() > 0x8000)
+    raise_error(kInsufficientMemory);  // beyond what an operand can name
   count_member();
   table_.insert(table_.end(), bytes.begin(), bytes.end());
   Operand op = operand_at(off);
@@ -34,13 +35,14 @@ Operand DeclBuilder::add_entry(std::span<const uint8_t> bytes, std::string_view 
 
 uint32_t DeclBuilder::reserve_data(size_t size, uint8_t fill) {
   uint32_t off = uint32_t(data_.size());
-  if (off + size > 0xFFFFFF) raise_error(8);
+  if (off + size > 0xFFFFFF) raise_error(kInsufficientMemory);
   data_.insert(data_.end(), size, fill);
   return off;
 }
 
 void DeclBuilder::write_data(uint32_t offset, std::span<const uint8_t> bytes) {
-  if (offset > data_.size() || bytes.size() > data_.size() - offset) raise_error(1011);
+  if (offset > data_.size() || bytes.size() > data_.size() - offset)
+    raise_error(kInternalInvalidOperand);
   if (!bytes.empty()) std::memcpy(data_.data() + offset, bytes.data(), bytes.size());
 }
 
@@ -89,7 +91,8 @@ Operand DeclBuilder::picture_var(std::string_view name, Operand picture, uint8_t
   bool same_scope = ((picture & kGlobalBit) != 0) == (scope_ == kGlobalTable);
   if (width == 0 && same_scope && poff + 1 < table_.size() && table_[poff] == kPicture)
     width = table_[poff + 1];
-  if (width == 0) raise_error(1011, std::string(name));  // the picture's width is unknown
+  if (width == 0)
+    raise_error(kInternalInvalidOperand, std::string(name));  // the picture's width is unknown
   std::vector<uint8_t> e(6, 0);
   e[0] = kPictureVariable;
   store_off24(e.data() + 1, reserve_data(width, ' '));
@@ -109,7 +112,7 @@ Operand DeclBuilder::begin_group(std::string_view name) {
 }
 
 void DeclBuilder::end_group() {
-  if (groups_.empty() || groups_.back().record) raise_error(1011);
+  if (groups_.empty() || groups_.back().record) raise_error(kInternalInvalidOperand);
   OpenGroup g = groups_.back();
   groups_.pop_back();
   store_u16(table_.data() + g.entry + 4, uint16_t(data_.size() - g.data_start));
@@ -130,7 +133,7 @@ Operand DeclBuilder::begin_record(std::string_view name, uint16_t length) {
 }
 
 void DeclBuilder::end_record() {
-  if (groups_.empty() || !groups_.back().record) raise_error(1011);
+  if (groups_.empty() || !groups_.back().record) raise_error(kInternalInvalidOperand);
   OpenGroup g = groups_.back();
   groups_.pop_back();
   store_u16(table_.data() + g.entry + 9, g.members);
@@ -138,7 +141,7 @@ void DeclBuilder::end_record() {
 
 Operand DeclBuilder::field(uint8_t code, std::string_view name, uint16_t offset, size_t entry_size,
                            std::optional<uint32_t> array, std::span<const uint8_t> tail) {
-  if (groups_.empty() || !groups_.back().record) raise_error(1011);
+  if (groups_.empty() || !groups_.back().record) raise_error(kInternalInvalidOperand);
   std::vector<uint8_t> e(entry_size, 0);
   e[0] = code;
   store_off24(e.data() + 1, groups_.back().data_start + offset);
@@ -232,7 +235,7 @@ Operand DeclBuilder::string_const(std::string_view text, std::string_view name) 
 
 Operand DeclBuilder::picture(std::span<const uint8_t> bytes, std::string_view name) {
   if (bytes.size() < 25 || bytes[0] != kPicture || bytes.size() != 25 + 2 * size_t(bytes[1]))
-    raise_error(1011);
+    raise_error(kInternalInvalidOperand);
   return add_entry(bytes, name);
 }
 
@@ -250,7 +253,7 @@ void DeclBuilder::set_parameter(Operand header, uint8_t index, Operand parameter
   if (off + 7 > table_.size() ||
       (table_[off] != kProcedureHeader && table_[off] != kFunctionHeader) ||
       index >= table_[off + 3])
-    raise_error(1011);
+    raise_error(kInternalInvalidOperand);
   store_u16(table_.data() + off + 7 + 2 * index, parameter);
 }
 
@@ -273,7 +276,7 @@ Operand DeclBuilder::raw_entry(std::span<const uint8_t> bytes, size_t data_size,
   if (data_size > 0) {
     uint32_t off = reserve_data(data_size, fill);
     if (offset_at) {
-      if (*offset_at + 3 > e.size()) raise_error(1011);
+      if (*offset_at + 3 > e.size()) raise_error(kInternalInvalidOperand);
       store_off24(e.data() + *offset_at, off);
     }
   }
@@ -288,7 +291,7 @@ std::optional<Operand> DeclBuilder::find(std::string_view name) const {
 
 Operand DeclBuilder::operand(std::string_view name) const {
   auto op = find(name);
-  if (!op) raise_error(1011, std::string(name));
+  if (!op) raise_error(kInternalInvalidOperand, std::string(name));
   return *op;
 }
 

@@ -14,6 +14,8 @@ std::string& dump_name() {
   return name;
 }
 
+int g_dump_error = 0;
+
 std::vector<DumpFilesSource>& sources() {
   static std::vector<DumpFilesSource> s;
   return s;
@@ -29,9 +31,15 @@ const std::string& dump_file_name() {
 }
 
 bool append_to_dump(std::string_view text) {
-  // Write access, sharing with everybody; created when missing.
-  int fd = ::open(dump_name().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  // Write access, sharing with everybody; created when missing.  The dump
+  // file is the program's own: a link planted under its name is not
+  // followed.
+  int fd =
+      ::open(dump_name().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    if (!g_dump_error) g_dump_error = errno;
+    return false;
+  }
   bool ok = true;
   const char* p = text.data();
   size_t left = text.size();
@@ -39,15 +47,23 @@ bool append_to_dump(std::string_view text) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      if (!g_dump_error) g_dump_error = n < 0 ? errno : ENOSPC;
       ok = false;
       break;
     }
     p += n;
     left -= size_t(n);
   }
-  if (::fdatasync(fd) != 0 && errno != EINVAL) ok = false;
+  if (::fdatasync(fd) != 0 && errno != EINVAL) {
+    if (!g_dump_error) g_dump_error = errno;
+    ok = false;
+  }
   if (::close(fd) != 0) ok = false;
   return ok;
+}
+
+int dump_write_error() {
+  return g_dump_error;
 }
 
 std::string_view dump_file_kind_name(DumpFileKind kind) {

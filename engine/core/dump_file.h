@@ -27,6 +27,9 @@ const std::string& dump_file_name();
 // exist.  A file that can be neither opened nor created is skipped without a
 // message (returns false).
 bool append_to_dump(std::string_view text);
+// The errno of the first append of this run that failed (0: none did), so
+// that the program can say at its end that the report is not in the file.
+int dump_write_error();
 
 // What owns an entry of the engine's list of open files.
 enum class DumpFileKind {

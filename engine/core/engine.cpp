@@ -31,7 +31,7 @@ uint8_t register_region(uint8_t* base, size_t size) {
       return uint8_t(i);
     }
   }
-  raise_error(8);
+  raise_error(kInsufficientMemory);
 }
 
 void move_region(uint8_t region, uint8_t* base, size_t size) {
@@ -57,7 +57,7 @@ uint8_t* far_pointer(FarAddress a, size_t width) {
 
 uint8_t* far_bytes(FarAddress a, size_t width) {
   uint8_t* p = far_pointer(a, width);
-  if (!p) raise_error(1011);
+  if (!p) raise_error(kInternalInvalidOperand);
   return p;
 }
 

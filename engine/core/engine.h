@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/core/bytes.h"
+#include "engine/core/error_table.h"
 #include "engine/core/eval_stack.h"
 
 namespace zv {
@@ -120,14 +121,14 @@ struct Engine {
   uint32_t state_word = 0;                 // saved in every CallFrame, restored at return
 
   // Module context stack: 8-byte elements (declaration table, data area).
-  EvalStack module_context{8, 3, 1006};
+  EvalStack module_context{8, 3, kInternalContextStackEmpty};
   // Screen-layer stack: 61-byte elements, laid out by the screen layer.
-  EvalStack screen_layers{61, 3, 1006};
-  EvalStack long_stack{4, 10, 1002};
-  EvalStack real_stack{8, 10, 1003};
-  EvalStack string_stack{kStringElementSize, 5, 1004};
-  EvalStack element_stack{sizeof(ElementRef), 5, 1005};
-  EvalStack condition_stack{1, 10, 1007};
+  EvalStack screen_layers{61, 3, kInternalContextStackEmpty};
+  EvalStack long_stack{4, 10, kInternalLongStackEmpty};
+  EvalStack real_stack{8, 10, kInternalRealStackEmpty};
+  EvalStack string_stack{kStringElementSize, 5, kInternalStringStackEmpty};
+  EvalStack element_stack{sizeof(ElementRef), 5, kInternalElementStackEmpty};
+  EvalStack condition_stack{1, 10, kInternalConditionStackEmpty};
 
   std::vector<CallFrame> call_stack;
 

@@ -14,6 +14,8 @@ struct ErrorState {
   std::string own_message;
   int dos_error = 0;
   int extended_error = 0;
+  int system_error = 0;
+  std::string failed_path;
 };
 
 ErrorState& state() {
@@ -88,6 +90,8 @@ int dos_error_from_errno(int err) {
     case EEXIST:
     case ETXTBSY:
     case EAGAIN:
+    case ENOSPC:  // a full disk: DOS's short write
+    case EDQUOT:
       return kAccessDenied;
     case EBADF:
       return kInvalidHandle;
@@ -107,10 +111,29 @@ int dos_error_from_errno(int err) {
 
 void set_dos_error_from_errno(int err, bool sharing) {
   if (sharing) {
-    set_dos_error(kAccessDenied, 32);
+    set_dos_error(kAccessDenied, kExtendedSharing);
+    state().system_error = 0;
+    state().failed_path.clear();
     return;
   }
-  set_dos_error(dos_error_from_errno(err), 0);
+  const bool full = err == ENOSPC || err == EDQUOT;
+  set_dos_error(dos_error_from_errno(err), full ? kExtendedDiskFull : 0);
+  state().system_error = err;
+  state().failed_path.clear();
+}
+
+bool last_error_is_disk_full() {
+  return state().dos_error == kAccessDenied && state().extended_error == kExtendedDiskFull;
+}
+
+int last_system_error() {
+  return state().system_error;
+}
+void set_failed_path(std::string path) {
+  state().failed_path = std::move(path);
+}
+const std::string& last_failed_path() {
+  return state().failed_path;
 }
 
 void reset_error_state() {

@@ -44,6 +44,20 @@ int last_extended_error();
 void set_dos_error_from_errno(int err, bool sharing = false);
 int dos_error_from_errno(int err);
 
+// The extended errors of an access refusal (5): another program's hold, and
+// a full disk (a write that found no room, as DOS reports a short write).
+inline constexpr int kExtendedSharing = 32;
+inline constexpr int kExtendedDiskFull = 39;
+bool last_error_is_disk_full();
+
+// The system's own reason (errno) of the last failure recorded through
+// set_dos_error_from_errno, 0 when none was, and the file it concerned
+// where the caller named one (set_failed_path).  Tools give these to the
+// user rather than the DOS number alone.
+int last_system_error();
+void set_failed_path(std::string path);
+const std::string& last_failed_path();
+
 // Start-of-run state: no error, empty own message, no DOS error.
 void reset_error_state();
 

@@ -3,7 +3,8 @@
 //
 // Codes 1 to 18 are also DOS error numbers; their texts double as the DOS
 // error texts of a run-time error report.  Codes from 1000 up are internal
-// errors and have no table text.
+// errors and have no table text; they are named in a table of their own
+// below.  Every raise_error() and set_error() names its code from here.
 #pragma once
 
 #include <string_view>
@@ -79,11 +80,33 @@ namespace zv {
   X(64, kSharingViolation, "SHARING VIOLATION")                             \
   X(65, kRollbackFailed, "UNABLE TO ROLL BACK TRANSACTION")
 
+// The internal errors: faults of the program or the engine rather than of
+// the user's data.  They have no table text (a run-time error report shows
+// "** INTERNAL ERROR **").  X(code, name, what raises it); codes between
+// these are not raised.
+#define ZV_INTERNAL_ERROR_TABLE(X)                                                                 \
+  X(1000, kInternalReadDenied, "an entry read whose code is not readable")                         \
+  X(1001, kInternalWriteDenied, "an entry written whose code is not writable")                     \
+  X(1002, kInternalLongStackEmpty, "a pop from the empty long stack")                              \
+  X(1003, kInternalRealStackEmpty, "a pop from the empty real stack")                              \
+  X(1004, kInternalStringStackEmpty, "a pop from the empty string stack")                          \
+  X(1005, kInternalElementStackEmpty, "a pop from the empty element stack")                        \
+  X(1006, kInternalContextStackEmpty, "a pop from the empty module-context or screen-layer stack") \
+  X(1007, kInternalConditionStackEmpty, "a pop from the empty condition stack")                    \
+  X(1011, kInternalInvalidOperand, "an operand that names no valid entry")                         \
+  X(1012, kInternalNotAField, "a subscript applied to an entry that is not a field")               \
+  X(1013, kInternalNotAFile, "OPEN of an operand that is not a file")                              \
+  X(1014, kInternalCloseFailed, "a file that could not be closed")                                 \
+  X(1018, kInternalKeyEntryLength, "a key file whose entry length does not fit its key")           \
+  X(1023, kInternalRecordNotDeclared, "OPEN of a file without a record declaration")               \
+  X(1024, kInternalOpenFailed, "a file opened on demand that could not be opened")
+
 enum ErrorNumber : int {
+  kOwnMessage = 999,  // a message made by the program itself
 #define ZV_ERROR_ENUM(code, name, text) name = code,
-  ZV_ERROR_TABLE(ZV_ERROR_ENUM)
+  ZV_ERROR_TABLE(ZV_ERROR_ENUM)           // 0 to 65
+  ZV_INTERNAL_ERROR_TABLE(ZV_ERROR_ENUM)  // 1000 up
 #undef ZV_ERROR_ENUM
-      kOwnMessage = 999,  // a message made by the program itself
 };
 
 inline constexpr int kErrorTableSize = 66;  // codes 0 to 65

@@ -27,9 +27,9 @@ void EvalStack::grow() {
     size_t wanted = capacity < initial_capacity_ ? initial_capacity_ : capacity * 2;
     storage_.resize(wanted * element_size_);
   } catch (const std::bad_alloc&) {
-    raise_error(8);
+    raise_error(kInsufficientMemory);
   } catch (const std::length_error&) {
-    raise_error(8);
+    raise_error(kInsufficientMemory);
   }
   move_region(region_, storage_.data(), storage_.size());
 }

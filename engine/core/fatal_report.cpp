@@ -1,5 +1,6 @@
 #include "engine/core/fatal_report.h"
 
+#include "engine/core/error_state.h"
 #include "engine/core/error_table.h"
 
 namespace zv {
@@ -39,9 +40,12 @@ FatalReport build_fatal_report(std::string_view where, int code, DosErrorState d
   r.code_string = error_code_string(code);
 
   int d = dos.error;
-  if (d == kAccessDenied && dos.extended == 32) {
+  if (d == kAccessDenied && dos.extended == kExtendedSharing) {
     d = 32;
     r.dos_message = "SHARING VIOLATION";
+  } else if (d == kAccessDenied && dos.extended == kExtendedDiskFull) {
+    d = kExtendedDiskFull;
+    r.dos_message = "DISK FULL";
   } else if (d == code) {
     d = 0;
   } else if (d >= 0 && d <= 18) {

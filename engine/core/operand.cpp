@@ -19,11 +19,11 @@ EntryRef entry_at(FarAddress entry, const ModulePair& module) {
   if (entry == kNoAddress || module.decl_table == kNoAddress ||
       far_region(entry) != far_region(module.decl_table) ||
       far_offset(entry) < far_offset(module.decl_table))
-    raise_error(1011);
+    raise_error(kInternalInvalidOperand);
   ByteView table = far_view(module.decl_table);
   size_t off = far_offset(entry) - far_offset(module.decl_table);
   auto size = entry_size(table, off);
-  if (!size) raise_error(1011);
+  if (!size) raise_error(kInternalInvalidOperand);
   // A code of size 0 (38, 46, 57 and up) only ends a walk of the table; the
   // entry itself is its code and, where the data-address rule gives one, the
   // 24-bit data offset behind it.
@@ -37,9 +37,9 @@ EntryRef entry_at(FarAddress entry, const ModulePair& module) {
 }
 
 EntryRef resolve_operand_in(Operand op, const ModulePair& local) {
-  if (is_special_operand(op)) raise_error(1011);
+  if (is_special_operand(op)) raise_error(kInternalInvalidOperand);
   const ModulePair& pair = (op & kGlobalBit) ? engine().global : local;
-  if (pair.decl_table == kNoAddress) raise_error(1011);
+  if (pair.decl_table == kNoAddress) raise_error(kInternalInvalidOperand);
   uint32_t off = op & 0x7FFF;
   return entry_at(far_add(pair.decl_table, off), pair);
 }

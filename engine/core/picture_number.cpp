@@ -2,6 +2,9 @@
 #include "engine/core/picture_number.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 #include "engine/core/number_reader.h"
 
@@ -108,6 +111,47 @@ FixedDigits round_to_decimals(const DecimalNumber& n, int decimals) {
   f.fraction = all.substr(size_t(integer));
   f.zero = all.find_first_not_of('0') == std::string::npos;
   return f;
+}
+
+std::optional<double> numeric_read_back(const Picture& p, double value) {
+  const int decimals = p.decimals();
+  const int integer = p.integer_positions();
+  if (p.kind != PictureKind::kNumeric || p.blank_when_zero || (p.flags & kNumCurrency) ||
+      decimals > 6 || integer < 3 || integer + decimals > 17 || !std::isfinite(value))
+    return std::nullopt;
+  static constexpr double kPowers[] = {1,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+  if (std::fabs(value) >= kPowers[integer - 2]) return std::nullopt;
+  for (const PictureTokenEntry& t : p.tokens)
+    if (t.type() == PictureToken::kLiteral) return std::nullopt;  // group separators
+  if (value == 0) return 0.0;
+  if (value < 0 && !(p.flags & (kNumLeadSign | kNumTrailSign))) return std::nullopt;
+  // d.ddddddddddddde[+-]X: the digits real_to_text gives.
+  char buf[40];
+  char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 13).ptr;
+  const char* c = buf + (buf[0] == '-');
+  uint64_t digits = 0;
+  for (; c < end && *c != 'e'; ++c)
+    if (*c != '.') digits = digits * 10 + uint64_t(*c - '0');
+  int exponent = 0;
+  if (c < end) std::from_chars(c + 1 + (c[1] == '+'), end, exponent);
+  // value = digits x 10^(exponent - 13); in units of the last decimal:
+  int shift = exponent - 13 + decimals;
+  uint64_t units;
+  if (shift >= 0) {
+    units = digits;
+    for (int i = 0; i < shift; ++i) units *= 10;  // below 10^(integer - 2 + decimals)
+  } else if (shift < -14) {
+    units = 0;
+  } else {
+    uint64_t q = 1;
+    for (int i = 0; i < -shift; ++i) q *= 10;
+    units = (digits + q / 2) / q;  // half up, as round_to_decimals
+  }
+  if (units == 0) return 0.0;
+  // Both exact, so the quotient is the double nearest the decimal text.
+  double r = double(units) / kPowers[decimals];
+  return buf[0] == '-' ? -r : r;
 }
 
 int32_t read_whole_number(std::string_view text) {

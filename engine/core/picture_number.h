@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/core/picture.h"
 
 namespace zv {
 
@@ -36,6 +39,15 @@ FixedDigits round_to_decimals(const DecimalNumber& n, int decimals);
 // Returns true when the carry ran out of the leftmost digit (a "1" is then
 // put in front).
 bool round_up(std::string& digits);
+
+// What a REAL reads back as once stored in the text of a numeric picture
+// (its real_to_text, format_picture, then deformat_picture and
+// text_to_real), worked out without the texts: the value's 14 significant
+// digits rounded half up to the picture's decimals.  Empty where only the
+// texts can tell: a picture of another kind, blank when zero, with
+// currency or group separators, more than six decimals, a value not finite or within two digits
+// of the picture's integer positions, a negative value without a sign.
+std::optional<double> numeric_read_back(const Picture& picture, double value);
 
 // Reads the day number of a date or the time value of a time with the
 // number reader; a text it cannot read gives 0.

@@ -76,7 +76,7 @@ void install_program(DeclBuilder& global, std::span<const ProcedureDef> procedur
     store_off24(e + 3, rows + uint32_t(kProcedureEntrySize * i));
     global_table.insert(global_table.end(), e, e + 8);
   }
-  if (global_table.size() > 0x8000) raise_error(8);
+  if (global_table.size() > 0x8000) raise_error(kInsufficientMemory);
 
   // Module headers: the start module, then one per procedure.
   std::vector<uint8_t> headers(kModuleHeaderSize * (procedures.size() + 1), 0);
@@ -119,20 +119,26 @@ void install_program(DeclBuilder& global, std::span<const ProcedureDef> procedur
 Operand procedure_operand(std::string_view name) {
   auto& ops = program().operands;
   auto it = ops.find(name);
-  if (it == ops.end()) raise_error(1011, std::string(name));
+  if (it == ops.end()) raise_error(kInternalInvalidOperand, std::string(name));
   return it->second;
 }
 
 ModulePair procedure_module(std::string_view name) {
   auto& mods = program().modules;
   auto it = mods.find(name);
-  if (it == mods.end()) raise_error(1011, std::string(name));
+  if (it == mods.end()) raise_error(kInternalInvalidOperand, std::string(name));
   return it->second;
+}
+
+std::string procedure_name_of(const ModulePair& module) {
+  for (const auto& [name, pair] : program().modules)
+    if (pair.decl_table == module.decl_table) return name;
+  return {};
 }
 
 int run_start_module() {
   InstalledProgram& p = program();
-  if (p.main_procedure == kInvalidOperand) raise_error(1011);
+  if (p.main_procedure == kInvalidOperand) raise_error(kInternalInvalidOperand);
   return call_procedure({}, p.main_procedure, kCallProcedure);
 }
 

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,9 @@ void install_program(DeclBuilder& global, std::span<const ProcedureDef> procedur
 Operand procedure_operand(std::string_view name);
 // The module pair of an installed procedure (for tests and tools).
 ModulePair procedure_module(std::string_view name);
+// The name of the procedure whose table is the module's (a report's name
+// for its printed output); empty for the global table or an unknown one.
+std::string procedure_name_of(const ModulePair& module);
 
 // Runs the start module: calls the main procedure (the first) with kind 0
 // and no arguments; returns the statement result of its RETURN (-1).

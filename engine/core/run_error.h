@@ -13,10 +13,12 @@
 
 #include <string>
 
+#include "engine/core/error_table.h"
+
 namespace zv {
 
 struct RunError {
-  int code;          // error number (1000 and up: internal errors)
+  int code;          // an ErrorNumber (1000 and up: internal errors)
   std::string text;  // the error's own text (file name, statement, parameter...)
 };
 

@@ -1,5 +1,7 @@
 #include "engine/core/startup.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -189,6 +191,13 @@ int run_program(int argc, const char* const* argv, const ProgramParts& parts) {
   if (!exit_message.empty()) {
     std::fprintf(stderr, "%.*s: %s\n", int(parts.name.size()), parts.name.data(),
                  exit_message.c_str());
+    std::fflush(stderr);
+  }
+  if (int err = dump_write_error()) {
+    // The report was on the screen only: say where it is missing, and why.
+    std::fprintf(stderr, "%.*s: %s: %s: the error report could not be written there\n",
+                 int(parts.name.size()), parts.name.data(), dump_file_name().c_str(),
+                 err == ENOSPC || err == EDQUOT ? "disk full" : std::strerror(err));
     std::fflush(stderr);
   }
   return status;

@@ -15,14 +15,14 @@ void subscript(Operand array, std::span<const Operand> subscripts) {
   if (field.code == kReferenceParameter) {
     // A reference parameter bound to the caller's array field.
     const uint8_t* slot = far_bytes(storage_address(field), 16);
-    if (load_u32(slot) == kNoAddress) raise_error(25);
+    if (load_u32(slot) == kNoAddress) raise_error(kExternalParameterNotPassed);
     ModulePair pair{load_u32(slot + 8), load_u32(slot + 12)};
-    if (pair.decl_table == kNoAddress) raise_error(1012);  // a temporary
+    if (pair.decl_table == kNoAddress) raise_error(kInternalNotAField);  // a temporary
     field = entry_at(load_u32(slot), pair);
     base = load_u32(slot + 4);
   }
   if (base == kNoAddress) base = storage_address(field);
-  if (field.code < kRecord || field.code > kPictureField) raise_error(1012);
+  if (field.code < kRecord || field.code > kPictureField) raise_error(kInternalNotAField);
   uint32_t descriptor = field.bytes.off24(4).value_or(0xFFFFFF);
   size_t dimensions = 0;
   const uint8_t* dims = nullptr;
@@ -31,7 +31,7 @@ void subscript(Operand array, std::span<const Operand> subscripts) {
     dimensions = *far_bytes(at, 1);
     dims = far_bytes(at, 1 + 4 * dimensions) + 1;
   }
-  if (dimensions != subscripts.size()) raise_error(21);
+  if (dimensions != subscripts.size()) raise_error(kSubscriptOutOfRange);
 
   uint32_t offset = 0;
   for (size_t i = dimensions; i-- > 0;) {
@@ -39,7 +39,7 @@ void subscript(Operand array, std::span<const Operand> subscripts) {
     fetch_operand(subscripts[i], d, Access::kRead);
     int32_t v = value_as_long(d);
     uint16_t count = load_u16(dims + 4 * i), stride = load_u16(dims + 4 * i + 2);
-    if (v < 1 || v > count) raise_error(21);
+    if (v < 1 || v > count) raise_error(kSubscriptOutOfRange);
     offset += uint32_t(v - 1) * stride;
   }
   push_element(

@@ -25,9 +25,9 @@ ValueDescriptor temporary(ValueType t, uint16_t length) {
 // The picture entry named by an operand stored inside `e`.
 EntryRef picture_of(const EntryRef& e, size_t at) {
   auto op = e.bytes.u16(at);
-  if (!op) raise_error(1011);
+  if (!op) raise_error(kInternalInvalidOperand);
   EntryRef p = resolve_operand_in(*op, e.module);
-  if (p.code != kPicture) raise_error(1011);
+  if (p.code != kPicture) raise_error(kInternalInvalidOperand);
   return p;
 }
 
@@ -122,7 +122,7 @@ void fetch_entry(const EntryRef& e, ValueDescriptor& d, Access access, FarAddres
     const uint8_t* slot = far_bytes(slot_at, 16);
     FarAddress entry = load_u32(slot), bound = load_u32(slot + 4);
     ModulePair pair{load_u32(slot + 8), load_u32(slot + 12)};
-    if (entry == kNoAddress) raise_error(25);
+    if (entry == kNoAddress) raise_error(kExternalParameterNotPassed);
     ValueType stack_type;
     if (is_stack_region(far_region(bound), stack_type)) {
       d.type = stack_type;
@@ -139,14 +139,15 @@ void fetch_entry(const EntryRef& e, ValueDescriptor& d, Access access, FarAddres
     }
     ModuleContextScope scope(pair);
     EntryRef target = entry_at(entry, pair);
-    if (target.code == kReferenceParameter) raise_error(1011);  // slots never chain
+    if (target.code == kReferenceParameter)
+      raise_error(kInternalInvalidOperand);  // slots never chain
     fetch_entry(target, d, access, bound);
     return;
   }
 
   bool read = access != Access::kWrite, write = access != Access::kRead;
-  if (read && !entry_readable(e.code)) raise_error(1000);
-  if (write && !entry_writable(e.code)) raise_error(1001);
+  if (read && !entry_readable(e.code)) raise_error(kInternalReadDenied);
+  if (write && !entry_writable(e.code)) raise_error(kInternalWriteDenied);
 
   d.entry = e.entry;
   d.decl_table = e.module.decl_table;
@@ -260,7 +261,7 @@ void fetch_entry(const EntryRef& e, ValueDescriptor& d, Access access, FarAddres
       simple(ValueType::kStringVar, u8(6));
       break;
     default:
-      raise_error(read ? 1000 : 1001);
+      raise_error(read ? kInternalReadDenied : kInternalWriteDenied);
   }
 }
 
@@ -284,7 +285,7 @@ void fetch_operand(Operand op, ValueDescriptor& d, Access access) {
     }
     case kOmitted:
     case kInvalidOperand:
-      raise_error(1011);
+      raise_error(kInternalInvalidOperand);
     default:
       fetch_entry(resolve_operand(op), d, access);
   }

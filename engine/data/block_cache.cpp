@@ -1,6 +1,9 @@
 #include "engine/data/block_cache.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -26,6 +29,38 @@ size_t& limit() {
   return bytes;
 }
 
+// Without ZV_CACHE_KB: the budget follows the open files' sizes.
+bool& sized_from_files() {
+  static bool yes = false;
+  return yes;
+}
+
+uint64_t& files_total() {
+  static uint64_t bytes = 0;
+  return bytes;
+}
+
+// A quarter of the memory available (MemAvailable of /proc/meminfo, else
+// of the physical memory), read once.
+size_t memory_cap() {
+  static const size_t cap = [] {
+    unsigned long long kb = 0;
+    if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+      char line[128];
+      while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
+      std::fclose(f);
+    }
+    unsigned long long bytes = kb * 1024;
+    if (bytes == 0) {
+      long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+      if (pages > 0 && page > 0) bytes = (unsigned long long)pages * (unsigned long long)page;
+    }
+    return size_t(std::min<unsigned long long>(bytes / 4, SIZE_MAX / 2));
+  }();
+  return cap;
+}
+
 void forget(BlockCache* c) {
   auto& all = caches();
   all.erase(std::remove(all.begin(), all.end(), c), all.end());
@@ -39,14 +74,24 @@ size_t cache_limit() {
     const char* env = std::getenv("ZV_CACHE_KB");
     char* end = nullptr;
     unsigned long long kb = env && *env ? std::strtoull(env, &end, 10) : kDefaultCacheKb;
+    sized_from_files() = !env || !*env || (end && *end);
     if (end && *end) kb = kDefaultCacheKb;
     l = kb > SIZE_MAX / 2048 ? SIZE_MAX / 2 : size_t(kb) * 1024;
   }
-  return l;
+  if (!sized_from_files()) return l;
+  const uint64_t wanted = files_total() + files_total() / 8;
+  return std::max(l, size_t(std::min<uint64_t>(wanted, std::max(memory_cap(), l))));
 }
 
 void set_cache_limit(size_t bytes) {
   limit() = bytes;
+  sized_from_files() = false;
+}
+
+void BlockCache::set_file_size(uint64_t bytes) {
+  files_total() -= file_size_;
+  file_size_ = bytes;
+  files_total() += file_size_;
 }
 
 // Frees cached blocks until `size` more bytes fit the budget, largest
@@ -82,6 +127,8 @@ BlockCache& BlockCache::operator=(BlockCache&& other) noexcept {
     free_ = std::move(other.free_);
     held_ = std::exchange(other.held_, 0);
     hand_ = std::exchange(other.hand_, 0);
+    set_file_size(other.file_size_);
+    other.set_file_size(0);
     other.slots_.clear();
     other.where_.clear();
     other.free_.clear();
@@ -91,6 +138,7 @@ BlockCache& BlockCache::operator=(BlockCache&& other) noexcept {
 
 BlockCache::~BlockCache() {
   clear();
+  set_file_size(0);
   forget(this);
 }
 

@@ -8,8 +8,11 @@
 // out.  Every write the statements make goes through to the cached copy.
 //
 // All caches of the process share one memory budget: ZV_CACHE_KB kilobytes
-// of blocks (read once, at the first use; default kDefaultCacheKb, 0 turns
-// caching off).  A cache that needs room when the budget is spent takes it
+// of blocks (read once, at the first use; 0 turns caching off).  Without
+// ZV_CACHE_KB the budget is the size of the files the caches are of, an
+// eighth more for their growth, at least kDefaultCacheKb and at most a
+// quarter of the memory available when it is first read, so that a walk
+// over a big file reads each block once.  A cache that needs room when the budget is spent takes it
 // from the cache that holds the most, which gives up a block it has not
 // used since its clock hand last passed (the clock approximation of least
 // recently used).
@@ -53,6 +56,8 @@ class BlockCache {
   void update(uint64_t offset, const uint8_t* bytes, size_t len, bool extends_file = false);
   void clear();
   size_t bytes() const { return held_ * block_size_; }
+  // The size of the file this cache is of (0: none open), for the budget.
+  void set_file_size(uint64_t bytes);
 
  private:
   struct Slot {
@@ -73,9 +78,11 @@ class BlockCache {
   std::vector<uint32_t> free_;   // slots without a block
   size_t held_ = 0;
   size_t hand_ = 0;
+  uint64_t file_size_ = 0;
 };
 
-// The budget in bytes; tests set it (SIZE_MAX: read ZV_CACHE_KB again).
+// The budget in bytes; tests set it (SIZE_MAX: read ZV_CACHE_KB again, or
+// size it from the files without it).
 size_t cache_limit();
 void set_cache_limit(size_t bytes);
 

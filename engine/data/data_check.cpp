@@ -14,6 +14,7 @@
 #include "engine/data/file_control_block.h"
 #include "engine/data/file_locks.h"
 #include "engine/data/key_file.h"
+#include "engine/data/key_rebuild.h"
 #include "engine/data/key_value.h"
 #include "engine/data/memo_file.h"
 
@@ -29,8 +30,10 @@ class Source {
  public:
   explicit Source(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) error_ = errno;
     struct stat st;
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
       ::close(fd_);
       fd_ = -1;
     }
@@ -42,6 +45,12 @@ class Source {
     if (fd_ >= 0) ::close(fd_);
   }
   bool is_open() const { return fd_ >= 0; }
+  // Why the file is not open: "missing", or that it cannot be read and the
+  // system's reason.
+  std::string why_not_open() const {
+    if (error_ == ENOENT || error_ == ENOTDIR) return "missing";
+    return std::string("cannot be read: ") + std::strerror(error_);
+  }
   uint64_t size() const { return size_; }
   // Shares the file with the clerks' statements (file_locks.h): waits for
   // the statement or action changing it, then keeps changes out until
@@ -68,6 +77,7 @@ class Source {
 
  private:
   int fd_ = -1;
+  int error_ = 0;
   uint64_t size_ = 0;
 };
 
@@ -140,7 +150,7 @@ class KeyCheck {
 
   void run(const Source& data, const DataFileHeader& dh, const FileLayout& layout, uint16_t key,
            const Slots& slots) {
-    if (!file_.is_open()) return problem("missing");
+    if (!file_.is_open()) return problem(file_.why_not_open());
     if (!read_header()) return;
     Expected want;
     const bool nulls = kd_.attributes & kKeyAttrNulls;
@@ -343,7 +353,7 @@ class KeyCheck {
 void check_memo(Checker& c, const std::string& path, uint16_t memo_length, const Slots& slots) {
   Source file(path);
   const std::string name = file_name(path);
-  if (!file.is_open()) return c.problem(name + ": missing");
+  if (!file.is_open()) return c.problem(name + ": " + file.why_not_open());
   uint8_t head[kMemoHeaderSize];
   if (!file.read(0, head, sizeof head) || load_u16(head) != kMemoSignature)
     return c.problem(name + ": wrong signature");
@@ -383,9 +393,22 @@ void check_memo(Checker& c, const std::string& path, uint16_t memo_length, const
       n = next;
     }
   };
+  const size_t findings_before = c.report.problems.size();
   for (auto& [rec, link] : slots.memo_links)
     walk(link, rec, "memo of record " + std::to_string(rec), per_memo);
   walk(load_u32(head + 2), UINT32_MAX, "free chain", blocks);
+  // What a change cut off leaves: blocks no chain holds (counted only
+  // when every chain could be followed to its end), a partial block.
+  const size_t lost = size_t(std::count(owner.begin() + 1, owner.end(), 0u));
+  if (lost && c.report.problems.size() == findings_before)
+    c.problem(name + ": " + std::to_string(lost) + " block" + (lost == 1 ? "" : "s") +
+              " held by no memo and not on the free chain, left by a change that was cut off "
+              "(the program's next start or tbxutil rebuild puts them back)");
+  const uint64_t partial = (file.size() - kMemoHeaderSize) % kMemoBlockSize;
+  if (partial)
+    c.problem(name + ": " + std::to_string(partial) +
+              " bytes of a partial block at the end, left by a change that was cut off (the "
+              "program's next start or tbxutil rebuild removes them)");
 }
 
 // The header against the declaration: everything OPEN compares, and what the
@@ -429,7 +452,7 @@ CheckReport check_data_file(const std::string& data_path, std::span<const uint8_
   const std::string name = file_name(data_path);
   Source data(data_path);
   if (!data.is_open()) {
-    c.problem(name + ": missing");
+    c.problem(name + ": " + data.why_not_open());
     return report;
   }
   // The data file's shared lock covers its key and memo files too.
@@ -550,6 +573,10 @@ CheckReport check_data_file(const std::string& data_path, std::span<const uint8_
   }
   if (layout->has_memo())
     check_memo(c, with_extension(data_path, ".MEM"), layout->memo_length, slots);
+  for (const std::string& leftover : leftover_files(data_path, *layout))
+    c.problem(file_name(leftover) +
+              ": left by a rebuild or CREATE that was cut off (the program's next start or "
+              "tbxutil rebuild removes it)");
   return report;
 }
 

@@ -1,7 +1,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <exception>
 
 #include "engine/core/date.h"
 #include "engine/core/run_error.h"
@@ -14,10 +16,8 @@ namespace zv {
 
 namespace {
 
-constexpr int kErrDataFile = 36;
-
 [[noreturn]] void damaged(const FileControlBlock& f) {
-  raise_error(kErrDataFile, f.path);
+  raise_error(kInvalidDataFile, f.path);
 }
 
 uint64_t slot_offset(const FileControlBlock& f, uint32_t n) {
@@ -129,12 +129,14 @@ std::string full_data_path(const std::string& declared_name) {
   std::string name = declared_name;
   while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
   size_t lead = name.find_first_not_of(' ');
-  if (lead == std::string::npos || name.size() > 255 || name.find('\0') != std::string::npos)
+  // A name may be a whole path (the tools name the folder): it is bounded
+  // as the system bounds paths, and the file's own name as a file name.
+  if (lead == std::string::npos || name.size() >= PATH_MAX || name.find('\0') != std::string::npos)
     return {};
   name = name.substr(lead);
   auto slash = name.find_last_of('/');
   std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (file.empty() || file == "." || file == "..") return {};
+  if (file.empty() || file == "." || file == ".." || file.size() > NAME_MAX) return {};
   if (file.find('.') == std::string::npos) file += ".DAT";
   for (auto& c : file)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
@@ -336,12 +338,17 @@ std::vector<uint8_t> key_value_of(FileControlBlock& f, int key) {
 }
 
 void commit_files(FileControlBlock& f) {
+  // A bulk import's statements leave their key changes gathered until the
+  // batch is synced: each changed node is written once a batch.
+  if (f.commit_mode == CommitMode::Deferred) return;
   for (auto& k : f.keys)
     if (k.file.is_open()) write_key_changes(k);
-  if (f.commit_mode != CommitMode::Deferred) sync_files(f);
+  sync_files(f);
 }
 
 void sync_files(FileControlBlock& f) {
+  for (auto& k : f.keys)
+    if (k.file.is_open()) write_key_changes(k);
   if (!f.data.commit()) file_error(f.data.last_error(), f.path);
   if (f.memo_file.is_open() && !f.memo_file.commit())
     file_error(f.memo_file.last_error(), f.memo_path);
@@ -371,6 +378,9 @@ uint64_t writes_of(const FileControlBlock& f) {
 }
 
 StatementWrites::~StatementWrites() {
+  // A bulk import's changes wait for its batch, unless an error cuts the
+  // statement off.
+  if (f_.commit_mode == CommitMode::Deferred && std::uncaught_exceptions() == 0) return;
   for (auto& k : f_.keys) {
     if (!k.file.is_open() || (k.changed_nodes.empty() && !k.header_changed)) continue;
     // Only after a raised error: that error is the one reported.

@@ -86,7 +86,7 @@ void for_each_slot(FileControlBlock& f,
     const size_t want = size_t(count) * h.record_length;
     long got = f.data.read_at(slot_offset(f, n), buf.data(), want);
     if (got < 0) file_error(f.data.last_error(), f.path);
-    if (size_t(got) < want) raise_error(36, f.path);
+    if (size_t(got) < want) raise_error(kInvalidDataFile, f.path);
     for (uint32_t i = 0; i < count; ++i) fn(n + i, &buf[size_t(i) * h.record_length]);
   }
 }

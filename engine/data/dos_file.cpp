@@ -71,27 +71,38 @@ DosFile::~DosFile() {
 int DosFile::open(const std::string& path, bool read_only) {
   close();
   int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) return fail_with(errno);
+  if (fd < 0) return fail_on(path, errno);
   struct stat st;
   bool known = g_calls->fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return last_error_ = (known && S_ISDIR(st.st_mode)) ? kDosAccessDenied : kDosFileNotFound;
+    return fail_as((known && S_ISDIR(st.st_mode)) ? kDosAccessDenied : kDosFileNotFound);
   }
   fd_ = fd;
   dirty_ = false;
   reads_ = writes_ = 0;
-  return 0;
+  return succeeded();
 }
 
 int DosFile::create(const std::string& path) {
   close();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return fail_with(errno);
+  if (fd < 0) return fail_on(path, errno);
   fd_ = fd;
   dirty_ = true;
   reads_ = writes_ = 0;
-  return 0;
+  return succeeded();
+}
+
+int DosFile::create_new(const std::string& path) {
+  close();
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail_on(path, errno);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return fail_on(path, errno);
+  fd_ = fd;
+  dirty_ = true;
+  reads_ = writes_ = 0;
+  return succeeded();
 }
 
 DosFile::LockTry DosFile::try_lock(Lock kind) {
@@ -106,14 +117,35 @@ DosFile::LockTry DosFile::try_lock(Lock kind) {
     fail_with(errno);
     return LockTry::kFailed;
   }
+  // Taking or giving back a lock leaves the last DOS error alone: a lock is
+  // given back on the way out of a statement that failed, whose error the
+  // report gives.
   return LockTry::kTaken;
 }
 
+int DosFile::fail_on(const std::string& path, int err) {
+  fail_with(err);
+  set_failed_path(path);
+  return last_error_;
+}
+
+// The last DOS error is that of the last call: a failure's number, 0 after
+// a call that succeeded.
 int DosFile::fail_with(int err) {
   set_dos_error_from_errno(err);
   last_error_ = dos_error_from_errno(err);
-  if (last_error_ == 0) last_error_ = kDosAccessDenied;
+  if (last_error_ == 0) return fail_as(kDosAccessDenied);
   return last_error_;
+}
+
+int DosFile::fail_as(int dos_error) {
+  set_dos_error(dos_error);
+  return last_error_ = dos_error;
+}
+
+int DosFile::succeeded() {
+  set_dos_error(0);
+  return 0;
 }
 
 void DosFile::close() {
@@ -142,6 +174,7 @@ long DosFile::read_disk(uint64_t offset, void* buf, size_t len) {
     if (n == 0) break;
     done += size_t(n);
   }
+  succeeded();
   return long(done);
 }
 
@@ -163,11 +196,12 @@ bool DosFile::write_disk(uint64_t offset, const void* buf, size_t len) {
       return false;
     }
     if (n == 0) {
-      last_error_ = kDosAccessDenied;
+      fail_as(kDosAccessDenied);
       return false;
     }
     done += size_t(n);
   }
+  succeeded();
   return true;
 }
 
@@ -178,6 +212,7 @@ long long DosFile::size() {
     fail_with(errno);
     return -1;
   }
+  succeeded();
   return st.st_size;
 }
 
@@ -212,6 +247,7 @@ bool DosFile::truncate_disk(uint64_t length) {
     fail_with(errno);
     return false;
   }
+  succeeded();
   return true;
 }
 
@@ -228,6 +264,7 @@ bool DosFile::commit() {
     return false;
   }
   dirty_ = false;
+  succeeded();
   return true;
 }
 
@@ -238,6 +275,7 @@ bool DosFile::sync() {
     return false;
   }
   dirty_ = false;
+  succeeded();
   return true;
 }
 
@@ -357,6 +395,10 @@ bool DosFile::apply_overlay() {
 
 void file_error(int dos_error, const std::string& path) {
   if (dos_error == 0) dos_error = kDosAccessDenied;
+  // A full disk names itself: the number alone would send the user to the
+  // permissions.
+  if (dos_error == kDosAccessDenied && last_error_is_disk_full())
+    raise_error(dos_error, path + ": disk full");
   raise_error(dos_error, path + " :" + std::to_string(dos_error));
 }
 

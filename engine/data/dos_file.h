@@ -84,6 +84,11 @@ class DosFile {
   // Creates (or truncates) a file for reading and writing.  Returns 0 or the
   // DOS error.
   int create(const std::string& path);
+  // Creates a temporary file of our own (NAME.K01.NEW): whatever stands
+  // under the name (a killed run's leftover, or a link planted there) is
+  // removed first, never written through, and the file is then made
+  // exclusively (O_EXCL, O_NOFOLLOW).  Returns 0 or the DOS error.
+  int create_new(const std::string& path);
   // The lock of byte 0 of the file, an open-file-description byte lock
   // (file_locks.h), tried without waiting: kTaken (for kNone: let go),
   // kBusy while another open file holds a lock in the way, kFailed with
@@ -144,7 +149,10 @@ class DosFile {
   bool sync();
 
  private:
-  int fail_with(int err);
+  int fail_with(int err);                         // a POSIX errno
+  int fail_on(const std::string& path, int err);  // fail_with, naming the file
+  int fail_as(int dos_error);                     // a DOS error of our own
+  int succeeded();                                // 0
   long read_disk(uint64_t offset, void* buf, size_t len);
   bool write_disk(uint64_t offset, const void* buf, size_t len);
   bool truncate_disk(uint64_t length);

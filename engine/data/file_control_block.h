@@ -43,7 +43,8 @@ inline constexpr size_t kSlotCacheBlock = 4096;
 // journal, each statement syncs its files in the order that leaves the
 // marks of data_recovery.h (how earlier versions wrote, and what the tests
 // of those marks write).  Deferred: they leave the syncs to sync_files(),
-// which a bulk import calls after each batch of rows and at its end.
+// which a bulk import calls after each batch of rows and at its end, and
+// their key changes wait for it too.
 enum class CommitMode : uint8_t { EveryStatement, InOrder, Deferred };
 
 inline constexpr int kSequenceNone = 0;
@@ -179,9 +180,11 @@ void save_key_values(FileControlBlock& f);
 const std::vector<uint8_t>& saved_key_value(FileControlBlock& f, size_t key);
 std::vector<uint8_t> key_value_of(FileControlBlock& f, int key);
 // The end of a changing statement: writes its key changes, then syncs
-// every file it changed, unless the commit mode defers that.
+// every file it changed, unless the commit mode defers both (a bulk import:
+// its key changes are then gathered until sync_files).
 void commit_files(FileControlBlock& f);
-// Syncs every file of f written since its last sync, whatever the mode.
+// Writes the key changes gathered, then syncs every file of f written since
+// its last sync, whatever the mode.
 void sync_files(FileControlBlock& f);
 // Forgets what the caches of the file hold (its data file's blocks, its key
 // files' nodes): for when another program may have changed the files.

@@ -156,7 +156,7 @@ void lock_file_waiting(DosFile& file, DosFile::Lock kind, const std::string& pat
     }
     if ((shown && g_hooks.gave_up && g_hooks.gave_up()) || waited >= uint64_t(g_limit_ms)) {
       end_wait();
-      raise_error(kErrLocked, path);
+      raise_error(kFileAlreadyLocked, path);
     }
   }
   end_wait();

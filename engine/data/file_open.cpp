@@ -39,6 +39,7 @@ void close_everything(FileControlBlock& f) {
   if (f.data.is_open()) unregister_open_file(f.path);
   f.data.close();
   drop_caches(f);
+  f.slot_cache.set_file_size(0);
   // The descriptors took their byte locks with them.
   f.lock_uses = 0;
   f.lock_kind = DosFile::Lock::kNone;
@@ -68,26 +69,28 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     f.data.close();
     if (f.holds_folder) release_folder(path);
     f.holds_folder = false;
-    return kErrAlreadyOpen;
+    return kFileAlreadyOpen;
   }
   // A reader holds its shared lock until it closes the file: its view is
   // one state of the file.  A clerk's OPEN is one statement, under the
   // file's exclusive lock (it may mend a change cut off by a kill).
-  std::optional<ChangeLock> lock;
+  std::optional<StatementLock> lock;
   if (f.read_only) {
     lock_file_waiting(f.data, DosFile::Lock::kShared, path);
   } else {
     f.changes = ChangeCounter::of(path);
     f.changes_seen = f.changes.value();
-    lock.emplace(f);
+    lock.emplace(f, DosFile::Lock::kExclusive);
   }
   read_header(f);
+  f.slot_cache.set_file_size(uint64_t(std::max(0LL, f.data.size())));
   if (f.header.attributes & kFileAttrNoOpen) {
     close_everything(f);
     return 0;
   }
   const FileLayout& l = f.layout;
   if (!f.read_only) {
+    ChangeLock change(f);
     // Write test: a file that cannot be written fails here.
     uint8_t sig[2] = {'T', '3'};
     if (!f.data.write_at(0, sig, 2)) {
@@ -99,17 +102,17 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     f.writes_before_lock = writes_of(f);
     if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
         f.record.size() + kRecordPrefixSize != f.header.record_length)
-      raise_error(kErrInvalidDeclaration, f.path);
+      raise_error(kInvalidRecordDeclaration, f.path);
     // After a run that did not close the folder's files, every slot's
     // status is read: a power cut can leave more than the marks of a kill.
     recover_interrupted_change(f, folder_left_open(path));
   } else if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
              f.record.size() + kRecordPrefixSize != f.header.record_length) {
-    raise_error(kErrInvalidDeclaration, f.path);
+    raise_error(kInvalidRecordDeclaration, f.path);
   }
   if (l.has_memo()) {
     if (f.header.memo_length != l.memo_length || f.memo.size() != l.memo_length)
-      raise_error(kErrInvalidDeclaration, f.path);
+      raise_error(kInvalidRecordDeclaration, f.path);
     f.memo_path = with_extension(path, ".MEM");
     if (int err = open_memo_file(f)) {
       close_everything(f);
@@ -118,7 +121,7 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     if (!register_open_file(f.memo_path, f.memo_file.fd(), f.owner, OpenFileKind::Memo)) {
       f.memo_file.close();
       close_everything(f);
-      return kErrAlreadyOpen;
+      return kFileAlreadyOpen;
     }
   }
   f.current = 0;
@@ -143,16 +146,16 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     } catch (const RunError&) {
       if (!without_keys) throw;
       close_key_file(k);
-      err = kErrRebuildKey;
+      err = kKeyFileMustBeRebuilt;
     }
     if (err == 0 && !register_open_file(k.path, k.file.fd(), f.owner, OpenFileKind::Key)) {
       close_key_file(k);
-      err = kErrAlreadyOpen;
+      err = kFileAlreadyOpen;
     }
     if (err) {
       // An index that cannot be opened is simply left closed, and so is a
       // key file that the start-up repair is about to make anew.
-      if (index || (without_keys && err == kErrRebuildKey)) continue;
+      if (index || (without_keys && err == kKeyFileMustBeRebuilt)) continue;
       close_everything(f);
       return err;
     }
@@ -167,11 +170,11 @@ FileControlBlock::~FileControlBlock() {
 }
 
 int open_file(FileControlBlock& f) {
-  if (!f.record_declared) raise_error(1023, "ERROR IN OPEN");
-  if (f.is_open()) return kErrAlreadyOpen;
+  if (!f.record_declared) raise_error(kInternalRecordNotDeclared, "ERROR IN OPEN");
+  if (f.is_open()) return kFileAlreadyOpen;
   std::string path = full_data_path(f.declared_name);
-  if (path.empty()) return kErrInvalidName;
-  if (is_open_path(path)) return kErrAlreadyOpen;
+  if (path.empty()) return kInvalidFilename;
+  if (is_open_path(path)) return kFileAlreadyOpen;
   f.scramble_key = scramble_key_of(f.password);
   int err;
   try {
@@ -193,11 +196,11 @@ int open_file(FileControlBlock& f) {
 
 int create_file(FileControlBlock& f) {
   std::string path = full_data_path(f.declared_name);
-  if (path.empty()) return kErrInvalidName;
+  if (path.empty()) return kInvalidFilename;
   const FileLayout& l = f.layout;
-  if (!(l.attributes & kFileAttrCreate)) return kErrNoCreate;
+  if (!(l.attributes & kFileAttrCreate)) return kNoCreateAttribute;
   std::string log = with_extension(path, ".LOG");
-  if (exists(log)) raise_error(59, log);
+  if (exists(log)) raise_error(kLogoutAlreadyActive, log);
   if (f.is_open()) close_file(f);
   // The folder is taken before the file is made anew: a folder that another
   // program holds keeps its file.
@@ -213,7 +216,7 @@ int create_file(FileControlBlock& f) {
   // one without its header or key files.
   const std::string temp = path + ".NEW";
   DosFile d;
-  if (int err = d.create(temp)) return err;
+  if (int err = d.create_new(temp)) return err;
   DataFileHeader& h = f.header;
   h = DataFileHeader{};
   h.attributes = l.attributes;
@@ -240,11 +243,11 @@ int create_file(FileControlBlock& f) {
   for (auto& k : f.keys) {
     if (k.decl.is_index()) continue;
     if (create_key_file(key_file_name(path, k.ordinal, false), k.decl) != 0)
-      raise_error(kErrInvalidName, "ERROR IN CREATE");
+      raise_error(kInvalidFilename, "ERROR IN CREATE");
   }
   if (l.has_memo()) {
     std::string memo = with_extension(path, ".MEM");
-    if (!create_memo_file(memo)) raise_error(kErrInvalidName, memo);
+    if (!create_memo_file(memo)) raise_error(kInvalidFilename, memo);
   }
   sync_folder_of(path);
   if (std::rename(temp.c_str(), path.c_str()) != 0) file_error(kDosAccessDenied, path);
@@ -253,7 +256,7 @@ int create_file(FileControlBlock& f) {
 }
 
 int close_file(FileControlBlock& f) {
-  if (!f.is_open()) return kErrNotOpen;
+  if (!f.is_open()) return kFileNotOpen;
   close_everything(f);
   return 0;
 }
@@ -267,7 +270,7 @@ void open_on_demand(FileControlBlock& f, int code_on_failure, const char* text) 
   if (f.is_open()) return;
   int err = open_file(f);
   if (err || !f.is_open())
-    raise_error(code_on_failure ? code_on_failure : (err ? err : kErrNotOpen), text);
+    raise_error(code_on_failure ? code_on_failure : (err ? err : kFileNotOpen), text);
 }
 
 }  // namespace zv

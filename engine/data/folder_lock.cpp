@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <map>
+#include <set>
 
 #include "engine/core/error_state.h"
 #include "engine/core/run_error.h"
@@ -27,11 +29,20 @@ struct HeldFolder {
   bool left_open = false;
   bool exclusive = false;  // the gate is held exclusive
   bool alone = false;      // a mount that cannot share (network_folder.h)
+  bool cut_off = false;    // a change failed half way: the marker stays at release
   pid_t pid = 0;           // the process that took the lock
 };
 
 FolderGate g_gate = FolderGate::kShared;
 std::string g_refusal;
+
+// The folders whose marker this process left set after a change it cut
+// off: the next start of another program checks them.  This process, which
+// goes on only in tests, takes them again as it left them.
+std::set<std::string>& cut_off_folders() {
+  static std::set<std::string> folders;
+  return folders;
+}
 
 // The folders this process holds.  A child made by fork() inherits the
 // table but not the right to the folders: it is another program.
@@ -161,6 +172,7 @@ int acquire_folder(const std::string& data_path) {
   if (fd < 0) {
     int err = errno;
     set_dos_error_from_errno(err);
+    set_failed_path(path);
     int dos = dos_error_from_errno(err);
     return dos ? dos : kDosAccessDenied;
   }
@@ -179,11 +191,16 @@ int acquire_folder(const std::string& data_path) {
   // Lines left while no other program holds the gate: an earlier run ended
   // without closing its files.
   h.left_open = h.exclusive && ::fstat(fd, &st) == 0 && st.st_size > 0;
+  if (cut_off_folders().count(folder)) {
+    h.left_open = false;
+    h.cut_off = true;
+  }
   h.pid = ::getpid();
   if (!change_marker(fd, true)) {
     int err = errno;
     ::close(fd);
     set_dos_error_from_errno(err);
+    set_failed_path(path);
     return kDosAccessDenied;
   }
   if (!existed) sync_folder_of(path);
@@ -212,7 +229,8 @@ void release_folder(const std::string& data_path) {
   if (--it->second.users > 0) return;
   // Every file of the folder is closed and the journal's checkpoint has
   // synced every change: the run closed cleanly, unless the files it found
-  // left open are still to be checked, or an action could not be written.
+  // left open are still to be checked, a change was cut off, or an action
+  // could not be written.
   // A record a killed clerk left unapplied goes in before the checkpoint.
   try {
     finish_dead_clerks_record(it->first);
@@ -221,7 +239,7 @@ void release_folder(const std::string& data_path) {
   // The last clerk (the gate can be had exclusive) removes the journal.
   const bool last = it->second.exclusive || ::flock(it->second.fd, LOCK_EX | LOCK_NB) == 0;
   const bool synced = close_journal(it->first, last);
-  if (!it->second.left_open && synced) change_marker(it->second.fd, false);
+  if (!it->second.left_open && !it->second.cut_off && synced) change_marker(it->second.fd, false);
   ::flock(it->second.fd, LOCK_UN);
   ::close(it->second.fd);
   held().erase(it);
@@ -234,8 +252,11 @@ bool folder_left_open(const std::string& data_path) {
 
 void folder_checked(const std::string& data_path) {
   auto it = held().find(folder_of(data_path));
-  if (it == held().end() || !it->second.left_open) return;
+  if (it == held().end()) return;
   HeldFolder& h = it->second;
+  h.cut_off = false;
+  cut_off_folders().erase(it->first);
+  if (!h.left_open) return;
   h.left_open = false;
   // The runs that ended without closing are dealt with: their lines go.
   change_marker(h.fd, true, true);
@@ -288,6 +309,22 @@ FileControlBlock& writable(FileControlBlock& f) {
 
 }  // namespace
 
-ChangeLock::ChangeLock(FileControlBlock& f) : lock_(writable(f), DosFile::Lock::kExclusive) {}
+void folder_change_cut_off(const std::string& data_path) {
+  auto it = held().find(folder_of(data_path));
+  if (it == held().end()) return;
+  it->second.cut_off = true;
+  cut_off_folders().insert(it->first);
+}
+
+ChangeLock::ChangeLock(FileControlBlock& f)
+    : lock_(writable(f), DosFile::Lock::kExclusive),
+      path_(f.path),
+      unwinding_(std::uncaught_exceptions()) {}
+
+ChangeLock::~ChangeLock() {
+  // Left by an error (a full disk, damage met half way): whatever the
+  // change wrote is not known to be whole.
+  if (std::uncaught_exceptions() > unwinding_) folder_change_cut_off(path_);
+}
 
 }  // namespace zv

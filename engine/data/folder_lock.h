@@ -71,6 +71,11 @@ bool folder_left_open(const std::string& data_path);
 // from now on the folder counts as opened cleanly.
 void folder_checked(const std::string& data_path);
 
+// A change of a file of the folder was cut off by an error (a full disk,
+// damage met half way): the folder keeps its marker when it is released,
+// so that the next start checks and repairs it.
+void folder_change_cut_off(const std::string& data_path);
+
 // What a reader can tell of a folder without changing a byte.
 enum class FolderState {
   kNeverOpened,  // no lock file: no run has written the folder
@@ -87,15 +92,20 @@ std::string folder_holders(const std::string& folder);
 
 // Holds a data file's byte lock exclusively for the statement that changes
 // it (a StatementLock, file_locks.h).  A file opened read-only cannot be
-// changed: the constructor raises access denied with the file's path.
+// changed: the constructor raises access denied with the file's path.  A
+// change left by an error marks the folder's change cut off
+// (folder_change_cut_off).
 class ChangeLock {
  public:
   explicit ChangeLock(FileControlBlock& f);
+  ~ChangeLock();
   ChangeLock(const ChangeLock&) = delete;
   ChangeLock& operator=(const ChangeLock&) = delete;
 
  private:
   StatementLock lock_;
+  std::string path_;
+  int unwinding_;  // exceptions in flight when the change began
 };
 
 }  // namespace zv

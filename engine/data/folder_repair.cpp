@@ -36,8 +36,8 @@ std::vector<std::vector<ValueKind>> kinds_of(const FileControlBlock& f) {
 }  // namespace
 
 bool start_check_needed(std::span<const int> open_errors, bool left_open) {
-  return left_open || std::find(open_errors.begin(), open_errors.end(), int(kErrRebuildKey)) !=
-                          open_errors.end();
+  return left_open || std::find(open_errors.begin(), open_errors.end(),
+                                int(kKeyFileMustBeRebuilt)) != open_errors.end();
 }
 
 std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* const> files,
@@ -47,7 +47,7 @@ std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* 
   std::vector<FileRepairReport> reports;
   for (size_t i = 0; i < files.size(); ++i) {
     FileControlBlock& f = *files[i];
-    if (!f.is_open() && i < open_errors.size() && open_errors[i] == kErrRebuildKey) {
+    if (!f.is_open() && i < open_errors.size() && open_errors[i] == kKeyFileMustBeRebuilt) {
       f.open_without_keys = true;
       int err = open_file(f);
       f.open_without_keys = false;
@@ -76,6 +76,8 @@ std::vector<FileRepairReport> repair_files_at_start(std::span<FileControlBlock* 
         MemoReclaim memo = reclaim_memo_blocks(f);
         r.memo_free_chain = memo.rebuilt;
         r.memo_blocks = memo.lost;
+        r.memo_partial = memo.partial;
+        r.leftovers = remove_leftover_files(f);
       }
       r.findings = check();
       for (const std::string& problem : r.findings)

@@ -10,8 +10,10 @@
 // and leaves a key file it cannot open closed instead of failing; once the
 // files are open, and before they are used, the start-up check repairs
 // each one in place:
-//   1. the memo free chain takes back every block no live record holds
-//      (reclaim_memo_blocks);
+//   1. the memo free chain takes back every block no live record holds,
+//      and a partial block at the end of the memo file goes
+//      (reclaim_memo_blocks); the temporary files of a rebuild or CREATE
+//      that was cut off are removed (remove_leftover_files);
 //   2. the file is checked with its key and memo files (check_data_file);
 //      when the check names a key file, or a key file could not be opened,
 //      every key file of the file is made anew (rebuild_key_files) and the
@@ -35,12 +37,16 @@ namespace zv {
 
 // What the check did for one data file.
 struct FileRepairReport {
-  std::string name;                   // the data file's name, "SALES.DAT"
-  bool memo_free_chain = false;       // the memo free chain was made anew
-  uint32_t memo_blocks = 0;           // lost memo blocks put back on the free chain
-  bool keys_rebuilt = false;          // its key files were made anew
-  std::vector<std::string> findings;  // damage that no repair mends, as the check words it
-  bool repaired() const { return memo_free_chain || keys_rebuilt; }
+  std::string name;                    // the data file's name, "SALES.DAT"
+  bool memo_free_chain = false;        // the memo free chain was made anew
+  uint32_t memo_blocks = 0;            // lost memo blocks put back on the free chain
+  uint32_t memo_partial = 0;           // bytes of a partial last memo block cut off
+  bool keys_rebuilt = false;           // its key files were made anew
+  std::vector<std::string> leftovers;  // temporary files of a cut-off rebuild or CREATE removed
+  std::vector<std::string> findings;   // damage that no repair mends, as the check words it
+  bool repaired() const {
+    return memo_free_chain || memo_partial || keys_rebuilt || !leftovers.empty();
+  }
 };
 
 // Where the check stands, for a progress window: file `file` (from 0) of

@@ -31,7 +31,6 @@ constexpr size_t kMaxName = 255;
 // No file of the format comes near this; a larger length in a record is
 // damage.
 constexpr uint64_t kMaxFileLength = uint64_t(1) << 40;
-constexpr int kErrInternal = 1011;
 // The journal grows in steps of this many bytes (zeros past its last
 // record), and a checkpoint keeps its length: most records then overwrite
 // bytes the file has, and their sync has no new length to write.
@@ -598,7 +597,7 @@ Action::Action(const std::vector<FileControlBlock*>& files) : files_(files) {
     for (FileControlBlock* f : files_)
       if (std::find(g_outermost->files_.begin(), g_outermost->files_.end(), f) ==
           g_outermost->files_.end())
-        raise_error(kErrInternal, "ACTION DOES NOT NAME " + f->declared_name);
+        raise_error(kInternalInvalidOperand, "ACTION DOES NOT NAME " + f->declared_name);
     for (FileControlBlock* f : files_) g_outermost->join(*f);
     return;
   }
@@ -662,7 +661,7 @@ void Action::commit() {
   if (committed_) return;
   if (failed_) {
     roll_back();
-    raise_error(kErrInternal, "ACTION LEFT IN PART");
+    raise_error(kInternalInvalidOperand, "ACTION LEFT IN PART");
   }
   // One record per folder (the program's files share one).
   std::map<std::string, std::vector<FileChange>> by_folder;

@@ -11,13 +11,10 @@ namespace zv {
 
 namespace {
 
-constexpr int kErrKeyFile = 38;
-constexpr int kErrRebuild = 46;
-constexpr int kErrEntryLength = 1018;
 constexpr unsigned kMaxDepth = 32;
 
 [[noreturn]] void damaged(const KeyControlBlock& k) {
-  raise_error(kErrKeyFile, k.path);
+  raise_error(kInvalidKeyFile, k.path);
 }
 
 // Search modes: by value alone, by value and record number, and the place of
@@ -110,6 +107,15 @@ bool ascends(const KeyControlBlock& k, const KeyNode& a, unsigned i, const KeyNo
   return c < 0 || (c == 0 && k.number(a, i) < k.number(b, j));
 }
 
+// A leaf whose own entries ascend: checked as a reading loop enters it, so
+// that, with the check at each neighbour, the values read only ever grow
+// (or only ever fall) and a chain of damaged links cannot lead round.
+bool leaf_ascends(const KeyControlBlock& k, const KeyNode& node) {
+  for (unsigned i = 1; i < node.count(); ++i)
+    if (!ascends(k, node, i - 1, node, i)) return false;
+  return true;
+}
+
 uint32_t leftmost_leaf(KeyControlBlock& k, KeyNode& node) {
   uint32_t n = k.header.root;
   get_node(k, n, node);
@@ -187,7 +193,7 @@ int create_key_file(const std::string& path, const KeyDescriptor& key) {
 
 int open_key_file(KeyControlBlock& k, bool read_only) {
   int err = k.file.open(k.path, read_only);
-  if (err == kDosFileNotFound || err == kDosPathNotFound) return kErrRebuild;
+  if (err == kDosFileNotFound || err == kDosPathNotFound) return kKeyFileMustBeRebuilt;
   if (err) return err;
   read_key_file_header(k);
   k.saved_value.assign(k.key_length(), ' ');
@@ -202,12 +208,15 @@ void read_key_file_header(KeyControlBlock& k) {
   if (got < 0) file_error(k.file.last_error(), k.path);
   if (size_t(got) < kKeyBlockSize) damaged(k);
   KeyFileHeader h = decode_key_header(b.data());
-  if (h.entry_length != k.entry_length()) raise_error(kErrEntryLength, k.path);
+  if (h.entry_length != k.entry_length()) raise_error(kInternalKeyEntryLength, k.path);
   long long size = k.file.size();
   if (size < 0) file_error(k.file.last_error(), k.path);
   if (h.capacity != k.capacity() || h.nodes == 0 || h.root == 0 || h.root > h.nodes ||
       h.last_leaf == 0 || h.last_leaf > h.nodes || h.depth == 0 || h.depth > kMaxDepth ||
-      (unsigned long long)size < (unsigned long long)(h.nodes + 1ull) * kKeyBlockSize)
+      (unsigned long long)size < (unsigned long long)(h.nodes + 1ull) * kKeyBlockSize ||
+      // Every entry sits in a leaf: a count beyond what the nodes hold is
+      // damage, which readers that trust the count would otherwise walk.
+      (unsigned long long)h.entries > (unsigned long long)h.nodes * k.capacity())
     damaged(k);
   k.header = h;
   k.open = true;
@@ -221,6 +230,7 @@ void read_key_file_header(KeyControlBlock& k) {
   }
   k.root_copy = root;
   k.node_cache.clear();
+  k.node_cache.set_file_size(uint64_t(size));
   k.changed_nodes.clear();
   k.header_changed = false;
   k.nodes_written = h.nodes;
@@ -235,6 +245,7 @@ void close_key_file(KeyControlBlock& k) {
   k.changed_nodes.clear();
   k.header_changed = false;
   k.node_cache.clear();
+  k.node_cache.set_file_size(0);
 }
 
 void get_node(KeyControlBlock& k, uint32_t n, KeyNode& out) {
@@ -402,7 +413,9 @@ uint32_t key_next(KeyControlBlock& k, KeyPosition& pos, uint32_t slot_count) {
   }
   KeyNode node;
   get_node(k, next, node);
-  if (node.count() == 0 || !ascends(k, pos.node, pos.node.count() - 1u, node, 0)) damaged(k);
+  if (node.count() == 0 || !ascends(k, pos.node, pos.node.count() - 1u, node, 0) ||
+      !leaf_ascends(k, node))
+    damaged(k);
   pos.node = node;
   pos.node_no = next;
   pos.index = 0;
@@ -420,7 +433,9 @@ uint32_t key_previous(KeyControlBlock& k, KeyPosition& pos) {
   if (prev == 0) return 0;
   KeyNode node;
   get_node(k, prev, node);
-  if (node.count() == 0 || !ascends(k, node, node.count() - 1u, pos.node, 0)) damaged(k);
+  if (node.count() == 0 || !ascends(k, node, node.count() - 1u, pos.node, 0) ||
+      !leaf_ascends(k, node))
+    damaged(k);
   pos.node = node;
   pos.node_no = prev;
   pos.index = node.count() - 1;

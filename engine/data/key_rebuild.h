@@ -1,16 +1,22 @@
 // Making a file's key files anew from its data file.
 //
-// Each key's entries are taken from the live records, sorted (value, then
-// record number) and laid into nodes bottom-up, in memory, exactly as
-// appending them one by one in that order would leave them: every node
-// full but the last of its level, node numbers given in the order the
-// appends would start the nodes.  The file is then written once, synced
-// and put in place of the old one by a rename, so a rebuild cut off at any
-// moment leaves either the old key file or the whole new one.
+// Each key's entries are taken from the live records (one read of the data
+// file per key), sorted (value, then record number) within a bound on
+// memory: runs of the entries sorted in memory and, when there is more than
+// one, merged from a scratch file.  They are laid into nodes bottom-up
+// exactly as appending them one by one in that order would leave them:
+// every node full but the last of its level, node numbers given in the
+// order the appends would start the nodes, each node written out when it
+// is full.  The new file is synced and put in place of the old one by a
+// rename, so a rebuild cut off at any moment leaves either the old key file
+// or the whole new one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/data/file_control_block.h"
 
@@ -26,5 +32,16 @@ namespace zv {
 // every data file access does.
 void rebuild_key_files(FileControlBlock& f,
                        const std::function<void(uint32_t done, uint32_t total)>& progress = {});
+
+// The temporary files that a rebuild (NAME.K01.NEW ...) or a CREATE
+// (NAME.DAT.NEW) cut off before its rename leaves beside a data file, by
+// full path.  They hold nothing the files need.
+std::vector<std::string> leftover_files(const std::string& data_path, const FileLayout& layout);
+// Removes them; returns the names (SALES.K01.NEW) of those it removed.
+std::vector<std::string> remove_leftover_files(const FileControlBlock& f);
+
+// The memory for one sorted run of a key's entries; tests make it small.
+inline constexpr size_t kDefaultRebuildRunBytes = size_t(16) << 20;
+void set_rebuild_run_bytes(size_t bytes);
 
 }  // namespace zv

@@ -11,11 +11,8 @@ namespace zv {
 
 namespace {
 
-constexpr int kErrKeyFile = 38;
-constexpr int kErrRebuild = 46;
-
 [[noreturn]] void damaged(const KeyControlBlock& k) {
-  raise_error(kErrKeyFile, k.path);
+  raise_error(kInvalidKeyFile, k.path);
 }
 
 // One entry being placed: its number (record or child node) and value.
@@ -348,7 +345,7 @@ void key_insert(KeyControlBlock& k, uint32_t record, const std::vector<uint8_t>&
 void key_delete(KeyControlBlock& k, uint32_t record, const std::vector<uint8_t>& value) {
   if (!(k.decl.attributes & kKeyAttrNulls) && is_null_key_value(k.decl, k.kinds, value)) return;
   SearchResult r = key_search_entry(k, record, value);
-  if (r.outcome != kFoundEqual) raise_error(kErrRebuild, k.path);
+  if (r.outcome != kFoundEqual) raise_error(kKeyFileMustBeRebuilt, k.path);
   Tree t(k);
   const unsigned i = unsigned(r.index);
   const unsigned count = r.node.count();

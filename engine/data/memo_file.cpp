@@ -11,10 +11,8 @@ namespace zv {
 
 namespace {
 
-constexpr int kErrMemo = 60;
-
 [[noreturn]] void damaged(const FileControlBlock& f) {
-  raise_error(kErrMemo, f.memo_path);
+  raise_error(kInvalidMemoFile, f.memo_path);
 }
 
 struct Memo {
@@ -122,14 +120,14 @@ int open_memo_file(FileControlBlock& f) {
   // A memo file that is missing beside its data file is a damaged file,
   // not a missing one: "file not found" would let the caller take the data
   // file for missing and make it anew, throwing its records away.
-  if (err == 2) return kErrMemo;
+  if (err == 2) return kInvalidMemoFile;
   if (err) return err;
   uint8_t h[kMemoHeaderSize];
   long got = f.memo_file.read_at(0, h, sizeof h);
   if (got < 0) file_error(f.memo_file.last_error(), f.memo_path);
   if (size_t(got) < sizeof h || load_u16(h) != kMemoSignature) {
     f.memo_file.close();
-    return kErrMemo;
+    return kInvalidMemoFile;
   }
   return 0;
 }
@@ -243,6 +241,12 @@ MemoReclaim reclaim_memo_blocks(FileControlBlock& f) {
   if (!f.has_memo()) return result;
   Memo m{f};
   const uint32_t blocks = m.block_count();
+  const uint64_t whole = m.offset(blocks + 1);
+  if (long long size = f.memo_file.size(); size >= 0 && uint64_t(size) > whole) {
+    if (!f.memo_file.truncate(whole) || !f.memo_file.commit())
+      file_error(f.memo_file.last_error(), f.memo_path);
+    result.partial = uint32_t(uint64_t(size) - whole);
+  }
   constexpr uint8_t kHeld = 1, kFree = 2;  // by a live memo, on the free chain
   std::vector<uint8_t> state(size_t(blocks) + 1, 0);
   const size_t per_memo = (f.memo.size() + kMemoTextPerBlock - 1) / kMemoTextPerBlock;
@@ -283,6 +287,44 @@ MemoReclaim reclaim_memo_blocks(FileControlBlock& f) {
   if (!f.memo_file.commit()) file_error(f.memo_file.last_error(), f.memo_path);
   result.rebuilt = true;
   return result;
+}
+
+MemoChainCheck::MemoChainCheck(FileControlBlock& f) : f_(f) {
+  if (!f.has_memo()) return;
+  Memo m{f};
+  blocks_ = m.block_count();
+  owner_.assign(size_t(blocks_) + 1, 0);
+  for (uint32_t n = m.free_head(); n != 0 && n <= blocks_ && owner_[n] == 0; n = m.link_of(n))
+    owner_[n] = UINT32_MAX;
+}
+
+std::string MemoChainCheck::check(uint32_t record) {
+  if (!f_.has_memo() || record == 0 || record > f_.header.slot_count) return {};
+  uint8_t prefix[kRecordPrefixSize];
+  const uint64_t at =
+      uint64_t(record - 1) * f_.header.record_length + f_.header.first_record_offset;
+  long got = f_.data.read_at(at, prefix, sizeof prefix);
+  if (got < 0) file_error(f_.data.last_error(), f_.path);
+  if (size_t(got) < sizeof prefix || (prefix[0] & kStatusDeleted)) return {};
+  const std::string name = f_.memo_path.substr(f_.memo_path.find_last_of('/') + 1) + ": ";
+  const std::string what = "memo of record " + std::to_string(record);
+  const size_t per_memo = (f_.memo.size() + kMemoTextPerBlock - 1) / kMemoTextPerBlock;
+  Memo m{f_};
+  size_t steps = 0;
+  for (uint32_t n = load_u32(prefix + 1); n != 0;) {
+    if (n > blocks_) return name + what + " names block " + std::to_string(n) + " beyond the file";
+    if (owner_[n] == record) return name + what + " loops";
+    if (owner_[n] != 0) return name + "block " + std::to_string(n) + " is in two chains";
+    owner_[n] = record;
+    if (++steps > per_memo) return name + what + " is longer than the memo";
+    // The link alone; the blocks lie within the size measured at the start.
+    uint8_t link[4];
+    got = f_.memo_file.read_at(m.offset(n), link, sizeof link);
+    if (got < 0) file_error(f_.memo_file.last_error(), f_.memo_path);
+    if (size_t(got) < sizeof link) damaged(f_);
+    n = load_u32(link);
+  }
+  return {};
 }
 
 }  // namespace zv

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/data/file_control_block.h"
 
@@ -67,10 +68,32 @@ void free_memo_chain(FileControlBlock& f, uint32_t first);
 // the data file, whose bookkeeping must be sound.  A live record's chain
 // that leaves the file or meets another chain is left for the check to
 // report.
+// A block cut off as it was appended (the file ends inside it) holds
+// nothing a chain may name: the file is cut back to its whole blocks.
 struct MemoReclaim {
   bool rebuilt = false;  // the free chain was made anew (in ascending block order)
   uint32_t lost = 0;     // blocks that neither a memo nor the free chain held
+  uint32_t partial = 0;  // bytes of a partial block cut from the end of the file
 };
 MemoReclaim reclaim_memo_blocks(FileControlBlock& f);
+
+// Checks the memo chain of each record a reader takes in turn (an export),
+// which read_memo alone would follow blindly: a chain that loops repeats
+// text, one that another record's chain or the free chain shares hands
+// out another memo.  The finding names the memo file, as the check of
+// data_check.h does; empty when the chain is sound.  Holds one number per
+// block of the file.
+class MemoChainCheck {
+ public:
+  // Walks the free chain once (up to where it loops or leaves the file).
+  explicit MemoChainCheck(FileControlBlock& f);
+  // The chain of record n, from its slot: before GET reads the memo.
+  std::string check(uint32_t n);
+
+ private:
+  FileControlBlock& f_;
+  uint32_t blocks_ = 0;
+  std::vector<uint32_t> owner_;  // [block]: 0 none, UINT32_MAX the free chain, else the record
+};
 
 }  // namespace zv

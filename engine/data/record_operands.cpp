@@ -87,7 +87,7 @@ FileControlBlock& block_of_entry(const EntryRef& e) {
   });
   std::string why;
   auto f = make_file_control_block(dos_name, declaration, rec, memo, kinds, &why);
-  if (!f) raise_error(kErrInvalidDeclaration, dos_name);
+  if (!f) raise_error(kInvalidRecordDeclaration, dos_name);
   f->record_declared = is_record && rec.size() + kRecordPrefixSize == f->layout.record_length;
   auto& slot = map[e.entry];
   slot = std::move(f);
@@ -113,10 +113,10 @@ FileControlBlock& file_or_raise(Operand op, int code, const char* text) {
 FileControlBlock& key_block(const EntryRef& e, int* index) {
   Operand file = load_u16(e.bytes.data() + 4);
   EntryRef fe = resolve_operand_in(file, e.module);
-  if (fe.code != kFile) raise_error(kErrInvalidDeclaration, "ERROR IN SET");
+  if (fe.code != kFile) raise_error(kInvalidRecordDeclaration, "ERROR IN SET");
   FileControlBlock& f = block_of_entry(fe);
   int k = int(e.bytes.data()[6]) - 1;
-  if (k < 0 || size_t(k) >= f.keys.size()) raise_error(kErrInvalidDeclaration, f.declared_name);
+  if (k < 0 || size_t(k) >= f.keys.size()) raise_error(kInvalidRecordDeclaration, f.declared_name);
   *index = k;
   return f;
 }
@@ -138,20 +138,20 @@ void waiting_statement(Body&& body) {
   try {
     body();
   } catch (const RunError& e) {
-    if (e.code != kErrLocked) throw;
-    set_error(kErrLocked);
+    if (e.code != kFileAlreadyLocked) throw;
+    set_error(kFileAlreadyLocked);
   }
 }
 
 }  // namespace
 
 FileControlBlock& file_control_block(Operand file) {
-  return file_or_raise(file, kErrInvalidDeclaration, "ERROR IN OPEN");
+  return file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN OPEN");
 }
 
 FileControlBlock& key_file_block(Operand key, int* index) {
   EntryRef e = entry_of(key);
-  if (!e.valid() || !is_key_code(e.code)) raise_error(kErrInvalidDeclaration, "ERROR IN SET");
+  if (!e.valid() || !is_key_code(e.code)) raise_error(kInvalidRecordDeclaration, "ERROR IN SET");
   return key_block(e, index);
 }
 
@@ -161,24 +161,24 @@ void reset_file_blocks() {
 
 void OPEN(Operand file) {
   clear_error();
-  returned(open_file(file_or_raise(file, 1013, "ERROR IN OPEN")));
+  returned(open_file(file_or_raise(file, kInternalNotAFile, "ERROR IN OPEN")));
 }
 
 void CREATE(Operand file) {
   clear_error();
-  returned(create_file(file_or_raise(file, kErrInvalidDeclaration, "ERROR IN CREATE")));
+  returned(create_file(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN CREATE")));
 }
 
 void CLOSE(Operand file) {
   clear_error();
-  returned(close_file(file_or_raise(file, kErrInvalidDeclaration, "ERROR IN CLOSE")));
+  returned(close_file(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN CLOSE")));
 }
 
 void SET(Operand first, Operand second) {
   clear_error();
   waiting_statement([&] {
     EntryRef a = entry_of(first);
-    if (!a.valid()) raise_error(kErrInvalidDeclaration, "ERROR IN SET");
+    if (!a.valid()) raise_error(kInvalidRecordDeclaration, "ERROR IN SET");
     if (a.code == kFile) {
       FileControlBlock& f = block_of_entry(a);
       if (second == kOmitted) return set_file(f);
@@ -186,12 +186,12 @@ void SET(Operand first, Operand second) {
       if (b.valid() && is_key_code(b.code)) {
         int k;
         FileControlBlock& kf = key_block(b, &k);
-        if (&kf != &f) raise_error(kErrInvalidDeclaration, "ERROR IN SET");
+        if (&kf != &f) raise_error(kInvalidRecordDeclaration, "ERROR IN SET");
         return set_file_key(f, k);
       }
       return set_file_number(f, uint32_t(long_of(second)));
     }
-    if (!is_key_code(a.code)) raise_error(kErrInvalidDeclaration, "ERROR IN SET");
+    if (!is_key_code(a.code)) raise_error(kInvalidRecordDeclaration, "ERROR IN SET");
     int k;
     FileControlBlock& f = key_block(a, &k);
     if (second == kOmitted) return set_key(f, k);
@@ -199,7 +199,7 @@ void SET(Operand first, Operand second) {
     if (b.valid() && is_key_code(b.code)) {
       int k2;
       FileControlBlock& f2 = key_block(b, &k2);
-      open_on_demand(f2, 1024, "ERROR IN SET");
+      open_on_demand(f2, kInternalOpenFailed, "ERROR IN SET");
       return set_key_value(f, k, key_value_of(f2, k2));
     }
     set_key_position(f, k, long_of(second));
@@ -208,21 +208,22 @@ void SET(Operand first, Operand second) {
 
 void NEXT(Operand file) {
   clear_error();
-  waiting_statement(
-      [&] { returned(next_record(file_or_raise(file, kErrInvalidDeclaration, "ERROR IN NEXT"))); });
+  waiting_statement([&] {
+    returned(next_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN NEXT")));
+  });
 }
 
 void PREVIOUS(Operand file) {
   clear_error();
   waiting_statement([&] {
-    returned(previous_record(file_or_raise(file, kErrInvalidDeclaration, "ERROR IN PREVIOUS")));
+    returned(previous_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN PREVIOUS")));
   });
 }
 
 void SKIP(Operand file, Operand count) {
   clear_error();
   waiting_statement([&] {
-    FileControlBlock& f = file_or_raise(file, kErrInvalidDeclaration, "ERROR IN SKIP");
+    FileControlBlock& f = file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN SKIP");
     skip_records(f, long_of(count));
   });
 }
@@ -236,13 +237,14 @@ void GET(Operand first, Operand second) {
       EntryRef b = entry_of(second);
       if (b.valid() && is_key_code(b.code)) {
         int k;
-        if (&key_block(b, &k) != &f) raise_error(kErrInvalidDeclaration, "ERROR FROM GET");
+        if (&key_block(b, &k) != &f) raise_error(kInvalidRecordDeclaration, "ERROR FROM GET");
         return returned(get_by_key(f, k));
       }
       int32_t n = long_of(second);
       return returned(get_record(f, n < 0 ? 0 : uint32_t(n)));
     }
-    if (!a.valid() || !is_key_code(a.code)) raise_error(kErrInvalidDeclaration, "ERROR FROM GET");
+    if (!a.valid() || !is_key_code(a.code))
+      raise_error(kInvalidRecordDeclaration, "ERROR FROM GET");
     int k;
     FileControlBlock& f = key_block(a, &k);
     returned(get_by_position(f, k, long_of(second)));
@@ -251,8 +253,9 @@ void GET(Operand first, Operand second) {
 
 void ADD(Operand file) {
   clear_error();
-  waiting_statement(
-      [&] { returned(add_record(file_or_raise(file, kErrInvalidDeclaration, "ERROR IN ADD"))); });
+  waiting_statement([&] {
+    returned(add_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN ADD")));
+  });
 }
 
 void PUT(Operand file) {
@@ -261,16 +264,16 @@ void PUT(Operand file) {
     EntryRef e = entry_of(file);
     if (e.valid() && e.code == kFile && !block_of_entry(e).is_open()) {
       block_of_entry(e).last_statement = LastStatement::Put;
-      return returned(kErrNotAvailable);
+      return returned(kRecordNotAvailable);
     }
-    returned(put_record(file_or_raise(file, kErrInvalidDeclaration, "ERROR IN PUT")));
+    returned(put_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN PUT")));
   });
 }
 
 void DELETE(Operand file) {
   clear_error();
   waiting_statement([&] {
-    returned(delete_record(file_or_raise(file, kErrInvalidDeclaration, "ERROR IN DELETE")));
+    returned(delete_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN DELETE")));
   });
 }
 
@@ -298,11 +301,11 @@ int32_t record_count(Operand key) {
 }
 
 int32_t file_eof(Operand file) {
-  return eof_of(file_or_raise(file, kErrInvalidDeclaration, "ERROR IN EOF"));
+  return eof_of(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN EOF"));
 }
 
 int32_t file_bof(Operand file) {
-  return bof_of(file_or_raise(file, kErrInvalidDeclaration, "ERROR IN BOF"));
+  return bof_of(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN BOF"));
 }
 
 }  // namespace zv

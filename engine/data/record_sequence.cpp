@@ -19,7 +19,7 @@ void watch_key(FileControlBlock& f, int key) {
 
 void begin_set(FileControlBlock& f) {
   f.last_statement = LastStatement::Set;
-  open_on_demand(f, 1024, "ERROR IN SET");
+  open_on_demand(f, kInternalOpenFailed, "ERROR IN SET");
   f.flags &= uint16_t(~kSetClears);
 }
 
@@ -34,7 +34,7 @@ KeyControlBlock& begin_key_order(FileControlBlock& f, int key) {
   f.sequence_mode = kSequenceKey;
   watch_key(f, key);
   KeyControlBlock& k = f.keys[size_t(key)];
-  if (!k.open) raise_error(kErrNotOpen, "ERROR IN SET");
+  if (!k.open) raise_error(kFileNotOpen, "ERROR IN SET");
   return k;
 }
 
@@ -136,7 +136,7 @@ void set_file_key(FileControlBlock& f, int key) {
     return;
   }
   KeyControlBlock& k = f.keys[size_t(key)];
-  if (!k.open) raise_error(kErrNotOpen, "ERROR IN SET");
+  if (!k.open) raise_error(kFileNotOpen, "ERROR IN SET");
   if (k.header.entries == 0) {
     f.position = 0;
     f.flags |= kPosBof | kPosEof;
@@ -230,17 +230,17 @@ int next_record(FileControlBlock& f) {
   f.last_statement = LastStatement::Next;
   if (!f.is_open()) {
     f.flags |= kPosEof;
-    return kErrNotAvailable;
+    return kRecordNotAvailable;
   }
   StatementLock lock(f, DosFile::Lock::kShared);
   if (f.header.slot_count == 0) {
     f.flags |= kPosEof;
-    return kErrNotAvailable;
+    return kRecordNotAvailable;
   }
   f.flags &= uint16_t(~(kPosBof | kPosEof | kPosCurrent | kPosTakePrevious));
   const uint32_t old = f.position;
   for (uint32_t guard = 0;; ++guard) {
-    if (guard > f.header.slot_count + 1) raise_error(36, f.path);
+    if (guard > f.header.slot_count + 1) raise_error(kInvalidDataFile, f.path);
     if (f.sequence_mode == kSequenceRecord) {
       if (f.flags & kPosStart) {
         f.flags &= uint16_t(~(kPosStart | kPosTakeNext));
@@ -252,7 +252,7 @@ int next_record(FileControlBlock& f) {
       }
     } else if (f.sequence_mode == kSequenceKey) {
       KeyControlBlock& k = f.keys[size_t(f.sequence_key)];
-      if (!k.open) raise_error(kErrNotOpen, "ERROR IN NEXT");
+      if (!k.open) raise_error(kFileNotOpen, "ERROR IN NEXT");
       if (f.flags & kPosStart) {
         f.flags &= uint16_t(~(kPosStart | kPosTakeNext | kPosSetByValue | kPosRefind));
         f.position = key_first(k, f.key_position, 1);
@@ -273,17 +273,17 @@ int next_record(FileControlBlock& f) {
       }
     } else {
       f.flags |= kPosEof;
-      return kErrNotAvailable;
+      return kRecordNotAvailable;
     }
     if (f.position == 0) {
       f.position = old;
       f.flags |= kPosEof;
-      return kErrNotAvailable;
+      return kRecordNotAvailable;
     }
     if (f.position > f.header.slot_count) {
       f.position = old;
       f.flags |= kPosTakePrevious | kPosEof;
-      return kErrNotAvailable;
+      return kRecordNotAvailable;
     }
     if (read_at_position(f)) break;
   }
@@ -301,17 +301,17 @@ int previous_record(FileControlBlock& f) {
   f.last_statement = LastStatement::Previous;
   if (!f.is_open()) {
     f.flags |= kPosBof;
-    return kErrNotAvailable;
+    return kRecordNotAvailable;
   }
   StatementLock lock(f, DosFile::Lock::kShared);
   if (f.header.slot_count == 0) {
     f.flags |= kPosBof;
-    return kErrNotAvailable;
+    return kRecordNotAvailable;
   }
   f.flags &= uint16_t(~(kPosBof | kPosEof | kPosCurrent | kPosTakeNext));
   const uint32_t old = f.position;
   for (uint32_t guard = 0;; ++guard) {
-    if (guard > f.header.slot_count + 1) raise_error(36, f.path);
+    if (guard > f.header.slot_count + 1) raise_error(kInvalidDataFile, f.path);
     if (f.sequence_mode == kSequenceRecord) {
       if (f.flags & kPosStart) {
         f.flags &= uint16_t(~(kPosStart | kPosTakePrevious));
@@ -323,7 +323,7 @@ int previous_record(FileControlBlock& f) {
       }
     } else if (f.sequence_mode == kSequenceKey) {
       KeyControlBlock& k = f.keys[size_t(f.sequence_key)];
-      if (!k.open) raise_error(kErrNotOpen, "ERROR IN PREVIOUS");
+      if (!k.open) raise_error(kFileNotOpen, "ERROR IN PREVIOUS");
       if (f.flags & kPosStart) {
         f.flags &= uint16_t(~(kPosStart | kPosTakePrevious | kPosSetByValue | kPosRefind));
         f.position = key_last(k, f.key_position);
@@ -344,17 +344,17 @@ int previous_record(FileControlBlock& f) {
       }
     } else {
       f.flags |= kPosBof;
-      return kErrNotAvailable;
+      return kRecordNotAvailable;
     }
     if (f.position == 0) {
       f.position = old;
       f.flags |= kPosTakeNext | kPosBof;
-      return kErrNotAvailable;
+      return kRecordNotAvailable;
     }
     if (f.position > f.header.slot_count) {
       f.position = old;
       f.flags |= kPosBof;
-      return kErrNotAvailable;
+      return kRecordNotAvailable;
     }
     if (read_at_position(f)) break;
   }

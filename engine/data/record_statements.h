@@ -3,29 +3,17 @@
 // POINTER, record_count, EOF and BOF.
 //
 // Statements that return an error give its code (0: success); the caller
-// stores it as error_code.  Raised errors leave through raise_error().
-// Keys are named by their index in the file's keys (declaration order).
+// stores it as error_code; the codes are named in engine/core/error_table.h.  Raised errors leave
+// through raise_error(). Keys are named by their index in the file's keys (declaration order).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/error_table.h"
 #include "engine/data/file_control_block.h"
 
 namespace zv {
-
-// Returned error codes.
-inline constexpr int kErrLocked = 32;
-inline constexpr int kErrNotAvailable = 33;
-inline constexpr int kErrNotFound = 35;
-inline constexpr int kErrNotOpen = 37;
-inline constexpr int kErrDuplicateKey = 40;
-inline constexpr int kErrInvalidName = 45;
-inline constexpr int kErrRebuildKey = 46;
-inline constexpr int kErrInvalidDeclaration = 47;
-inline constexpr int kErrAlreadyOpen = 51;
-inline constexpr int kErrNoCreate = 54;
-inline constexpr int kErrInvalidMemo = 60;
 
 int open_file(FileControlBlock& f);
 int create_file(FileControlBlock& f);

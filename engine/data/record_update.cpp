@@ -14,8 +14,8 @@ namespace {
 
 // A record read by GET: the slot must hold a live record.
 int get_slot(FileControlBlock& f, uint32_t n) {
-  if (n == 0 || n > f.header.slot_count) return kErrNotFound;
-  if (read_record(f, n) & kStatusDeleted) return kErrNotFound;
+  if (n == 0 || n > f.header.slot_count) return kRecordNotFound;
+  if (read_record(f, n) & kStatusDeleted) return kRecordNotFound;
   read_memo(f);
   f.flags |= kPosCurrent;
   f.current = n;
@@ -65,30 +65,30 @@ bool may_change_current(const FileControlBlock& f) {
 int get_record(FileControlBlock& f, uint32_t n) {
   begin_get(f);
   StatementLock lock(f, DosFile::Lock::kShared);
-  if (f.live_count() == 0) return kErrNotFound;
+  if (f.live_count() == 0) return kRecordNotFound;
   return get_slot(f, n);
 }
 
 int get_by_key(FileControlBlock& f, int key) {
   begin_get(f);
   StatementLock lock(f, DosFile::Lock::kShared);
-  if (f.live_count() == 0) return kErrNotFound;
+  if (f.live_count() == 0) return kRecordNotFound;
   KeyControlBlock& k = f.keys[size_t(key)];
-  if (!k.open) raise_error(kErrNotOpen, "ERROR FROM GET");
+  if (!k.open) raise_error(kFileNotOpen, "ERROR FROM GET");
   SearchResult r = key_search(k, key_value_of(f, key));
-  if (r.outcome != kFoundEqual) return kErrNotFound;
+  if (r.outcome != kFoundEqual) return kRecordNotFound;
   return get_slot(f, r.record);
 }
 
 int get_by_position(FileControlBlock& f, int key, int32_t n) {
   begin_get(f);
   StatementLock lock(f, DosFile::Lock::kShared);
-  if (f.live_count() == 0) return kErrNotFound;
+  if (f.live_count() == 0) return kRecordNotFound;
   KeyControlBlock& k = f.keys[size_t(key)];
-  if (!k.open) raise_error(kErrNotOpen, "ERROR FROM GET");
-  if (n < 1 || uint32_t(n) > k.header.entries) return kErrNotFound;
+  if (!k.open) raise_error(kFileNotOpen, "ERROR FROM GET");
+  if (n < 1 || uint32_t(n) > k.header.entries) return kRecordNotFound;
   SearchResult r = key_locate_position(k, uint32_t(n));
-  if (r.outcome != kFoundEqual) return kErrNotFound;
+  if (r.outcome != kFoundEqual) return kRecordNotFound;
   return get_slot(f, r.record);
 }
 
@@ -100,12 +100,12 @@ int add_record(FileControlBlock& f) {
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
     if (k.decl.is_index()) continue;
-    if (!k.decl.is_key()) raise_error(42, "ERROR IN ADD");
-    if (!k.open) raise_error(kErrNotOpen, "ERROR IN ADD");
+    if (!k.decl.is_key()) raise_error(kInvalidKeyDeclaration, "ERROR IN ADD");
+    if (!k.open) raise_error(kFileNotOpen, "ERROR IN ADD");
     if (!(k.decl.attributes & kKeyAttrDuplicates) && key_value_exists(k, key_value_of(f, int(i))))
-      return kErrDuplicateKey;
+      return kCreatesDuplicateKey;
   }
-  if (!f.record_declared) raise_error(kErrInvalidDeclaration, "ERROR IN ADD");
+  if (!f.record_declared) raise_error(kInvalidRecordDeclaration, "ERROR IN ADD");
   StatementAction action(f);
   StatementWrites writes(f);
   f.prefix_link = 0;
@@ -133,20 +133,20 @@ int add_record(FileControlBlock& f) {
 
 int put_record(FileControlBlock& f) {
   f.last_statement = LastStatement::Put;
-  if (!f.is_open()) return kErrNotAvailable;
-  if (!may_change_current(f)) return kErrNotAvailable;
-  if (!f.record_declared) raise_error(kErrInvalidDeclaration, "ERROR IN PUT");
+  if (!f.is_open()) return kRecordNotAvailable;
+  if (!may_change_current(f)) return kRecordNotAvailable;
+  if (!f.record_declared) raise_error(kInvalidRecordDeclaration, "ERROR IN PUT");
   ChangeLock lock(f);
-  if (!refresh_record_as_read(f, f.current)) return kErrNotFound;
+  if (!refresh_record_as_read(f, f.current)) return kRecordNotFound;
   std::vector<std::vector<uint8_t>> values(f.keys.size());
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
     if (k.decl.is_index()) continue;
-    if (!k.open) raise_error(kErrNotOpen, "ERROR IN PUT");
+    if (!k.open) raise_error(kFileNotOpen, "ERROR IN PUT");
     values[i] = key_value_of(f, int(i));
     if (values[i] != saved_key_value(f, i) && !(k.decl.attributes & kKeyAttrDuplicates) &&
         key_value_exists(k, values[i]))
-      return kErrDuplicateKey;
+      return kCreatesDuplicateKey;
   }
   StatementAction action(f);
   StatementWrites writes(f);
@@ -174,10 +174,10 @@ int put_record(FileControlBlock& f) {
 
 int delete_record(FileControlBlock& f) {
   f.last_statement = LastStatement::Delete;
-  if (!f.is_open()) return kErrNotAvailable;
-  if (!may_change_current(f) || (f.prefix_status & kStatusDeleted)) return kErrNotAvailable;
+  if (!f.is_open()) return kRecordNotAvailable;
+  if (!may_change_current(f) || (f.prefix_status & kStatusDeleted)) return kRecordNotAvailable;
   ChangeLock lock(f);
-  if (!refresh_record_as_read(f, f.current)) return kErrNotFound;
+  if (!refresh_record_as_read(f, f.current)) return kRecordNotFound;
   StatementAction action(f);
   StatementWrites writes(f);
   // Writes the header, then the slot.
@@ -189,7 +189,7 @@ int delete_record(FileControlBlock& f) {
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
     if (k.decl.is_index()) continue;
-    if (!k.open) raise_error(kErrNotOpen, "ERROR IN DELETE");
+    if (!k.open) raise_error(kFileNotOpen, "ERROR IN DELETE");
     key_delete(k, f.current, saved_key_value(f, i));
   }
   f.flags &= uint16_t(~kPosCurrent);
@@ -199,7 +199,7 @@ int delete_record(FileControlBlock& f) {
 }
 
 int remove_all_records(FileControlBlock& f) {
-  if (!f.is_open()) return kErrNotAvailable;
+  if (!f.is_open()) return kRecordNotAvailable;
   StatementAction action(f);
   ChangeLock lock(f);
   DataFileHeader& h = f.header;
@@ -249,10 +249,10 @@ uint32_t pointer_of_key(FileControlBlock& f, int key) {
 }
 
 uint32_t record_count_of(FileControlBlock& f, int key) {
-  open_on_demand(f, 1024, "ERROR IN RECORDS");
+  open_on_demand(f, kInternalOpenFailed, "ERROR IN RECORDS");
   StatementLock lock(f, DosFile::Lock::kShared);
   KeyControlBlock& k = f.keys[size_t(key)];
-  if (!k.open) raise_error(1024, "ERROR IN RECORDS");
+  if (!k.open) raise_error(kInternalOpenFailed, "ERROR IN RECORDS");
   return k.header.entries;
 }
 

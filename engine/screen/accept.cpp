@@ -24,7 +24,7 @@ int read_operand_number(Operand op) {
 
 ScreenContext& need_screen() {
   ScreenContext* s = top_screen();
-  if (!s) raise_error(kErrorNoOpenScreen);
+  if (!s) raise_error(kNoOpenScreen);
   return *s;
 }
 

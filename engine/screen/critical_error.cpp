@@ -1,10 +1,14 @@
 #include "engine/screen/critical_error.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/core/run_error.h"
+#include "engine/screen/frame.h"
+#include "engine/screen/help_window.h"
 #include "engine/screen/key_bar.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/message_box.h"
@@ -17,13 +21,19 @@ using platform::Cell;
 using platform::Platform;
 
 constexpr int kTop = 9, kBottom = 15, kLeft = 21, kRight = 61;
+
 constexpr int kTextCol = 23;
+constexpr int kDetailRow = 14;
+constexpr size_t kMaxDetailLines = 3;
+constexpr size_t kDetailWidth = size_t(kRight - 1 - kTextCol);
+
+int bottom_of(const CriticalError& e) {
+  return e.detail.empty() ? kBottom : kDetailRow + int(std::min(e.detail.size(), kMaxDetailLines));
+}
+
 constexpr int kAnswerCol = 30;
 constexpr int kActionRow = 13;
-
-// Code page 437 double-line frame.
-constexpr uint8_t kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8, kBottomRight = 0xBC;
-constexpr uint8_t kHorizontal = 0xCD, kVertical = 0xBA;
+constexpr uint8_t kF1Scan = 0x3B;
 
 bool is_printer(const CriticalError& e) {
   return e.device == CriticalDevice::kCharacter && e.name.compare(0, 3, "PRN") == 0;
@@ -42,19 +52,13 @@ void put_choice(Platform& p, int col, std::string_view word, uint8_t attr) {
   p.cell(kActionRow, col).attr = uint8_t(attr | 0x08);
 }
 
-void draw_box(Platform& p, uint8_t attr) {
-  for (int r = kTop; r <= kBottom; ++r) {
-    for (int c = kLeft; c <= kRight; ++c) {
-      uint8_t ch = ' ';
-      bool top = r == kTop, bottom = r == kBottom, left = c == kLeft, right = c == kRight;
-      if (top || bottom) ch = kHorizontal;
-      if (left || right) ch = kVertical;
-      if (top && left) ch = kTopLeft;
-      if (top && right) ch = kTopRight;
-      if (bottom && left) ch = kBottomLeft;
-      if (bottom && right) ch = kBottomRight;
-      p.cell(r, c) = Cell{ch, attr};
-    }
+void draw_box(Platform& p, uint8_t attr, int bottom) {
+  const int rows = bottom - kTop + 1, cols = kRight - kLeft + 1;
+  for (int r = kTop; r <= bottom; ++r) {
+    const std::string line =
+        frame_row(FrameLine::kDouble, frame_row_at(r - kTop + 1, rows), size_t(cols), ' ');
+    for (int c = kLeft; c <= kRight; ++c)
+      p.cell(r, c) = Cell{uint8_t(line[size_t(c - kLeft)]), attr};
   }
 }
 
@@ -68,11 +72,15 @@ enum class Choice { kRetry, kAbort, kIgnore };
 // Waits for R, A or I (I only where offered).  A request to end the
 // program (the terminal went away) is taken as Abort: nobody is left to
 // answer.
-Choice read_choice(Platform& p, bool ignore_offered) {
-  static constexpr KeyBarItem kAll[] = {{"R", "Retry"}, {"I", "Ignore"}, {"A", "End the program"}};
-  static constexpr KeyBarItem kNoIgnore[] = {{"R", "Retry"}, {"A", "End the program"}};
-  BoxKeyBar bar(ignore_offered ? std::span<const KeyBarItem>(kAll)
-                               : std::span<const KeyBarItem>(kNoIgnore));
+Choice read_choice(Platform& p, bool ignore_offered, const std::string& help_topic) {
+  static constexpr KeyBarItem kAll[] = {
+      {"R", "Retry"}, {"I", "Ignore"}, {"A", "End the program"}, {"F1", "Help"}};
+  static constexpr KeyBarItem kNoIgnore[] = {
+      {"R", "Retry"}, {"A", "End the program"}, {"F1", "Help"}};
+  std::span<const KeyBarItem> keys =
+      ignore_offered ? std::span<const KeyBarItem>(kAll) : std::span<const KeyBarItem>(kNoIgnore);
+  if (help_topic.empty()) keys = keys.first(keys.size() - 1);
+  BoxKeyBar bar(keys);
   bool break_was_pending = platform::break_pending();
   platform::clear_break();
   std::optional<Choice> choice;
@@ -89,6 +97,13 @@ Choice read_choice(Platform& p, bool ignore_offered) {
     }
     uint8_t ch = key->ch();
     if (ch >= 'a' && ch <= 'z') ch = uint8_t(ch - 'a' + 'A');
+    if (key->scan() == kF1Scan && ch == 0 && !help_topic.empty()) {
+      show_help(help_topic);
+      p.set_cursor_pos(kActionRow, kAnswerCol);
+      p.set_cursor_shape(platform::CursorShape{6, 7});
+      p.flush();
+      continue;
+    }
     if (ch == 'R') {
       choice = Choice::kRetry;
     } else if (ch == 'A') {
@@ -159,7 +174,9 @@ std::string critical_error_type_line(const CriticalError& e) {
 void draw_critical_error_prompt(const CriticalError& e) {
   Platform& p = platform::platform();
   const uint8_t attr = error_colour();
-  draw_box(p, attr);
+  draw_box(p, attr, bottom_of(e));
+  for (size_t i = 0; i < e.detail.size() && i < kMaxDetailLines; ++i)
+    put_text(p, kDetailRow + int(i), kTextCol, e.detail[i].substr(0, kDetailWidth), attr);
   if (e.device == CriticalDevice::kAllocationTable)
     put_text(p, 10, kTextCol, "File allocation table", attr);
   put_text(p, 11, kTextCol, critical_error_device_line(e), attr);
@@ -174,9 +191,10 @@ CriticalAnswer critical_error_prompt(const CriticalError& e) {
   Platform& p = platform::platform();
   const uint8_t attr = error_colour();
 
-  std::array<Cell, (kBottom - kTop + 1) * (kRight - kLeft + 1)> saved;
+  const int bottom = bottom_of(e);
+  std::array<Cell, (kDetailRow + kMaxDetailLines - kTop + 1) * (kRight - kLeft + 1)> saved;
   size_t i = 0;
-  for (int r = kTop; r <= kBottom; ++r)
+  for (int r = kTop; r <= bottom; ++r)
     for (int c = kLeft; c <= kRight; ++c) saved[i++] = p.cell(r, c);
   const bool display_was_on = p.display_enabled();
   const int cursor_row = p.cursor_row(), cursor_col = p.cursor_col();
@@ -189,7 +207,7 @@ CriticalAnswer critical_error_prompt(const CriticalError& e) {
   p.set_cursor_shape(platform::CursorShape{6, 7});
   p.flush();
 
-  Choice choice = read_choice(p, ignore_offered);
+  Choice choice = read_choice(p, ignore_offered, e.help_topic);
 
   static constexpr std::string_view kWords[] = {"Retry", "Abort", "Ignore"};
   put_text(p, kActionRow, kAnswerCol, kWords[int(choice)], attr);
@@ -197,7 +215,7 @@ CriticalAnswer critical_error_prompt(const CriticalError& e) {
   p.flush();
 
   i = 0;
-  for (int r = kTop; r <= kBottom; ++r)
+  for (int r = kTop; r <= bottom; ++r)
     for (int c = kLeft; c <= kRight; ++c) p.cell(r, c) = saved[i++];
   p.set_cursor_pos(cursor_row, cursor_col);
   p.set_display_enabled(display_was_on);

@@ -16,10 +16,13 @@
 //                              for character devices, "Ignore" at 53, each
 //                              first letter in high intensity
 //   row 13, column 30          the cursor; the chosen word is written here
+//   rows 14-16, column 23      what the device said, when it said anything
+//                              (the box then ends one row below it)
 //
-// Keys are read straight from the platform (no help, no alerts, no key
+// Keys are read straight from the platform (no alerts, no key
 // redefinition) and taken as upper case: R retries, A aborts, I ignores
-// where Ignore is offered; any other key beeps.  A pending Ctrl-Break waits
+// where Ignore is offered; F1 shows the error's help topic when it has one;
+// any other key beeps.  A pending Ctrl-Break waits
 // until the prompt is gone.  Afterwards the cells are restored and the
 // cursor is left hidden (it is back at its place).  Abort ends the program with exit status 2
 // through the normal exit path (the exit routines run).
@@ -27,6 +30,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -50,6 +54,11 @@ struct CriticalError {
   char drive = 'C';               // disk: the drive letter
   bool writing = true;            // disk: during a write (else a read)
   std::string name = "PRN     ";  // character device: its 8-character name
+  // What the device said (a print command's first lines of error output),
+  // shown under the choices, the box growing by a row for each line.
+  std::vector<std::string> detail;
+  // The help topic F1 shows while the prompt waits; empty: no help.
+  std::string help_topic;
 };
 
 enum class CriticalAnswer { kRetry, kIgnore };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/picture.h"
 #include "engine/screen/accept.h"
@@ -36,6 +37,18 @@ EditorField editor_field(FieldVisit& v);
 // The next key for a field.  A key in an alert range sets the alerted flag
 // and arrives as Enter; last_key keeps the real code.
 uint16_t field_key();
+// Whether a text is all blanks (an empty one is).
+inline bool blank(std::string_view t) {
+  return t.find_first_not_of(' ') == std::string_view::npos;
+}
+// A letter in the other case (the editors' Ctrl-backslash); other characters as
+// they are.
+inline char toggle_case(char c) {
+  if (c >= 'a' && c <= 'z') return char(c - 32);
+  if (c >= 'A' && c <= 'Z') return char(c + 32);
+  return c;
+}
+
 // The error beep (150 Hz, 16 hundredths of a second).
 void error_beep();
 // Fills rows x width cells with blinking blocks in the highlight colour,

@@ -27,7 +27,8 @@ struct PictureEdit {
   std::string digits;          // per display index; '0'..'9' at digit positions
   bool negative = false;
   bool numeric = false;
-  int cursor = 0;  // a digit position, or `width` (past the last position)
+  bool typed = false;  // digits, a literal or the point entered in this visit
+  int cursor = 0;      // a digit position, or `width` (past the last position)
   // Exponent pictures: the position of the exponent letter (`width` for
   // other pictures) and the exponent's sign, kept as it was shown.
   int exp_letter = 0;
@@ -141,8 +142,11 @@ struct PictureEdit {
   std::string display() const {
     if (pic.kind == PictureKind::kNumeric) return format_picture(value_text(), pic);
     // All zero digits are day number 0 (a refused date reads back so): shown
-    // as the picture shows it, blanks between the separators.
+    // as the picture shows it, blanks between the separators.  So is a time
+    // of all zero digits until one is typed: no time (a refused one), as
+    // midnight never shows so.
     if (pic.kind == PictureKind::kDate && all_zero()) return format_picture("0", pic);
+    if (pic.kind == PictureKind::kTime && all_zero() && !typed) return format_picture("0", pic);
     std::string out(size_t(width), ' ');
     for (int i = 0; i < width && i < int(pic.tokens.size()); ++i) {
       const PictureTokenEntry& t = pic.tokens[size_t(i)];
@@ -190,15 +194,22 @@ FieldMove picture_editor(FieldVisit& v) {
     PictureEdit e(*f.picture);
     std::string value = variable_value_text(f.screen.module, f.el.var_operand);
     std::string shown = format_picture(value, e.pic);
-    if (shown.find_first_not_of('*') == std::string::npos) shown = format_picture("0", e.pic);
+    // A value too wide for the picture shows its stars until a key changes
+    // it; the digits then start from zero.  Left unchanged it is not stored.
+    const bool starred = shown.find_first_not_of('*') == std::string::npos;
+    const std::string stars = shown;
+    if (starred) shown = format_picture("0", e.pic);
     e.load(shown);
     // The value's own sign (an exponent's sign is not the value's).
     size_t lead = value.find_first_not_of(' ');
     e.negative = e.numeric && lead != std::string::npos && value[lead] == '-';
     const bool was_negative = e.negative;
     bool rtl = insert_mode();
-    bool typed = false;
     bool changed = false;
+    // What the field shows: its stars until the value is changed.
+    auto display = [&] {
+      return starred && !changed && e.negative == was_negative ? stars : e.display();
+    };
     auto start = [&] { e.cursor = rtl ? e.entry() : e.first_digit(); };
     start();
     std::optional<FieldMove> result;
@@ -215,11 +226,11 @@ FieldMove picture_editor(FieldVisit& v) {
     };
     auto type_digit = [&](char d) {
       if (rtl) {
-        if (!typed) {
+        if (!e.typed) {
           e.clear_from(0);
           entered = 0;
         }
-        typed = true;
+        e.typed = true;
         auto ints = e.integer_positions();
         if (integer_full(ints)) {
           error_beep();
@@ -245,16 +256,16 @@ FieldMove picture_editor(FieldVisit& v) {
         return;
       }
       e.digits[size_t(e.cursor)] = d;
-      typed = true;
+      e.typed = true;
       changed = true;
       e.cursor = e.next_digit(e.cursor);
       if (e.cursor >= e.width && auto_advance) result = FieldMove::kForward;
     };
 
     auto decimal_point = [&] {
-      if (rtl && !typed) {
+      if (rtl && !e.typed) {
         e.clear_from(0);
-        typed = true;
+        e.typed = true;
         changed = true;
       }
       if (!e.has_point()) return;
@@ -308,7 +319,7 @@ FieldMove picture_editor(FieldVisit& v) {
       for (size_t j = 0; j < typed_digits.size() && j < span.size(); ++j)
         e.digits[size_t(span[span.size() - 1 - j])] = typed_digits[typed_digits.size() - 1 - j];
       changed = true;
-      typed = true;
+      e.typed = true;
       rtl = false;
       e.cursor = e.next_digit(at);
     };
@@ -320,7 +331,7 @@ FieldMove picture_editor(FieldVisit& v) {
     };
 
     while (!result && !restart) {
-      std::string text = e.display();
+      std::string text = display();
       write_text(f.row, f.col, std::string_view(text).substr(0, size_t(w)), f.highlight);
       show_cursor(f.row, f.col + std::min(e.cursor, w - 1),
                   rtl ? CursorKind::kOvertypeNumeric : CursorKind::kNormal);
@@ -470,10 +481,14 @@ FieldMove picture_editor(FieldVisit& v) {
       display_field(f.screen, f.field, f.copy);
       return FieldMove::kBack;
     }
-    std::string text = e.display();
+    std::string text = display();
     write_text(f.row, f.col, std::string_view(text).substr(0, size_t(w)), f.colour);
     set_field_own_value(f.field, f.copy, text);
     if (alerted_flag()) return FieldMove::kForward;
+    if (starred && !changed && e.negative == was_negative) {
+      display_field(f.screen, f.field, f.copy);
+      return FieldMove::kForward;
+    }
     if ((flags & kEntryRequired) && e.all_zero()) {
       flash_field(f.row, f.col, 1, w, f.highlight);
       continue;

@@ -20,16 +20,6 @@ bool number_char(uint16_t k) {
   return (k >= '0' && k <= '9') || k == '.' || k == '-' || k == 'e' || k == 'E';
 }
 
-bool blank(std::string_view t) {
-  return t.find_first_not_of(' ') == std::string_view::npos;
-}
-
-char toggle_case(char c) {
-  if (c >= 'a' && c <= 'z') return char(c - 32);
-  if (c >= 'A' && c <= 'Z') return char(c + 32);
-  return c;
-}
-
 }  // namespace
 
 FieldMove string_editor(FieldVisit& v) {

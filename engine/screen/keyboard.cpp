@@ -11,100 +11,125 @@
 #include "engine/screen/blanker.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/message_box.h"
+#include "engine/screen/print_device.h"
 #include "engine/screen/stop_prompt.h"
+#include "platform/bios_keys.h"
 
 namespace zv {
 
 namespace {
 
 using platform::BiosKey;
+using platform::PcKey;
 
 // --- the translation table ------------------------------------------------
-// One row per key of the PC keyboard: its BIOS values alone, with Shift,
-// with Ctrl and with Alt, and the engine code of each (0: ignored; a value
-// of 0 for "the BIOS delivers nothing").  The table is these rows sorted by
-// BIOS value.
-struct KeyRow {
-  uint16_t plain, plain_code;
-  uint16_t shift, shift_code;
-  uint16_t ctrl, ctrl_code;
-  uint16_t alt, alt_code;
+// The BIOS values are the platform's table of the PC keyboard
+// (platform::pc_keyboard()); here is the engine code of each of its columns
+// (0: ignored).  The translation table is every value with its code, sorted
+// by BIOS value; where two keys give one value, the first key's code wins.
+struct ColumnCodes {
+  uint16_t plain = 0, shift = 0, ctrl = 0, alt = 0;
+};
+
+// Keys other than the character and function keys.
+struct SpecialCodes {
+  PcKey key;
+  uint8_t number = 0;  // keypad digit
+  ColumnCodes codes;
 };
 
 constexpr uint16_t C(char c) {
   return uint16_t(uint8_t(c));
 }
 
-// Letters: scan code and letter.
-struct Letter {
-  uint8_t scan;
-  char upper;
-};
-constexpr Letter kLetters[] = {
-    {0x10, 'Q'}, {0x11, 'W'}, {0x12, 'E'}, {0x13, 'R'}, {0x14, 'T'}, {0x15, 'Y'}, {0x16, 'U'},
-    {0x17, 'I'}, {0x18, 'O'}, {0x19, 'P'}, {0x1E, 'A'}, {0x1F, 'S'}, {0x20, 'D'}, {0x21, 'F'},
-    {0x22, 'G'}, {0x23, 'H'}, {0x24, 'J'}, {0x25, 'K'}, {0x26, 'L'}, {0x2C, 'Z'}, {0x2D, 'X'},
-    {0x2E, 'C'}, {0x2F, 'V'}, {0x30, 'B'}, {0x31, 'N'}, {0x32, 'M'},
+constexpr SpecialCodes kSpecialCodes[] = {
+    {.key = PcKey::Esc, .codes = {.plain = kKeyEsc, .shift = kKeyEsc, .ctrl = kKeyEsc}},
+    {.key = PcKey::Backspace,
+     .codes = {.plain = kKeyBackspace, .shift = kKeyBackspace, .ctrl = kKeyCtrlBackspace}},
+    {.key = PcKey::Tab, .codes = {.plain = kKeyTab, .shift = kKeyShiftTab}},
+    {.key = PcKey::Enter, .codes = {.plain = kKeyEnter, .shift = kKeyEnter, .ctrl = kKeyCtrlEnter}},
+    {.key = PcKey::Space,
+     .codes = {.plain = C(' '), .shift = C(' '), .ctrl = C(' '), .alt = C(' ')}},
+    {.key = PcKey::PrtSc,
+     .codes = {.plain = kKeyPrtSc, .shift = kKeyPrtSc, .ctrl = kKeyCtrlPrtSc, .alt = kKeyPrtSc}},
+    // keypad, Num Lock off (the Shift column types the digit)
+    {.key = PcKey::KpDigit,
+     .number = 7,
+     .codes = {.plain = kKeyHome, .shift = C('7'), .ctrl = kKeyCtrlHome}},
+    {.key = PcKey::KpDigit, .number = 8, .codes = {.plain = kKeyUp, .shift = C('8')}},
+    {.key = PcKey::KpDigit,
+     .number = 9,
+     .codes = {.plain = kKeyPgUp, .shift = C('9'), .ctrl = kKeyCtrlPgUp}},
+    {.key = PcKey::KpDigit,
+     .number = 4,
+     .codes = {.plain = kKeyLeft, .shift = C('4'), .ctrl = kKeyCtrlLeft}},
+    {.key = PcKey::KpDigit, .number = 5, .codes = {.shift = C('5')}},
+    {.key = PcKey::KpDigit,
+     .number = 6,
+     .codes = {.plain = kKeyRight, .shift = C('6'), .ctrl = kKeyCtrlRight}},
+    {.key = PcKey::KpDigit,
+     .number = 1,
+     .codes = {.plain = kKeyEnd, .shift = C('1'), .ctrl = kKeyCtrlEnd}},
+    {.key = PcKey::KpDigit, .number = 2, .codes = {.plain = kKeyDown, .shift = C('2')}},
+    {.key = PcKey::KpDigit,
+     .number = 3,
+     .codes = {.plain = kKeyPgDn, .shift = C('3'), .ctrl = kKeyCtrlPgDn}},
+    {.key = PcKey::KpDigit, .number = 0, .codes = {.plain = kKeyIns, .shift = C('0')}},
+    {.key = PcKey::KpDot, .codes = {.plain = kKeyDel, .shift = C('.')}},
+    {.key = PcKey::KpMinus, .codes = {.plain = kKeyKpMinus, .shift = kKeyKpMinus}},
+    {.key = PcKey::KpPlus, .codes = {.plain = kKeyKpPlus, .shift = kKeyKpPlus}},
+    {.key = PcKey::KpEnter,
+     .codes = {.plain = kKeyEnter, .shift = kKeyEnter, .ctrl = kKeyCtrlEnter}},
+    {.key = PcKey::KpSlash, .codes = {.plain = C('/'), .shift = C('/')}},
+    {.key = PcKey::KpStar, .codes = {.plain = kKeyPrtSc, .shift = kKeyPrtSc}},
+    // grey keys
+    {.key = PcKey::Home, .codes = {.plain = kKeyHome, .shift = kKeyHome, .ctrl = kKeyCtrlHome}},
+    {.key = PcKey::Up, .codes = {.plain = kKeyUp, .shift = kKeyUp}},
+    {.key = PcKey::PgUp, .codes = {.plain = kKeyPgUp, .shift = kKeyPgUp, .ctrl = kKeyCtrlPgUp}},
+    {.key = PcKey::Left, .codes = {.plain = kKeyLeft, .shift = kKeyLeft, .ctrl = kKeyCtrlLeft}},
+    {.key = PcKey::Right, .codes = {.plain = kKeyRight, .shift = kKeyRight, .ctrl = kKeyCtrlRight}},
+    {.key = PcKey::End, .codes = {.plain = kKeyEnd, .shift = kKeyEnd, .ctrl = kKeyCtrlEnd}},
+    {.key = PcKey::Down, .codes = {.plain = kKeyDown, .shift = kKeyDown}},
+    {.key = PcKey::PgDn, .codes = {.plain = kKeyPgDn, .shift = kKeyPgDn, .ctrl = kKeyCtrlPgDn}},
+    {.key = PcKey::Ins, .codes = {.plain = kKeyIns, .shift = kKeyIns}},
+    {.key = PcKey::Del, .codes = {.plain = kKeyDel, .shift = kKeyDel}},
 };
 
-constexpr KeyRow kRows[] = {
-    // plain            shift             ctrl              alt
-    {0x011B, kKeyEsc, 0x011B, kKeyEsc, 0x011B, kKeyEsc, 0x0100, 0},
-    {0x0231, C('1'), 0x0221, C('!'), 0, 0, 0x7800, alt_key('1')},
-    {0x0332, C('2'), 0x0340, C('@'), 0x0300, kKeyCtrl2, 0x7900, alt_key('2')},
-    {0x0433, C('3'), 0x0423, C('#'), 0, 0, 0x7A00, alt_key('3')},
-    {0x0534, C('4'), 0x0524, C('$'), 0, 0, 0x7B00, alt_key('4')},
-    {0x0635, C('5'), 0x0625, C('%'), 0, 0, 0x7C00, alt_key('5')},
-    {0x0736, C('6'), 0x075E, C('^'), 0x071E, kKeyCtrl6, 0x7D00, alt_key('6')},
-    {0x0837, C('7'), 0x0826, C('&'), 0, 0, 0x7E00, alt_key('7')},
-    {0x0938, C('8'), 0x092A, C('*'), 0, 0, 0x7F00, alt_key('8')},
-    {0x0A39, C('9'), 0x0A28, C('('), 0, 0, 0x8000, alt_key('9')},
-    {0x0B30, C('0'), 0x0B29, C(')'), 0, 0, 0x8100, alt_key('0')},
-    {0x0C2D, C('-'), 0x0C5F, C('_'), 0x0C1F, kKeyCtrlMinus, 0x8200, kKeyAltMinus},
-    {0x0D3D, C('='), 0x0D2B, C('+'), 0, 0, 0x8300, kKeyAltEquals},
-    {0x0E08, kKeyBackspace, 0x0E08, kKeyBackspace, 0x0E7F, kKeyCtrlBackspace, 0x0E00, 0},
-    {0x0F09, kKeyTab, 0x0F00, kKeyShiftTab, 0x9400, 0, 0xA500, 0},
-    {0x1A5B, C('['), 0x1A7B, C('{'), 0x1A1B, kKeyCtrlBracket, 0x1A00, 0},
-    {0x1B5D, C(']'), 0x1B7D, C('}'), 0x1B1D, kKeyCtrlCloseBracket, 0x1B00, 0},
-    {0x1C0D, kKeyEnter, 0x1C0D, kKeyEnter, 0x1C0A, kKeyCtrlEnter, 0x1C00, 0},
-    {0x273B, C(';'), 0x273A, C(':'), 0, 0, 0x2700, 0},
-    {0x2827, C('\''), 0x2822, C('"'), 0, 0, 0x2800, 0},
-    {0x2960, C('`'), 0x297E, C('~'), 0, 0, 0x2900, 0},
-    {0x2B5C, C('\\'), 0x2B7C, C('|'), 0x2B1C, kKeyCtrlBackslash, 0x2B00, 0},
-    {0x332C, C(','), 0x333C, C('<'), 0, 0, 0x3300, 0},
-    {0x342E, C('.'), 0x343E, C('>'), 0, 0, 0x3400, 0},
-    {0x352F, C('/'), 0x353F, C('?'), 0, 0, 0x3500, 0},
-    {0x372A, kKeyPrtSc, 0x372A, kKeyPrtSc, 0x7200, kKeyCtrlPrtSc, 0x3700, 0},
-    {0x3920, C(' '), 0x3920, C(' '), 0x3920, C(' '), 0x3920, C(' ')},
-    // keypad, Num Lock off (and the grey keys' keypad twins)
-    {0x4700, kKeyHome, 0x4737, C('7'), 0x7700, kKeyCtrlHome, 0, 0},
-    {0x4800, kKeyUp, 0x4838, C('8'), 0x8D00, 0, 0, 0},
-    {0x4900, kKeyPgUp, 0x4939, C('9'), 0x8400, kKeyCtrlPgUp, 0, 0},
-    {0x4A2D, kKeyKpMinus, 0x4A2D, kKeyKpMinus, 0x8E00, 0, 0x4A00, 0},
-    {0x4B00, kKeyLeft, 0x4B34, C('4'), 0x7300, kKeyCtrlLeft, 0, 0},
-    {0x4C00, 0, 0x4C35, C('5'), 0x8F00, 0, 0, 0},
-    {0x4D00, kKeyRight, 0x4D36, C('6'), 0x7400, kKeyCtrlRight, 0, 0},
-    {0x4E2B, kKeyKpPlus, 0x4E2B, kKeyKpPlus, 0x9000, 0, 0x4E00, 0},
-    {0x4F00, kKeyEnd, 0x4F31, C('1'), 0x7500, kKeyCtrlEnd, 0, 0},
-    {0x5000, kKeyDown, 0x5032, C('2'), 0x9100, 0, 0, 0},
-    {0x5100, kKeyPgDn, 0x5133, C('3'), 0x7600, kKeyCtrlPgDn, 0, 0},
-    {0x5200, kKeyIns, 0x5230, C('0'), 0x9200, 0, 0, 0},
-    {0x5300, kKeyDel, 0x532E, C('.'), 0x9300, 0, 0, 0},
-    // grey keys of the enhanced keyboard
-    {0x47E0, kKeyHome, 0x47E0, kKeyHome, 0x77E0, kKeyCtrlHome, 0x9700, 0},
-    {0x48E0, kKeyUp, 0x48E0, kKeyUp, 0x8DE0, 0, 0x9800, 0},
-    {0x49E0, kKeyPgUp, 0x49E0, kKeyPgUp, 0x84E0, kKeyCtrlPgUp, 0x9900, 0},
-    {0x4BE0, kKeyLeft, 0x4BE0, kKeyLeft, 0x73E0, kKeyCtrlLeft, 0x9B00, 0},
-    {0x4DE0, kKeyRight, 0x4DE0, kKeyRight, 0x74E0, kKeyCtrlRight, 0x9D00, 0},
-    {0x4FE0, kKeyEnd, 0x4FE0, kKeyEnd, 0x75E0, kKeyCtrlEnd, 0x9F00, 0},
-    {0x50E0, kKeyDown, 0x50E0, kKeyDown, 0x91E0, 0, 0xA000, 0},
-    {0x51E0, kKeyPgDn, 0x51E0, kKeyPgDn, 0x76E0, kKeyCtrlPgDn, 0xA100, 0},
-    {0x52E0, kKeyIns, 0x52E0, kKeyIns, 0x92E0, 0, 0xA200, 0},
-    {0x53E0, kKeyDel, 0x53E0, kKeyDel, 0x93E0, 0, 0xA300, 0},
-    {0xE00D, kKeyEnter, 0xE00D, kKeyEnter, 0xE00A, kKeyCtrlEnter, 0xA600, 0},
-    {0xE02F, C('/'), 0xE02F, C('/'), 0x9500, 0, 0xA400, 0},
-    {0x372A, kKeyPrtSc, 0x372A, kKeyPrtSc, 0x9600, 0, 0x3700, 0},
+// Ctrl and Alt with the punctuation and digit keys that have a code of
+// their own.
+struct PunctuationCodes {
+  char ch;
+  uint16_t ctrl = 0, alt = 0;
 };
+constexpr PunctuationCodes kPunctuationCodes[] = {
+    {.ch = '2', .ctrl = kKeyCtrl2},
+    {.ch = '6', .ctrl = kKeyCtrl6},
+    {.ch = '-', .ctrl = kKeyCtrlMinus, .alt = kKeyAltMinus},
+    {.ch = '=', .alt = kKeyAltEquals},
+    {.ch = '[', .ctrl = kKeyCtrlBracket},
+    {.ch = ']', .ctrl = kKeyCtrlCloseBracket},
+    {.ch = '\\', .ctrl = kKeyCtrlBackslash},
+};
+
+ColumnCodes codes_of(const platform::PcKeyRow& r) {
+  if (r.key == PcKey::Char) {
+    const char up = char(r.shift_ch);
+    if (up >= 'A' && up <= 'Z') return {r.ch, r.shift_ch, ctrl_key(up), alt_key(up)};
+    ColumnCodes c{.plain = r.ch, .shift = r.shift_ch};
+    if (r.ch >= '0' && r.ch <= '9') c.alt = alt_key(char(r.ch));
+    for (const auto& p : kPunctuationCodes) {
+      if (p.ch != char(r.ch)) continue;
+      if (p.ctrl) c.ctrl = p.ctrl;
+      if (p.alt) c.alt = p.alt;
+    }
+    return c;
+  }
+  if (r.key == PcKey::F)
+    return {f_key(r.number), shift_f_key(r.number), ctrl_f_key(r.number), alt_f_key(r.number)};
+  for (const auto& s : kSpecialCodes)
+    if (s.key == r.key && s.number == r.number) return s.codes;
+  return {};
+}
 
 std::vector<KeyTranslation> build_table() {
   std::vector<KeyTranslation> t;
@@ -114,28 +139,12 @@ std::vector<KeyTranslation> build_table() {
       if (e.bios == bios) return;  // first row wins
     t.push_back({bios, code});
   };
-  for (const auto& l : kLetters) {
-    const uint16_t s = uint16_t(l.scan << 8);
-    const uint8_t up = uint8_t(l.upper);
-    add(uint16_t(s | (up + 32)), uint16_t(up + 32));
-    add(uint16_t(s | up), up);
-    add(uint16_t(s | (up - 0x40)), ctrl_key(l.upper));
-    add(s, alt_key(l.upper));
-  }
-  for (const auto& r : kRows) {
-    add(r.plain, r.plain_code);
-    add(r.shift, r.shift_code);
-    add(r.ctrl, r.ctrl_code);
-    add(r.alt, r.alt_code);
-  }
-  // Function keys F1-F10 and F11-F12, alone and with Shift, Ctrl and Alt.
-  for (int n = 1; n <= 12; ++n) {
-    const bool low = n <= 10;
-    const int i = low ? n - 1 : n - 11;
-    add(uint16_t(((low ? 0x3B : 0x85) + i) << 8), f_key(n));
-    add(uint16_t(((low ? 0x54 : 0x87) + i) << 8), shift_f_key(n));
-    add(uint16_t(((low ? 0x5E : 0x89) + i) << 8), ctrl_f_key(n));
-    add(uint16_t(((low ? 0x68 : 0x8B) + i) << 8), alt_f_key(n));
+  for (const auto& r : platform::pc_keyboard()) {
+    const ColumnCodes c = codes_of(r);
+    add(r.plain, c.plain);
+    add(r.shift, c.shift);
+    add(r.ctrl, c.ctrl);
+    add(r.alt, c.alt);
   }
   std::sort(t.begin(), t.end(),
             [](const KeyTranslation& a, const KeyTranslation& b) { return a.bios < b.bios; });
@@ -323,6 +332,7 @@ uint16_t wait_key() {
     // (pending messages) ends at once as well instead of waiting for a key.
     if (platform::terminate_requested()) program_exit(255);
     if (platform::break_pending()) run_break_poll();
+    poll_print_jobs();
     if (display_blanked() == false) blank_if_idle(p.now_ms());
     std::optional<BiosKey> k = p.read_key(wait_slice(p.now_ms()));
     if (!k) continue;

@@ -44,7 +44,8 @@ struct KeyTranslation {
   uint16_t code;  // engine key code; 0: ignored
 };
 
-// The table, sorted by BIOS value, no value twice.
+// The table, sorted by BIOS value, no value twice: every BIOS value of the
+// platform's keyboard table (platform::pc_keyboard()) with its engine code.
 std::span<const KeyTranslation> translation_table();
 
 // Engine code of a BIOS key; 0 when the key is ignored.

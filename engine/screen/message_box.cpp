@@ -1,7 +1,9 @@
 #include "engine/screen/message_box.h"
 
 #include <algorithm>
+#include <string>
 
+#include "engine/screen/frame.h"
 #include "engine/screen/keyboard.h"
 
 namespace zv {
@@ -67,24 +69,10 @@ SavedCells open_engine_box(int top, int left, int rows, int cols, std::string_vi
   const uint8_t a = error_colour();
   const int bottom = top + rows - 1, right = left + cols - 1;
   for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) {
-      uint8_t ch = ' ';
-      bool top_edge = r == top, bottom_edge = r == bottom;
-      bool left_edge = c == left, right_edge = c == right;
-      if (top_edge && left_edge)
-        ch = 0xC9;
-      else if (top_edge && right_edge)
-        ch = 0xBB;
-      else if (bottom_edge && left_edge)
-        ch = 0xC8;
-      else if (bottom_edge && right_edge)
-        ch = 0xBC;
-      else if (top_edge || bottom_edge)
-        ch = 0xCD;
-      else if (left_edge || right_edge)
-        ch = 0xBA;
-      if (auto* cell = cell_at(r, c)) *cell = {ch, a};
-    }
+    const std::string line =
+        frame_row(FrameLine::kDouble, frame_row_at(r - top + 1, rows), size_t(cols), ' ');
+    for (int c = left; c <= right; ++c)
+      if (auto* cell = cell_at(r, c)) *cell = {uint8_t(line[size_t(c - left)]), a};
   }
   // Shadow: the column right of the box from its second row to the row
   // below it, and the row below the box from its second column to its last.

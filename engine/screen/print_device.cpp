@@ -13,7 +13,11 @@
 #include "engine/core/error_state.h"
 #include "engine/screen/critical_error.h"
 #include "engine/screen/key_bar.h"
+#include "engine/screen/message_box.h"
+#include "engine/screen/print_notice.h"
+#include "engine/screen/print_preview.h"
 #include "engine/screen/report_entry.h"
+#include "platform/platform.h"
 #include "platform/printer.h"
 
 namespace zv {
@@ -67,13 +71,22 @@ bool ask_retry(const CriticalError& e) {
   return critical_error_prompt(e) == CriticalAnswer::kRetry;
 }
 
-int write_printer(const uint8_t* data, size_t size) {
+// The prompt for a failing printer, with what the destination said.
+CriticalError printer_failure() {
+  CriticalError e = printer_error(kCritNotReady);
+  e.detail = first_error_lines(printer().error_text(), 3, 37);
+  e.help_topic = kPrinterErrorTopic;
+  return e;
+}
+
+int write_printer(const uint8_t* data, const uint8_t* glyphs, size_t size) {
+  install_print_preview();
   size_t done = 0;
   while (done < size) {
-    PrintResult r = printer().write(data + done, size - done);
+    PrintResult r = printer().write_text(data + done, (glyphs ? glyphs : data) + done, size - done);
     done += r.written;
     if (r.ok()) break;
-    if (!ask_retry(printer_error(kCritNotReady))) break;
+    if (!ask_retry(printer_failure())) break;
   }
   return 0;
 }
@@ -133,26 +146,62 @@ PrintOpenResult open_print_output(std::string_view name_in) {
   return PrintOpenResult{uint16_t(fd), 0};
 }
 
-int write_print_output(uint16_t handle, const uint8_t* data, size_t size) {
+int write_print_output(uint16_t handle, const uint8_t* data, const uint8_t* glyphs, size_t size) {
   if (size == 0) return 0;
-  if (handle == kPrinterHandle) return write_printer(data, size);
+  if (handle == kPrinterHandle) return write_printer(data, glyphs, size);
   return write_file(handle, data, size);
+}
+
+bool printer_takes_rows() {
+  return printer().takes_rows();
+}
+
+void write_print_row(const std::vector<PrintCell>& row) {
+  printer().write_row(row);
+}
+
+void poll_print_jobs() {
+  static bool busy = false;
+  Printer* p = current_printer();
+  if (busy || !p) return;
+  busy = true;
+  while (std::optional<Printer::LateFailure> f = p->take_late_failure()) {
+    CriticalError e = printer_error(kCritNotReady);
+    e.detail = first_error_lines(f->error_text, 3, 37);
+    e.help_topic = kPrinterErrorTopic;
+    if (ask_retry(e))
+      p->retry_failed();
+    else
+      p->drop_failed();
+  }
+  busy = false;
+}
+
+void describe_print_job(const std::string& name, int form_lines) {
+  printer().describe_job(PrintJobInfo{name, form_lines});
 }
 
 void close_print_output(uint16_t handle) {
   if (handle == kPrinterHandle) {
     const bool job = printer().job_open();
+    if (!job) return;
+    // A print command may take its time: the screen says so meanwhile.
+    const SavedCells waiting = save_print_notice_area();
+    draw_print_notice(kPrintingText);
+    platform::platform().flush();
     while (true) {
       PrintResult r = printer().end_job();
-      if (r.ok()) {
-        if (job) set_print_notice(printer().notice());
-        return;
-      }
-      if (!ask_retry(printer_error(kCritNotReady))) {
+      if (r.ok()) break;
+      if (!ask_retry(printer_failure())) {
         printer().discard_job();
+        restore_cells(waiting);
         return;
       }
     }
+    restore_cells(waiting);
+    set_print_notice(printer().notice());
+    show_print_notice(printer().notice());
+    return;
   }
   auto& list = open_list();
   auto it = std::find_if(list.begin(), list.end(),

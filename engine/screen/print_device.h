@@ -25,7 +25,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/printer.h"
+
 namespace zv {
+
+// The help topic that F1 shows in the prompt of a failing printer.
+inline constexpr const char* kPrinterErrorTopic = "PRNERROR";
 
 struct PrintOpenResult {
   uint16_t handle = 4;  // the printer when the file could not be opened
@@ -39,10 +44,28 @@ PrintOpenResult open_print_output(std::string_view name);
 
 // Writes to a report output.  Returns 0, or the DOS error of a failed write
 // that the prompt does not handle.
-int write_print_output(uint16_t handle, const uint8_t* data, size_t size);
-inline int write_print_output(uint16_t handle, const std::vector<uint8_t>& bytes) {
-  return write_print_output(handle, bytes.data(), bytes.size());
+// `glyphs` (as long as `data`, or nullptr) is what a drawn page shows for
+// the bytes on the printer (platform/printer.h); a file gets `data`.
+int write_print_output(uint16_t handle, const uint8_t* data, const uint8_t* glyphs, size_t size);
+inline int write_print_output(uint16_t handle, const std::vector<uint8_t>& bytes,
+                              const std::vector<uint8_t>& glyphs) {
+  return write_print_output(handle, bytes.data(),
+                            glyphs.size() == bytes.size() ? glyphs.data() : nullptr, bytes.size());
 }
+
+// Whether the printer takes printed lines as rows of fields too, and a row
+// for it (platform/printer.h).
+bool printer_takes_rows();
+void write_print_row(const std::vector<PrintCell>& row);
+
+// Puts a print job that failed after it was handed over (a slow print
+// command) to the user in the prompt: Retry runs it again, Ignore drops
+// it.  The key wait calls this while it waits.
+void poll_print_jobs();
+
+// Names the printer's current (or next) job: its report and the lines of
+// one of its pages.
+void describe_print_job(const std::string& name, int form_lines);
 
 // Closes a report output: a file is closed and leaves the open-files list;
 // for the printer the print job ends (a failing job goes to the prompt).

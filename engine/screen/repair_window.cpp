@@ -32,7 +32,8 @@ std::string outcome(const FileRepairReport& r) {
   if (!r.findings.empty()) return "damaged, see below";
   if (r.keys_rebuilt && r.memo_free_chain) return "key files rebuilt, memo blocks freed";
   if (r.keys_rebuilt) return "key files rebuilt";
-  if (r.memo_free_chain) return "memo blocks freed";
+  if (r.memo_free_chain || r.memo_partial) return "memo blocks freed";
+  if (!r.leftovers.empty()) return "leftover files removed";
   return "sound";
 }
 

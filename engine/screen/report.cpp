@@ -1,11 +1,16 @@
 #include "engine/screen/report.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/core/date.h"
 #include "engine/core/decl_table.h"
 #include "engine/core/engine.h"
 #include "engine/core/error_state.h"
+#include "engine/core/picture.h"
+#include "engine/core/procedure_table.h"
 #include "engine/core/run_error.h"
 #include "engine/core/value.h"
 #include "engine/screen/print_device.h"
@@ -13,8 +18,6 @@
 
 namespace zv {
 namespace {
-
-constexpr int kInvalidOperandError = 1011;
 
 // The engine's two re-entrance flags.
 bool g_printing_header = false;
@@ -54,7 +57,7 @@ struct Line {
 
 Report report_from(const EntryRef& ref) {
   std::optional<ReportEntry> e = ReportEntry::decode(ref.bytes);
-  if (ref.code != kReportCode || !e) raise_error(kInvalidOperandError);
+  if (ref.code != kReportCode || !e) raise_error(kInternalInvalidOperand);
   Report r{ref, *e, kNoAddress};
   r.block = far_add(ref.module.data_area, e->block_offset);
   far_bytes(r.block, kReportBlockSize);  // checks that the block lies in the data area
@@ -132,22 +135,139 @@ void fill_fields(const Line& line) {
   }
 }
 
-std::vector<uint8_t> line_text(const Line& line) {
+// A line's text as it is sent, and as a drawn page shows it: a byte below
+// 0x20 inside a field's value (a company name holding 0x1B, the code page
+// 437 arrow) is sent as a blank, so that no stored data reaches a printer
+// or a terminal as a control code; the line's own line feeds and carriage
+// returns stay.  A drawn page (PDF, preview) shows such a byte as its
+// glyph.
+struct LineText {
+  std::vector<uint8_t> sent;
+  std::vector<uint8_t> glyphs;
+};
+
+// Blanks the control bytes that lie inside a field's storage in the text.
+void blank_field_controls(const Line& line, FarAddress text, LineText& out) {
+  ByteView table = far_view(line.ref.module.decl_table);
+  std::optional<size_t> off = next_entry(table, line.ref.offset());
+  for (uint16_t i = 0; i < line.entry.field_count && off; ++i, off = next_entry(table, *off)) {
+    std::optional<uint8_t> code = table.u8(*off);
+    if (!code || report_field_size(*code) == 0) break;
+    ValueDescriptor d;
+    fetch_entry(entry_at(far_add(line.ref.module.decl_table, uint32_t(*off)), line.ref.module), d,
+                Access::kRead);
+    if (d.address == kNoAddress || far_region(d.address) != far_region(text) ||
+        far_offset(d.address) < far_offset(text))
+      continue;
+    const size_t start = far_offset(d.address) - far_offset(text);
+    for (size_t k = start; k < start + d.length && k < out.sent.size(); ++k)
+      if (out.sent[k] < 0x20) out.sent[k] = ' ';
+  }
+}
+
+LineText line_text(const Line& line) {
+  LineText t;
   size_t n = line.entry.text_length;
-  std::vector<uint8_t> text(n);
-  if (n == 0) return text;
-  const uint8_t* p = far_bytes(far_add(line.ref.module.data_area, line.entry.text_offset), n);
-  text.assign(p, p + n);
-  return text;
+  if (n == 0) return t;
+  const FarAddress text = far_add(line.ref.module.data_area, line.entry.text_offset);
+  const uint8_t* p = far_bytes(text, n);
+  t.glyphs.assign(p, p + n);
+  t.sent = t.glyphs;
+  blank_field_controls(line, text, t);
+  return t;
 }
 
 // Writes to the output; a failure becomes the returned error.
-bool write_output(uint16_t handle, const std::vector<uint8_t>& bytes) {
-  int err = write_print_output(handle, bytes);
+bool write_output(uint16_t handle, const LineText& text) {
+  int err = write_print_output(handle, text.sent, text.glyphs);
   if (err == 0) return true;
   set_dos_error(err);
   set_error(err);
   return false;
+}
+
+bool write_output(uint16_t handle, const std::vector<uint8_t>& bytes) {
+  return write_output(handle, LineText{bytes, bytes});
+}
+
+// ---- a line as a table row ----------------------------------------------------
+
+std::string trimmed_text(ValueDescriptor& d) {
+  std::string t = value_as_text(d);
+  for (char& c : t)
+    if (uint8_t(c) < 0x20) c = ' ';
+  t.erase(t.find_last_not_of(' ') + 1);
+  t.erase(0, std::min(t.size(), t.find_first_not_of(' ')));
+  return t;
+}
+
+std::optional<Picture> picture_of(Operand op, const ModulePair& module) {
+  if (op == kNoOperand) return std::nullopt;
+  EntryRef e = resolve_in(op, module);
+  if (e.code != kPictureCode) return std::nullopt;
+  return decode_picture(e.bytes);
+}
+
+// The cell of a value shown through a picture: a number plainly with the
+// picture's decimals, a date as YYYY-MM-DD (none for day 0), anything
+// else as its text.
+PrintCell picture_cell(ValueDescriptor& value, ValueDescriptor& shown,
+                       const std::optional<Picture>& pic) {
+  if (pic && (pic->kind == PictureKind::kNumeric || pic->kind == PictureKind::kExponent)) {
+    double v = value_as_real(value);
+    if (v == 0) v = 0;  // no "-0.00"
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", int(std::min<uint8_t>(pic->decimals(), 15)), v);
+    return PrintCell{buf, true};
+  }
+  if (pic && pic->kind == PictureKind::kDate) {
+    const int32_t day = value_as_long(value);
+    if (day == 0) return PrintCell{};
+    CalendarDate d = day_to_date(day);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year % 10000, d.month % 100, d.day % 100);
+    return PrintCell{buf, false};
+  }
+  return PrintCell{trimmed_text(shown), false};
+}
+
+// One cell a field of the line, in their order, as the line prints now.
+std::vector<PrintCell> line_row(const Line& line) {
+  std::vector<PrintCell> row;
+  const ModulePair& m = line.ref.module;
+  ByteView table = far_view(m.decl_table);
+  std::optional<size_t> off = next_entry(table, line.ref.offset());
+  for (uint16_t i = 0; i < line.entry.field_count && off; ++i, off = next_entry(table, *off)) {
+    std::optional<uint8_t> code = table.u8(*off);
+    if (!code || report_field_size(*code) == 0) break;
+    std::optional<ReportField> f = decode_report_field(*table.sub(*off, report_field_size(*code)));
+    if (!f) break;
+    ValueDescriptor shown;
+    fetch_entry(entry_at(far_add(m.decl_table, uint32_t(*off)), m), shown, Access::kRead);
+    if (const auto* p = std::get_if<ReportPictureField>(&*f); p && p->source != kNoOperand) {
+      ValueDescriptor source;
+      fetch_entry(resolve_in(p->source, m), source, Access::kRead);
+      row.push_back(picture_cell(source, shown, picture_of(p->picture, m)));
+    } else if (const auto* t = std::get_if<TextPictureField>(&*f)) {
+      ValueDescriptor value = shown;
+      row.push_back(picture_cell(value, shown, picture_of(t->picture, m)));
+    } else {
+      row.push_back(PrintCell{trimmed_text(shown), false});
+    }
+  }
+  return row;
+}
+
+// Hands the line to a destination that takes rows: every detail and total
+// line with something in it.
+void write_row(uint16_t handle, const Line& line) {
+  if (handle != kPrinterHandle || !printer_takes_rows()) return;
+  std::vector<PrintCell> row = line_row(line);
+  for (const PrintCell& c : row)
+    if (!c.text.empty()) {
+      write_print_row(row);
+      return;
+    }
 }
 
 // ---- pagination ---------------------------------------------------------------
@@ -161,7 +281,7 @@ bool page_header(const Report& r) {
   std::optional<Line> header;
   if (r.entry.header_line != kNoOperand) {
     header = line_from(resolve_in(r.entry.header_line, r.module()));
-    if (!header) raise_error(kInvalidOperandError);
+    if (!header) raise_error(kInternalInvalidOperand);
     if (header->entry.report != kNoOperand)
       ensure_open(report_from(resolve_in(header->entry.report, header->ref.module)));
   }
@@ -185,7 +305,7 @@ bool page_footer(const Report& r) {
 
   ensure_open(r);
   std::optional<Line> footer = line_from(resolve_in(r.entry.footer_line, r.module()));
-  if (!footer) raise_error(kInvalidOperandError);
+  if (!footer) raise_error(kInternalInvalidOperand);
 
   const uint16_t on_page = r.load_block().lines_on_page;
   const uint16_t length = r.entry.page_length;
@@ -193,11 +313,13 @@ bool page_footer(const Report& r) {
   add_counter(r.entry.line_count_var, r.module(), n);
   fill_fields(*footer);
 
-  std::vector<uint8_t> bytes;
-  bytes.push_back(0x0D);
-  bytes.insert(bytes.end(), n, 0x0A);
-  std::vector<uint8_t> text = line_text(*footer);
-  bytes.insert(bytes.end(), text.begin(), text.end());
+  LineText bytes;
+  bytes.sent.push_back(0x0D);
+  bytes.sent.insert(bytes.sent.end(), n, 0x0A);
+  bytes.glyphs = bytes.sent;
+  LineText text = line_text(*footer);
+  bytes.sent.insert(bytes.sent.end(), text.sent.begin(), text.sent.end());
+  bytes.glyphs.insert(bytes.glyphs.end(), text.glyphs.begin(), text.glyphs.end());
   if (!write_output(r.load_block().handle, bytes)) return false;
 
   add_counter(r.entry.line_count_var, r.module(), footer->entry.printed_lines);
@@ -205,6 +327,19 @@ bool page_footer(const Report& r) {
   b.lines_on_page = uint16_t(b.lines_on_page + footer->entry.printed_lines);
   r.store_block(b);
   return true;
+}
+
+// The printed lines of one page: header, body and footer; 0 without page
+// breaks.
+int form_lines(const Report& r) {
+  if (r.entry.page_length == 0) return 0;
+  int lines = r.entry.page_length;
+  for (Operand op : {r.entry.header_line, r.entry.footer_line}) {
+    if (op == kNoOperand) continue;
+    if (std::optional<Line> l = line_from(resolve_in(op, r.module())))
+      lines += l->entry.printed_lines;
+  }
+  return lines;
 }
 
 void open_output(const Report& r) {
@@ -221,6 +356,7 @@ void open_output(const Report& r) {
     }
   }
   r.store_block(b);
+  if (b.handle == kPrinterHandle) describe_print_job(procedure_name_of(r.module()), form_lines(r));
 }
 
 void ensure_open(const Report& r) {
@@ -239,6 +375,7 @@ void print_detail(const Report& r, const Line& line) {
     if (!page_header(r)) return;
   }
   fill_fields(line);
+  write_row(r.load_block().handle, line);
   if (!write_output(r.load_block().handle, line_text(line))) return;
   add_counter(r.entry.line_count_var, r.module(), line.entry.printed_lines);
   ReportBlock b = r.load_block();

@@ -9,8 +9,6 @@
 namespace zv {
 namespace {
 
-constexpr int kInvalidOperandError = 1011;
-
 // Table offset of an operand that belongs to the builder's table.
 std::optional<uint32_t> table_offset(const DeclBuilder& b, Operand op) {
   if (is_special_operand(op)) return std::nullopt;
@@ -23,7 +21,7 @@ std::optional<uint32_t> table_offset(const DeclBuilder& b, Operand op) {
 
 void patch_u16(DeclBuilder& b, Operand entry, size_t at, uint16_t v) {
   std::optional<uint32_t> off = table_offset(b, entry);
-  if (!off || *off + at + 2 > b.table().size()) raise_error(kInvalidOperandError);
+  if (!off || *off + at + 2 > b.table().size()) raise_error(kInternalInvalidOperand);
   store_u16(b.table().data() + *off + at, v);
 }
 

@@ -283,7 +283,7 @@ void open_screen(Operand header) {
 void open_screen_entry(const EntryRef& h) {
   install_screen_hooks();
   auto hdr = decode_screen_header(h.bytes, 0);
-  if (!hdr) raise_error(1011);
+  if (!hdr) raise_error(kInternalInvalidOperand);
 
   // 1-2. The anchor; a whole screen closes every open screen first.  Then
   //    the snapshot of the whole screen (paints with flag 0x0010 and kept
@@ -303,7 +303,7 @@ void open_screen_entry(const EntryRef& h) {
   try {
     owned = std::make_unique<ScreenContext>();
   } catch (const std::bad_alloc&) {
-    raise_error(kErrorNoMemory);
+    raise_error(kInsufficientMemory);
   }
   ScreenContext& s = *owned;
   s.header_entry = h;

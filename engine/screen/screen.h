@@ -146,8 +146,4 @@ int field_count();
 // The unpacked text of a constant text or menu item element.
 std::string element_const_text(const ScreenContext& s, int element);
 
-// The screen layer's own error for statements that need an open screen.
-inline constexpr int kErrorNoOpenScreen = 58;
-inline constexpr int kErrorNoMemory = 8;
-
 }  // namespace zv

@@ -18,16 +18,6 @@ namespace {
 
 constexpr uint8_t kShade = 0xB1;
 
-bool blank(std::string_view t) {
-  return t.find_first_not_of(' ') == std::string_view::npos;
-}
-
-char toggle_case(char c) {
-  if (c >= 'a' && c <= 'z') return char(c - 32);
-  if (c >= 'A' && c <= 'Z') return char(c + 32);
-  return c;
-}
-
 struct TextArea {
   std::string text;  // exactly n characters
   int n = 1;         // length of the text

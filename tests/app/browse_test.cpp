@@ -352,21 +352,21 @@ TEST_F(BrowseListTest, EmptyFileAsksForTheFirstRecord) {
 }
 
 // A look-up on an empty file offers the add; once a record is added the
-// list goes on as an ordinary list: Enter opens the change form.
-TEST_F(BrowseListTest, LookUpOnAnEmptyFileGoesOnAsAList) {
+// list is still a look-up: Enter picks the new record.
+TEST_F(BrowseListTest, LookUpOnAnEmptyFileStaysALookUp) {
   table_row = 4;
   table_rows = 10;
   forms_do("TYP", "TYP:ACTIVITY", {"Call"});
   clear_record(op("TYP:RECORD"));
   set_text(op("TYP:ACTIVITY"), "Visit");
   set_long(action(), app::kActionLookup);
-  keys({"F2", "Enter", "Esc"});
+  keys({"F2", "Enter"});
   call("SHOW_TYPES");
   EXPECT_EQ(hp->keys_left(), 0u);
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].action, app::kActionAdd);
-  EXPECT_EQ(calls[1].action, app::kActionChange);
-  EXPECT_EQ(calls[1].record, "Call");
+  EXPECT_EQ(long_of(action()), app::kActionDone);
+  EXPECT_EQ(trimmed(op("TYP:ACTIVITY")), "Call");
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(names(shots[0], 24)[0].substr(2), "Call");
   EXPECT_EQ(shots[0].bar, 1);
@@ -437,7 +437,7 @@ TEST_F(BrowseListTest, FormsGetTheHighlightedRecord) {
 
 // A form's look-up: the list opens on the record in the buffer; Enter picks
 // the highlighted row, Esc gives up, Ctrl-Enter changes instead of picking,
-// and after the help window Enter opens the form.  A form given up leaves
+// and after the help window Enter still picks.  A form given up leaves
 // ACTION as the list had it.
 TEST_F(BrowseListTest, LookUpPicksTheHighlightedRecord) {
   add_companies(kTwelve);
@@ -454,10 +454,11 @@ TEST_F(BrowseListTest, LookUpPicksTheHighlightedRecord) {
       {"Lambda Tools", {"F2", "Enter"}, 6, app::kActionDone, "Lambda Tools", 0},
       {"Zeta Motors", {"F2", "Up", "Enter"}, 9, app::kActionDone, "Theta Glass", 0},
       {"eta", {"F2", "Esc"}, 2, app::kActionLookup, "", 0},
-      // A change given up leaves ACTION as it was: still a look-up, or 0
+      // A change given up leaves ACTION as it was: still a look-up, also
       // after the help window.
       {"eta", {"F2", "Ctrl-Enter", "Esc"}, 2, app::kActionLookup, "", 1},
-      {"eta", {"F2", "F1", "Enter", "Enter", "Esc"}, 2, app::kActionDone, "", 1},
+      {"eta", {"F2", "F1", "Enter", "Ctrl-Enter", "Esc"}, 2, app::kActionLookup, "", 1},
+      {"eta", {"F2", "F1", "Enter", "Enter"}, 2, app::kActionDone, "Eta Supply", 0},
       // A value past the last company opens on the last page.
       {"zzz", {"F2", "Enter"}, 9, app::kActionDone, "Zeta Motors", 0},
       {"", {"F2", "Enter"}, 1, app::kActionDone, "alpha foods", 0},

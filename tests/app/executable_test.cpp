@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,6 +209,46 @@ TEST(Executable, UsageNamesTheParametersTheEnvironmentAndTheKeys) {
        {"  V=", "  B=", "  E=", "  L=", "  S=", "  M=", "  C=", "  F=", "  X ", "ZV_PRINTER",
         "TBXVID", "ZV_PLATFORM", "data folder", "Ctrl-Enter", "Ctrl-]", "F1", "Exit status"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+// The variable names in `text`: its words of capitals, digits and "_".
+std::set<std::string> variable_names(const std::string& text) {
+  std::set<std::string> names;
+  static const std::regex name("\\b[A-Z][A-Z0-9_]+\\b");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), name); it != std::sregex_iterator();
+       ++it)
+    names.insert(it->str());
+  return names;
+}
+
+// The usage and the manual page describe the same environment variables,
+// and the usage fits in 80 columns.
+TEST(Executable, UsageAndManualPageNameTheSameEnvironment) {
+  TempFolder dir{"zv_exe"};
+  RunResult r = run_zelvantor({"--help"}, dir.path());
+  ASSERT_EQ(r.status, 0);
+  std::set<std::string> in_usage, in_manual;
+  std::istringstream usage(r.out);
+  bool environment = false;
+  for (std::string line; std::getline(usage, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+    if (line == "Environment:") environment = true;
+    if (line.empty()) environment = false;
+    // "  NAME   what it does", or "  NAME, NAME" alone.
+    if (environment && line.rfind("  ", 0) == 0 && line[2] != ' ')
+      in_usage.merge(variable_names(line.substr(0, line.find("  ", 2))));
+  }
+  std::ifstream page(std::string(ZV_SOURCE_DIR) + "/docs/man/zelvantor.1");
+  std::string line, after;
+  bool section = false;
+  while (std::getline(page, line)) {
+    if (line.rfind(".SH", 0) == 0) section = line == ".SH ENVIRONMENT";
+    // Each variable is the tag of a ".TP" paragraph.
+    if (section && after == ".TP") in_manual.merge(variable_names(line));
+    after = line;
+  }
+  EXPECT_FALSE(in_usage.empty());
+  EXPECT_EQ(in_usage, in_manual);
 }
 
 // After "--" every argument is a parameter item, even one that looks like

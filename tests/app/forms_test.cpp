@@ -501,8 +501,9 @@ TEST_F(SalesFormTest, MovingASaleMovesItsTotals) {
 }
 
 TEST_F(SalesFormTest, UnknownCompanyOpensTheListAsALookUp) {
-  // Left without a choice: the field takes what the list left in the
-  // company buffer and keeps the cursor; the next name is found.
+  // Left without a choice: the field keeps what was typed, whatever the
+  // list left in the company buffer, and the cursor; the next name is
+  // found.
   ListDouble& companies = lists_["SHOWCOMPANY"];
   companies.left_on = "Zeta";
   set_long(app::global_var("SALE_DATE"), date_to_day(3, 9, 2026));
@@ -521,7 +522,7 @@ TEST_F(SalesFormTest, UnknownCompanyOpensTheListAsALookUp) {
   EXPECT_EQ(companies.actions, (std::vector<int>{4}));
   EXPECT_EQ(companies.asks, (std::vector<std::string>{"Ac"}));
   ASSERT_FALSE(snap.empty());
-  EXPECT_EQ(at(6, 14, 6), "Zeta  ");
+  EXPECT_EQ(at(6, 14, 6), "Ac    ");
   EXPECT_EQ(long_of(action), 0);
   EXPECT_DOUBLE_EQ(company_sales("ACME"), 1010);
 
@@ -547,10 +548,9 @@ TEST_F(SalesFormTest, UnknownCompanyOpensTheListAsALookUp) {
   EXPECT_EQ(trimmed(op("SAL:COMPANY")), "Beta");
 }
 
-// A look-up left on a cleared buffer: Ctrl-Enter still saves the sale, but
-// the company last read by the list is not overwritten with the blank
-// record; the product, found by the form, still gets its totals.
-TEST_F(SalesFormTest, SaleSavedAfterAnUnchosenLookUpLeavesTheOtherCompaniesAlone) {
+// A look-up left without a choice on a cleared buffer ends the Ctrl-Enter
+// pass: no sale is saved, no total moves, no company is overwritten.
+TEST_F(SalesFormTest, NothingIsSavedAfterAnUnchosenLookUp) {
   set_long(app::global_var("SALE_DATE"), date_to_day(3, 9, 2026));
   clear_record(op("SAL"));
   set_text(op("SAL:ITEM"), "Widget");
@@ -559,16 +559,15 @@ TEST_F(SalesFormTest, SaleSavedAfterAnUnchosenLookUpLeavesTheOtherCompaniesAlone
   lists_["SHOWCOMPANY"].left_on = "";
   lists_["SHOWCOMPANY"].clear_file = true;
   type("Nobody");
-  keys({"Ctrl-Enter"});
+  keys({"Ctrl-Enter", "Ctrl-Esc"});
   run("UPD_SALES", 1);
-  EXPECT_EQ(long_of(action), 0);
+  EXPECT_EQ(lists_["SHOWCOMPANY"].actions, (std::vector<int>{4}));
+  EXPECT_EQ(long_of(action), 1);
   EXPECT_EQ(record_count(op("COM:NAME_KEY")), 2);
   EXPECT_DOUBLE_EQ(company_sales("BETA"), 50);
   EXPECT_DOUBLE_EQ(company_sales("ACME"), 1000);
-  EXPECT_EQ(item_totals("WIDGET"), (std::vector<double>{12, 230, 12, 230}));
-  ASSERT_TRUE(first_sale());
-  EXPECT_EQ(trimmed(op("SAL:COMPANY")), "");
-  EXPECT_DOUBLE_EQ(real_of(op("SAL:AMOUNT")), 30);
+  EXPECT_EQ(item_totals("WIDGET"), (std::vector<double>{10, 200, 10, 200}));
+  EXPECT_FALSE(first_sale());
 }
 
 // A company reset followed by the delete of an older sale leaves the company
@@ -632,18 +631,19 @@ TEST_F(FormsTest, CtrlEnterSavesTheWorkPhoneOfTheLookedUpCompany) {
   EXPECT_DOUBLE_EQ(real_of(op("CON:WORK_PHONE")), 1115550000.0);
 }
 
-TEST_F(FormsTest, CtrlEnterSavesEvenWhenTheLookUpWasLeftWithoutAChoice) {
+TEST_F(FormsTest, CtrlEnterSavesNothingWhileTheLookUpIsLeftWithoutAChoice) {
   clear_record(op("CON"));
   clear_record(op("COM"));
   type("Joe");
   keys({"Enter"});
   type("Nobody");
-  keys({"Ctrl-Enter"});
+  keys({"Ctrl-Enter", "F2", "Ctrl-Esc"});
   run("UPD_CONTACT", 1);
   EXPECT_EQ(lists_["SHOWCOMPANY"].actions, (std::vector<int>{4}));
-  EXPECT_EQ(long_of(action), 0);
-  ASSERT_TRUE(find("CON", "CON:NAMEKEY", "CON:NAME", "JOE"));
-  EXPECT_EQ(trimmed(op("CON:COMPANY")), "");  // what the list left
+  EXPECT_EQ(long_of(action), 1);
+  ASSERT_FALSE(snap.empty());
+  EXPECT_EQ(at(6, 14, 7), "Nobody ");
+  EXPECT_FALSE(find("CON", "CON:NAMEKEY", "CON:NAME", "JOE"));
 }
 
 TEST_F(FormsTest, NewLogEntryIsOfferedTodayAndTheClockAndTakesTheContactsCompany) {

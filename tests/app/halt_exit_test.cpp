@@ -47,10 +47,17 @@ TEST_F(HaltExit, RecordCutShortHaltsTheProgramWithTheDump) {
   ASSERT_GE(dump.size(), 21u);
   EXPECT_EQ(dump.substr(dump.size() - 21), "-------------------\r\n");
 
-  // A second failing run appends; the dump file only grows.
+  // A second failing run appends; the dump file only grows.  In it the log
+  // file is made anew at start (its open fails with DOS error 2): the DOS
+  // error reported is still that of the read that met the cut record, 0.
+  for (const char* f : {"LOG.DAT", "LOG.K01", "LOG.MEM"}) fs::remove(dir_ / f);
   size_t before = dump.size();
   EXPECT_EQ(run_in(dir_, list), 255);
-  EXPECT_GT(slurp(dir_ / "TAMBRIX.DMP").size(), before);
+  dump = slurp(dir_ / "TAMBRIX.DMP");
+  EXPECT_GT(dump.size(), before);
+  EXPECT_NE(dump.find("ERROR CODE:36 INVALID DATA FILE\r\nDOS ERROR :0 \r\n", before),
+            std::string::npos)
+      << dump.substr(before);
 }
 
 TEST_F(HaltExit, SalesFileOfAnotherRecordLengthIsRefusedAtStart) {

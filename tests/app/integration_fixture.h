@@ -36,6 +36,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
+#include "tests/support/operand_values.h"
 #include "tests/support/temp_folder.h"
 
 namespace zv::test {
@@ -116,49 +117,6 @@ class IntegrationTest : public ::testing::Test {
   }
 
   // --- values ---------------------------------------------------------------
-  static std::string text_of(Operand o) {
-    ValueDescriptor d;
-    fetch_operand(o, d, Access::kRead);
-    if (d.type == ValueType::kStringVar && d.length > 255) {
-      const uint8_t* p = far_bytes(d.address, d.length);
-      return std::string(reinterpret_cast<const char*>(p), d.length);
-    }
-    return value_as_text(d);
-  }
-  static std::string trimmed(Operand o) {
-    std::string s = text_of(o);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
-  static double real_of(Operand o) {
-    ValueDescriptor d;
-    fetch_operand(o, d, Access::kRead);
-    return value_as_real(d);
-  }
-  static int32_t long_of(Operand o) {
-    ValueDescriptor d;
-    fetch_operand(o, d, Access::kRead);
-    return value_as_long(d);
-  }
-  static void set(Operand o, ValueDescriptor v) {
-    ValueDescriptor d;
-    fetch_operand(o, d, Access::kWrite);
-    convert(v, d);
-  }
-  // A string value cut or padded to the variable; a memo longer than the
-  // 255 characters of a string value is written into its storage.
-  static void set_text(Operand o, std::string_view t) {
-    ValueDescriptor d;
-    fetch_operand(o, d, Access::kWrite);
-    if (d.type == ValueType::kStringVar && d.length > 255) {
-      uint8_t* p = far_bytes(d.address, d.length);
-      for (size_t i = 0; i < d.length; ++i) p[i] = i < t.size() ? uint8_t(t[i]) : ' ';
-      return;
-    }
-    set(o, string_value(t));
-  }
-  static void set_real(Operand o, double v) { set(o, real_value(v)); }
-  static void set_long(Operand o, int32_t v) { set(o, long_value(v)); }
 
   // --- screen and keys --------------------------------------------------------
   void keys(std::initializer_list<std::string_view> names) { hp->push_keys(names); }

@@ -97,7 +97,7 @@ TEST_F(KeyBarHelpTest, EveryKindOfScreenNamesItsKeys) {
       {"list's help window", kOneCompany + " F1", "Enter Back to the list  F1 More help"},
       {"report prompt", kSalesReports + " Enter", "Enter Print  Esc Back  F1 Help"},
       {"report prompt after printing", kSalesReports + " Enter Enter",
-       "Enter Print  Esc Back  F1 Help  Printed to PRINTER.TXT"},
+       "Enter Print  Esc Back  F1 Help  1 page printed to PRINTER.TXT"},
       {"labels prompt", kFileListings + " Down Down Enter",
        "Enter Print labels  Esc Back  F1 Help"},
       {"reset prompt", kResetSales + " Enter", "←→ Move  Enter Confirm  Esc Back  F1 Help"},

@@ -421,11 +421,13 @@ TEST_F(MenusTest, TitleScreenKeys) {
     install_program_with_recorders();
     set_long(app::global_var("ACTION"), 3);
     set_long(app::global_var("SALE_DATE"), 1);
+    set_long(app::global_var("REPORT_DATE"), 1);
     push(*hp, c.keys);
     call("TITLE");
     EXPECT_EQ(hp->keys_left(), 0u);
     EXPECT_EQ(long_of(app::global_var("ACTION")), c.action);
-    EXPECT_EQ(long_of(app::global_var("SALE_DATE")), date_to_day(3, 9, 2026));
+    for (const char* date : {"SALE_DATE", "REPORT_DATE"})
+      EXPECT_EQ(long_of(app::global_var(date)), date_to_day(3, 9, 2026)) << date;
     EXPECT_EQ(open_screen_count(), 0u);
     EXPECT_EQ(beeps(), 0);
   }

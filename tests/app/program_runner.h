@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace zv::test {
 
@@ -35,6 +37,11 @@ class KeyScript {
       else
         add(std::string_view(&c, 1));
     }
+    return *this;
+  }
+  // The keys of another script.
+  KeyScript& then(const KeyScript& more) {
+    if (!more.text_.empty()) add(more.text_);
     return *this;
   }
   // The key pressed n times.
@@ -61,6 +68,8 @@ struct RunOptions {
   std::string screen_out = {};
   std::string stderr_to = {};  // empty: /dev/null
   std::string program = ZV_ZELVANTOR_PATH;
+  // Variables set for the run (after the defaults above).
+  std::vector<std::pair<std::string, std::string>> env = {};
 };
 
 // Runs zelvantor in `dir` with the headless backend, its standard streams
@@ -89,6 +98,7 @@ inline int run_in(const std::filesystem::path& dir, const RunOptions& o) {
       unsetenv("ZV_SCREEN_OUT");
     else
       setenv("ZV_SCREEN_OUT", o.screen_out.c_str(), 1);
+    for (const auto& [name, value] : o.env) setenv(name.c_str(), value.c_str(), 1);
     execl(o.program.c_str(), o.program.c_str(), static_cast<char*>(nullptr));
     _exit(122);
   }

@@ -243,16 +243,15 @@ TEST_F(ResetsTest, NoEscAndCtrlEscChangeNoFile) {
     const char* confirmation;
     std::initializer_list<std::string_view> keys;
     int32_t action_after;
-    const char* answer_after;
   } cases[] = {
-      {"PDRESET", {"Enter"}, 2, "N"},
-      {"PDRESET", {"Esc"}, 1, ""},
-      {"PDRESET", {"Ctrl-Esc"}, 1, ""},
-      {"PDRESET", {"y", "Esc"}, 1, ""},
-      {"YTDRESET", {"y", "n", "Enter"}, 2, "N"},
-      {"YTDRESET", {"Esc"}, 1, ""},
-      {"COMPREST", {"Enter"}, 2, "N"},
-      {"COMPREST", {"Ctrl-Esc"}, 1, ""},
+      {"PDRESET", {"Enter"}, 2},
+      {"PDRESET", {"Esc"}, 1},
+      {"PDRESET", {"Ctrl-Esc"}, 1},
+      {"PDRESET", {"y", "Esc"}, 1},
+      {"YTDRESET", {"y", "n", "Enter"}, 2},
+      {"YTDRESET", {"Esc"}, 1},
+      {"COMPREST", {"Enter"}, 2},
+      {"COMPREST", {"Ctrl-Esc"}, 1},
   };
   fill_files();
   const auto before = file_bytes();
@@ -264,7 +263,7 @@ TEST_F(ResetsTest, NoEscAndCtrlEscChangeNoFile) {
     call(c.confirmation);
     EXPECT_EQ(hp->keys_left(), 0u);
     EXPECT_EQ(long_of(global("ACTION")), c.action_after);
-    EXPECT_EQ(trimmed(global("ANSWER")), c.answer_after);
+    EXPECT_EQ(trimmed(global("ANSWER")), "N");
     EXPECT_EQ(open_screen_count(), 0u);
     EXPECT_TRUE(file_bytes() == before) << "a file was changed";
   }
@@ -287,54 +286,43 @@ TEST_F(ResetsTest, LeftOverDeleteRequestResetsNothingEvenOnYes) {
   }
 }
 
-// ANSWER keeps the last answer: the next confirmation opens with the bar on
-// it, so Enter alone repeats it; Ctrl-Enter takes the highlighted answer and
-// completes the screen.
-TEST_F(ResetsTest, LastAnswerIsOfferedAgainAndCtrlEnterTakesTheHighlightedOne) {
+// Every confirmation opens with the bar on "N", whatever the last answer
+// was: Enter alone resets nothing.  Ctrl-Enter takes the highlighted answer
+// and completes the screen.
+TEST_F(ResetsTest, EveryConfirmationOpensOnNoAndCtrlEnterTakesTheHighlightedAnswer) {
   fill_files();
   snapshot_on_f1();
-  set_text(global("ANSWER"), "");
   keys({"y", "Enter"});
   call("YTDRESET");
   EXPECT_EQ(items().at("Widget").qty_ytd, 0);
 
-  // The bar stands on "Y" when the company confirmation opens.
+  // After that "Y" the company confirmation opens on "N".
   keys({"F1", "Enter"});
   call("COMPREST");
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(shots[0].at(8, 36, 3), "N Y");
-  EXPECT_EQ(shots[0].attr(8, 38), 0x70);
-  EXPECT_EQ(shots[0].attr(8, 36), 0x4F);
+  EXPECT_EQ(shots[0].attr(8, 36), 0x70);
+  EXPECT_EQ(shots[0].attr(8, 38), 0x4F);
   EXPECT_EQ(hp->keys_left(), 0u);
-  EXPECT_EQ(companies().at("Beta Works").sales, 0);
+  EXPECT_EQ(trimmed(global("ANSWER")), "N");
+  EXPECT_NE(companies().at("Beta Works").sales, 0);
 
-  // Ctrl-Enter on the bar at "Y" runs the period reset.
-  keys({"Ctrl-Enter"});
+  // Ctrl-Enter on the bar at "N" resets nothing, also after a blank answer.
+  for (const char* last : {"Y", ""}) {
+    set_text(global("ANSWER"), last);
+    keys({"Ctrl-Enter"});
+    call("PDRESET");
+    EXPECT_EQ(sales_count(), 4) << last;
+    EXPECT_EQ(trimmed(global("ANSWER")), "N");
+  }
+
+  // And Ctrl-Enter with the bar moved to "Y" runs the period reset.
+  keys({"y", "Ctrl-Enter"});
   call("PDRESET");
   EXPECT_EQ(sales_count(), 0);
   EXPECT_EQ(items().at("Gadget").amt_prd, 0);
   EXPECT_EQ(long_of(global("ACTION")), 0);
-
-  // And Ctrl-Enter with the bar moved to "N" resets nothing.
-  add_sales();
-  keys({"n", "Ctrl-Enter"});
-  call("PDRESET");
-  EXPECT_EQ(trimmed(global("ANSWER")), "N");
-  EXPECT_EQ(sales_count(), 4);
   expect_files_sound();
-}
-
-// Leaving the answer field forwards without a choice while ANSWER is blank
-// beeps and puts the cursor back on the answer.
-TEST_F(ResetsTest, BlankAnswerBeepsAndAsksAgain) {
-  fill_files();
-  set_text(global("ANSWER"), "");
-  keys({"Down", "Enter"});
-  call("PDRESET");
-  EXPECT_EQ(beeps(), 1);
-  EXPECT_EQ(hp->keys_left(), 0u);
-  EXPECT_EQ(trimmed(global("ANSWER")), "N");
-  EXPECT_EQ(sales_count(), 4);
 }
 
 // The three confirmation screens as the user sees them.
@@ -485,8 +473,7 @@ TEST_F(ResetsTest, PeriodResetDeletesEverySale) {
   const FileControlBlock& sales = file_control_block(op("SAL"));
   ASSERT_EQ(sales.live_count(), 1207u);
   ASSERT_EQ(sales_count(), 1205);
-  set_text(global("ANSWER"), "Y");
-  keys({"Enter"});
+  keys({"y", "Enter"});
   call("PDRESET");
   EXPECT_EQ(sales.live_count(), 0u);
   SET(op("SAL"));

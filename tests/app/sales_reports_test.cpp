@@ -3,6 +3,7 @@
 // daily reports driven by scripted keys.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/globals.h"
 #include "app/procedures.h"
@@ -137,7 +138,7 @@ class SalesReportTest : public IntegrationTest {
 
 TEST_F(SalesReportTest, DayByProductGroupsTheDaysSalesAndSkipsOtherDays) {
   add_sample();
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   call("DYPRODRP");
   const std::string expected =
       "\r" + product_day_header(" 3/09/26") +
@@ -159,7 +160,7 @@ TEST_F(SalesReportTest, DayByProductGroupsTheDaysSalesAndSkipsOtherDays) {
 
 TEST_F(SalesReportTest, DayByAccountFormsOneGroupPerCompany) {
   add_sample();
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   call("DYACCTRP");
   const std::string expected =
       "\r" + account_day_header(" 3/09/26") +
@@ -178,7 +179,7 @@ TEST_F(SalesReportTest, DayByAccountFormsOneGroupPerCompany) {
 
 TEST_F(SalesReportTest, DailyReportOfADayWithoutSalesPrintsHeaderAndZeroTotal) {
   add_sample();
-  set_long(global("SALE_DATE"), day + 5);
+  set_long(global("REPORT_DATE"), day + 5);
   call("DYPRODRP");
   EXPECT_EQ(printed,
             "\r" + product_day_header(" 3/14/26") + total_sales("         0.00") + page_end(2));
@@ -191,7 +192,7 @@ TEST_F(SalesReportTest, DailyReportOfADayWithoutSalesPrintsHeaderAndZeroTotal) {
 TEST_F(SalesReportTest, LongDailyReportBreaksThePageAfterFiftySevenLines) {
   add_product("Widget", "EA", 0, 0, 0, 0);
   for (int i = 0; i < 60; ++i) add_sale("Acme Trading", day, "Widget", 1, 2);
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   call("DYPRODRP");
   const std::string detail = row({{8, "Acme Trading"}, {57, "     1.000"}, {69, "       2.00"}});
   std::string expected = "\r" + product_day_header(" 3/09/26") + row({{1, "Widget"}, {24, "EA"}});
@@ -203,6 +204,60 @@ TEST_F(SalesReportTest, LongDailyReportBreaksThePageAfterFiftySevenLines) {
               total_sales("       120.00") + page_end(7);
   EXPECT_EQ(printed, expected);
   EXPECT_EQ(long_of(global("PAGE")), 2);
+}
+
+// A day's sales read from the date key come out in the order of the
+// report's own key: walked here with NEXT and filtered on the day, as a
+// report that reads every sale would.  Companies and products differ in
+// case only (one group each), a company starts with a byte below the blank,
+// and the day before and after hold sales of the same companies.  Names
+// that differ in case only are one group with one subtotal.
+TEST_F(SalesReportTest, DayReportsPrintTheDaysSalesInTheirKeysOrder) {
+  const char* companies[] = {"zulu", "\x01 Early", "acme", "ACME", "Beta Co", "Acme"};
+  const char* items[] = {"bolt", "Axle", "Bolt", "Widget"};
+  for (int i = 0; i < 30; ++i)
+    add_sale(companies[i % 6], day - 1 + (i / 6) % 3, items[(i * 7) % 4], i + 1, 2.5 * i);
+  auto quantity = [](double q) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%10.3f", q);
+    return std::string(b);
+  };
+  struct Case {
+    const char* report;
+    const char* key;
+    const char* shown;  // the field each detail row shows besides the quantity
+    int shown_at, quantity_at;
+    const char* subtotal;
+    size_t groups;
+  };
+  for (const Case& c :
+       {Case{"DYPRODRP", "SAL:ITEMKEY", "SAL:COMPANY", 8, 57, "* * *  ITEM TOTALS", 3},
+        Case{"DYACCTRP", "SAL:COMSALESKEY", "SAL:ITEM", 11, 54, "* * *  ITEM TOTAL", 4}}) {
+    SCOPED_TRACE(c.report);
+    std::vector<std::string> expected, other_days;
+    SET(op(c.key));
+    for (NEXT(op("SAL")); error_code() == 0; NEXT(op("SAL"))) {
+      // A control byte of a value prints as a blank.
+      std::string shown = trimmed(op(c.shown));
+      for (char& ch : shown)
+        if (uint8_t(ch) < 0x20) ch = ' ';
+      std::string detail =
+          row({{c.shown_at, shown}, {c.quantity_at, quantity(real_of(op("SAL:QUANTITY")))}})
+              .substr(0, size_t(c.quantity_at + 9));
+      (long_of(op("SAL:DATE")) == day ? expected : other_days).push_back(detail);
+    }
+    ASSERT_EQ(expected.size(), 12u);
+    printed.clear();
+    set_long(global("REPORT_DATE"), day);
+    call(c.report);
+    size_t at = 0;
+    for (const std::string& r : expected) {
+      at = printed.find(r, at);
+      ASSERT_NE(at, std::string::npos) << r;
+    }
+    for (const std::string& r : other_days) EXPECT_EQ(printed.find(r), std::string::npos) << r;
+    EXPECT_EQ(occurrences(printed, c.subtotal), c.groups);
+  }
 }
 
 // --- the period reports ----------------------------------------------------------
@@ -251,6 +306,23 @@ TEST_F(SalesReportTest, PeriodByDatePrintsOneGroupPerDay) {
       subtotal("         1.00") + kEnd +
       row({{33, "* * * * *  PERIOD TOTAL"}, {66, "        221.25"}}) + page_end(14);
   EXPECT_EQ(printed, expected);
+}
+
+// A total is a number of its line's text: each sale is added to what the
+// text reads back as, rounded to the text's decimals, so three sales of
+// half a cent make three cents (their exact sum would print two).
+TEST_F(SalesReportTest, TotalsAddToTheValueTheirTextReadsBackAs) {
+  for (int i = 0; i < 3; ++i) add_sale("Acme Trading", day, "Widget", 0.0005, 0.005);
+  call("PDSALACCT");
+  EXPECT_NE(printed.find(row({{23, "* * *  ITEM TOTAL"}, {68, "        0.03"}})),
+            std::string::npos);
+  EXPECT_NE(printed.find(total_sales("         0.03")), std::string::npos);
+  printed.clear();
+  set_long(global("REPORT_DATE"), day);
+  call("DYPRODRP");
+  EXPECT_NE(
+      printed.find(row({{35, "* * *  ITEM TOTALS"}, {56, "      0.003"}, {68, "        0.03"}})),
+      std::string::npos);
 }
 
 TEST_F(SalesReportTest, PeriodReportsOfAnEmptySalesFilePrintHeadersAndZeroTotals) {
@@ -303,7 +375,7 @@ TEST_F(SalesReportTest, ProductSummaryListsEveryProductWithBothTotals) {
 
 TEST_F(SalesReportTest, DatePromptPrintsOneReportPerDateUntilEsc) {
   add_sample();
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   keys({"Enter"});  // the date shown: today
   type(" 3/10/26");
   keys({"Enter", "Esc"});
@@ -314,7 +386,7 @@ TEST_F(SalesReportTest, DatePromptPrintsOneReportPerDateUntilEsc) {
   EXPECT_NE(printed.find(row({{28, "PRODUCT SALES FOR"}, {46, " 3/10/26"}})), std::string::npos);
   // The second report starts its totals afresh.
   EXPECT_NE(printed.find(total_sales("         1.00")), std::string::npos);
-  EXPECT_EQ(long_of(global("SALE_DATE")), day + 1);
+  EXPECT_EQ(long_of(global("REPORT_DATE")), day + 1);
   EXPECT_EQ(long_of(global("ACTION")), 2);
   // The prompt was on the screen while the report printed.
   ASSERT_FALSE(print_screens.empty());
@@ -329,7 +401,7 @@ TEST_F(SalesReportTest, DatePromptPrintsOneReportPerDateUntilEsc) {
 
 TEST_F(SalesReportTest, DatePromptOfTheAccountsReportPrintsIt) {
   add_sample();
-  set_long(global("SALE_DATE"), day);
+  set_long(global("REPORT_DATE"), day);
   keys({"Enter", "Esc"});
   call("DYACCTS");
   EXPECT_EQ(occurrences(printed, "ACCOUNT SALES FOR"), 1u);
@@ -338,7 +410,7 @@ TEST_F(SalesReportTest, DatePromptOfTheAccountsReportPrintsIt) {
 
 TEST_F(SalesReportTest, DatePromptRefusesAnEmptyDate) {
   add_sample();
-  set_long(global("SALE_DATE"), 0);
+  set_long(global("REPORT_DATE"), 0);
   keys({"Enter"});       // no date: a beep, the date field again
   keys({"Ctrl-Enter"});  // Ctrl-Enter does not print without a date either
   type(" 3/09/26");
@@ -365,7 +437,7 @@ TEST_F(SalesReportTest, DatePromptLeavesWithoutPrinting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     printed.clear();
-    set_long(global("SALE_DATE"), day);
+    set_long(global("REPORT_DATE"), day);
     set_long(global("ACTION"), c.action_before);
     keys(c.keys);
     call("DYPROD");

@@ -9,6 +9,10 @@ namespace {
 
 using test::CoreTest;
 using test::error_of;
+using test::long_of;
+using test::real_of;
+using test::set_value;
+using test::text_of;
 
 class Arithmetic : public CoreTest {};
 
@@ -23,35 +27,35 @@ TEST_F(Arithmetic, ClassFollowsTheDestination) {
   Operand big = g.long_const(std::numeric_limits<int32_t>::max());
   install();
 
-  put(l, long_value(1));
+  set_value(l, long_value(1));
   add_to(half, l);  // the half is taken as a LONG: 0
-  EXPECT_EQ(get_long(l), 1);
+  EXPECT_EQ(long_of(l), 1);
   add_to(big, l);  // wraps
-  EXPECT_EQ(get_long(l), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(long_of(l), std::numeric_limits<int32_t>::min());
 
-  put(sh, short_value(32767));
+  set_value(sh, short_value(32767));
   increment(sh);
-  EXPECT_EQ(get_long(sh), -32768);
+  EXPECT_EQ(long_of(sh), -32768);
 
-  put(b, byte_value(0));
+  set_value(b, byte_value(0));
   decrement(b);  // SHORT class, then the low 8 bits
-  EXPECT_EQ(get_long(b), 255);
+  EXPECT_EQ(long_of(b), 255);
 
-  put(r, real_value(1));
+  set_value(r, real_value(1));
   add_to(half, r);
-  EXPECT_DOUBLE_EQ(get_real(r), 1.5);
+  EXPECT_DOUBLE_EQ(real_of(r), 1.5);
   subtract_from(half, r);
   subtract_from(half, r);
-  EXPECT_DOUBLE_EQ(get_real(r), 0.5);
+  EXPECT_DOUBLE_EQ(real_of(r), 0.5);
 
-  put(d, real_value(1.25));
+  set_value(d, real_value(1.25));
   add_to(half, d);
-  EXPECT_DOUBLE_EQ(get_real(d), 1.75);
+  EXPECT_DOUBLE_EQ(real_of(d), 1.75);
 
   // A REAL result stored into a string becomes its text.
-  put(s, string_value("2.5"));
+  set_value(s, string_value("2.5"));
   add_to(half, s);
-  EXPECT_EQ(get_text(s), "3     ");
+  EXPECT_EQ(text_of(s), "3     ");
 }
 
 TEST_F(Arithmetic, StackForms) {
@@ -78,7 +82,7 @@ TEST_F(Arithmetic, StackForms) {
   EXPECT_EQ(pop_long(), 1 - 10);
   EXPECT_TRUE(engine().long_stack.empty());
 
-  put(l, long_value(4));
+  set_value(l, long_value(4));
   push_real(0.25);
   add_to(l, kRealTop);
   EXPECT_DOUBLE_EQ(pop_real(), 4.25);
@@ -102,12 +106,12 @@ TEST_F(Arithmetic, FloatingPointFaultGivesZeroOrError26) {
   Operand r = g.real_var("R");
   Operand huge = g.real_const(std::numeric_limits<double>::max());
   install();
-  put(r, real_value(std::numeric_limits<double>::max()));
+  set_value(r, real_value(std::numeric_limits<double>::max()));
   add_to(huge, r);
-  EXPECT_EQ(get_real(r), 0.0);
+  EXPECT_EQ(real_of(r), 0.0);
 
   settings().math_errors_fatal = true;
-  put(r, real_value(std::numeric_limits<double>::max()));
+  set_value(r, real_value(std::numeric_limits<double>::max()));
   EXPECT_EQ(error_of([&] { add_to(huge, r); }), 26);
 }
 
@@ -116,9 +120,9 @@ TEST_F(Arithmetic, AssignConstant) {
   Operand r = g.real_var("R");
   install();
   assign_constant(-12, s);
-  EXPECT_EQ(get_text(s), "-12 ");
+  EXPECT_EQ(text_of(s), "-12 ");
   assign_constant(3, r);
-  EXPECT_DOUBLE_EQ(get_real(r), 3.0);
+  EXPECT_DOUBLE_EQ(real_of(r), 3.0);
   assign_constant(9, kLongTop);
   EXPECT_EQ(pop_long(), 9);
 }

@@ -16,6 +16,9 @@ namespace {
 using test::CoreTest;
 using test::error_of;
 using test::error_text_of;
+using test::long_of;
+using test::set_value;
+using test::text_of;
 
 class Calls : public CoreTest {
  protected:
@@ -54,7 +57,7 @@ TEST_F(Calls, CallSwitchesToTheCalleeAndReturnRestoresTheCaller) {
   EXPECT_EQ(run_start_module(), -1);
   EXPECT_EQ(log, (std::vector<std::string>{"main", "sub", "main again"}));
   EXPECT_EQ(seen, procedure_module("SUB"));
-  EXPECT_EQ(get_long(shared), 1);
+  EXPECT_EQ(long_of(shared), 1);
   // Each RETURN closed the screens of the returning procedure's table.
   EXPECT_EQ(closed, (std::vector<FarAddress>{procedure_module("SUB").decl_table,
                                              procedure_module("MAIN").decl_table}));
@@ -96,8 +99,8 @@ TEST_F(Calls, ValueParametersAreConvertedAndMissingOnesCleared) {
        false, 0, [&](DeclBuilder& l) { caller_local = l.long_var("N"); }},
       {"SUB",
        [&] {
-         got_a = get_long(a);
-         got_b = get_text(b);
+         got_a = long_of(a);
+         got_b = text_of(b);
          EntryRef h = resolve_operand(header);
          const uint8_t* f = far_bytes(storage_address(h), 2);
          flags.assign(f, f + 2);
@@ -150,22 +153,22 @@ TEST_F(Calls, ReferenceParametersReachTheCallersStorage) {
                           // A constant argument lives on its stack while the
                           // procedure runs.
                           EXPECT_EQ(engine().string_stack.size(), 1u);
-                          shown = get_text(kParameter);
+                          shown = text_of(kParameter);
                           assign(five, kParameter);  // writes the temporary only
                           RETURN();
                         }),
            by_reference("NOTHING",
                         [&] {
-                          unpassed_error = error_of([] { get_long(kParameter); });
+                          unpassed_error = error_of([] { long_of(kParameter); });
                           RETURN();
                         }),
            by_reference("TOP", [&] {
-             from_stack = get_long(kParameter);
+             from_stack = long_of(kParameter);
              RETURN();
            })});
   assign_constant(41, total);
   call("ADDONE", {total});
-  EXPECT_EQ(get_long(total), 42);
+  EXPECT_EQ(long_of(total), 42);
 
   call("SHOW", {word});
   EXPECT_EQ(shown, "HELLO");
@@ -190,7 +193,7 @@ TEST_F(Calls, ArgumentsFromTheTopOfAStackEachTakeTheirOwnElement) {
   } seen;
   Operand x = kInvalidOperand, y = kInvalidOperand, v = kInvalidOperand, w = kInvalidOperand;
   auto show = [&](std::vector<Operand*> ops) {
-    for (Operand* op : ops) seen.values.push_back(get_text(*op));
+    for (Operand* op : ops) seen.values.push_back(text_of(*op));
   };
   install({{"MAIN", [] { RETURN(); }},
            {"REFS",
@@ -248,7 +251,7 @@ TEST_F(Calls, ReferenceParameterPassedOnReachesTheFirstCaller) {
              RETURN();
            })});
   call("OUTER", {total});
-  EXPECT_EQ(get_long(total), 99);
+  EXPECT_EQ(long_of(total), 99);
 }
 
 TEST_F(Calls, ParameterKindMismatches) {
@@ -332,7 +335,7 @@ TEST_F(Calls, RecursionSharesTheStaticDataArea) {
   std::vector<int32_t> seen;
   std::function<void()> body = [&] {
     increment(depth);
-    seen.push_back(get_long(depth));
+    seen.push_back(long_of(depth));
     compare_immediate(depth, 3);
     if (engine().compare_result < 0) call("REC");
     RETURN();
@@ -357,9 +360,9 @@ TEST_F(Calls, ArrayFieldPassedByReferenceIsSubscriptedInTheCallersStorage) {
              assign_constant('x', kElementTop);
              RETURN();
            })});
-  put(whole, string_value("abc"));
+  set_value(whole, string_value("abc"));
   call("SETSECOND", {cells});
-  EXPECT_EQ(get_text(whole), "axc");
+  EXPECT_EQ(text_of(whole), "axc");
 }
 
 TEST_F(Calls, RunawayRecursionIsError8) {

@@ -13,6 +13,11 @@ namespace {
 
 using test::CoreTest;
 using test::error_of;
+using test::long_of;
+using test::real_of;
+using test::set_value;
+using test::stored;
+using test::text_of;
 
 // A file-like record of 30 bytes: a name, a date, an amount, a DECIMAL and
 // an array of three 4-character codes; a memo of 8 bytes; a group of global
@@ -45,26 +50,26 @@ class Clear : public CoreTest {
   }
 
   void fill() {
-    put(memo, string_value("MEMOTEXT"));
-    put(name, string_value("ACME"));
-    put(date, long_value(45000));
-    put(amount, real_value(12.5));
-    put(dec, real_value(-7));
+    set_value(memo, string_value("MEMOTEXT"));
+    set_value(name, string_value("ACME"));
+    set_value(date, long_value(45000));
+    set_value(amount, real_value(12.5));
+    set_value(dec, real_value(-7));
     for (int i = 1; i <= 3; ++i) {
-      put(index, long_value(i));
+      set_value(index, long_value(i));
       const Operand subs[] = {index};
       subscript(codes, subs);
-      put(kElementTop, string_value("C" + std::to_string(i)));
+      set_value(kElementTop, string_value("C" + std::to_string(i)));
     }
-    put(action, long_value(3));
-    put(title, string_value("ABCD"));
-    put(after, long_value(9));
+    set_value(action, long_value(3));
+    set_value(title, string_value("ABCD"));
+    set_value(after, long_value(9));
   }
   std::string code_at(int i) {
-    put(index, long_value(i));
+    set_value(index, long_value(i));
     const Operand subs[] = {index};
     subscript(codes, subs);
-    return get_text(kElementTop);
+    return text_of(kElementTop);
   }
 
   Operand memo, record, name, date, amount, dec, codes, file, group, action, title, after, index,
@@ -74,20 +79,20 @@ class Clear : public CoreTest {
 TEST_F(Clear, RecordClearsEveryFieldAndArrayElement) {
   fill();
   clear_record(record);
-  EXPECT_EQ(get_text(name), "      ");
-  EXPECT_EQ(get_long(date), 0);
-  EXPECT_EQ(get_real(amount), 0.0);
+  EXPECT_EQ(text_of(name), "      ");
+  EXPECT_EQ(long_of(date), 0);
+  EXPECT_EQ(real_of(amount), 0.0);
   EXPECT_EQ(stored(dec), (std::vector<uint8_t>{0, 0}));
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(code_at(i), "    ") << i;
-  EXPECT_EQ(get_text(memo), "MEMOTEXT");  // the memo is not part of the record
+  EXPECT_EQ(text_of(memo), "MEMOTEXT");  // the memo is not part of the record
 }
 
 TEST_F(Clear, GroupReachesNestedMembersAndStopsAtItsEnd) {
   fill();
   clear_record(group);
-  EXPECT_EQ(get_long(action), 0);
-  EXPECT_EQ(get_text(title), "    ");
-  EXPECT_EQ(get_long(after), 9);  // follows the group, not a member
+  EXPECT_EQ(long_of(action), 0);
+  EXPECT_EQ(text_of(title), "    ");
+  EXPECT_EQ(long_of(after), 9);  // follows the group, not a member
 }
 
 TEST_F(Clear, FileClearsMemoThenRecord) {
@@ -97,19 +102,19 @@ TEST_F(Clear, FileClearsMemoThenRecord) {
     return FileParts{resolve_operand(memo).entry, resolve_operand(record).entry};
   };
   clear_record(file);
-  EXPECT_EQ(get_text(memo), "        ");
-  EXPECT_EQ(get_text(name), "      ");
+  EXPECT_EQ(text_of(memo), "        ");
+  EXPECT_EQ(text_of(name), "      ");
   EXPECT_EQ(code_at(2), "    ");
 }
 
 TEST_F(Clear, SingleValuesAndEntriesLeftAlone) {
   fill();
   clear_record(date);
-  EXPECT_EQ(get_long(date), 0);
-  EXPECT_EQ(get_text(name), "ACME  ");
+  EXPECT_EQ(long_of(date), 0);
+  EXPECT_EQ(text_of(name), "ACME  ");
   clear_record(konst);  // constants are left alone
-  EXPECT_EQ(get_long(konst), 5);
-  put(index, long_value(2));
+  EXPECT_EQ(long_of(konst), 5);
+  set_value(index, long_value(2));
   const Operand subs[] = {index};
   subscript(codes, subs);
   clear_record(kElementTop);  // one element only
@@ -123,7 +128,7 @@ TEST_F(Clear, SubscriptChecksCountRangeAndKind) {
   Operand subs_bad[] = {index, index};
   EXPECT_EQ(error_of([&] { subscript(codes, subs_bad); }), 21);
   for (int v : {0, 4, -1}) {
-    put(index, long_value(v));
+    set_value(index, long_value(v));
     const Operand subs[] = {index};
     EXPECT_EQ(error_of([&] { subscript(codes, subs); }), 21) << v;
   }

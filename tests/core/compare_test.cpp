@@ -7,6 +7,7 @@ namespace zv {
 namespace {
 
 using test::CoreTest;
+using test::set_value;
 
 class Compare : public CoreTest {};
 
@@ -74,7 +75,7 @@ TEST_F(Compare, StatementFormsAndTruth) {
   Operand name = g.string_var("NAME", 10);
   Operand n = g.long_var("N");
   install();
-  put(n, long_value(5));
+  set_value(n, long_value(5));
   compare_immediate(n, 5);
   EXPECT_EQ(engine().compare_result, 0);
   push_long(4);
@@ -85,10 +86,10 @@ TEST_F(Compare, StatementFormsAndTruth) {
   truth(name);  // blanks
   EXPECT_EQ(pop_condition(), 0);
   EXPECT_EQ(engine().compare_result, 0);
-  put(name, string_value("  X"));
+  set_value(name, string_value("  X"));
   truth(name);
   EXPECT_EQ(pop_condition(), 1);
-  put(n, long_value(-3));
+  set_value(n, long_value(-3));
   truth(n);
   EXPECT_EQ(pop_condition(), 1);
   EXPECT_EQ(engine().compare_result, -1);

@@ -3,6 +3,11 @@
 #include "engine/core/convert.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "engine/core/arithmetic.h"
 #include "engine/core/picture.h"
@@ -12,6 +17,11 @@ namespace zv {
 namespace {
 
 using test::CoreTest;
+using test::long_of;
+using test::real_of;
+using test::set_value;
+using test::stored;
+using test::text_of;
 
 class Convert : public CoreTest {};
 
@@ -41,9 +51,9 @@ TEST_F(Convert, TextReadAsLong) {
   Operand l = g.long_var("L");
   install();
   for (const auto& c : cases) {
-    put(s, string_value(c.text));
+    set_value(s, string_value(c.text));
     assign(s, l);
-    EXPECT_EQ(get_long(l), c.value) << "text '" << c.text << "'";
+    EXPECT_EQ(long_of(l), c.value) << "text '" << c.text << "'";
   }
 }
 
@@ -60,9 +70,9 @@ TEST_F(Convert, TextReadAsReal) {
   Operand r = g.real_var("R");
   install();
   for (const auto& c : cases) {
-    put(s, string_value(c.text));
+    set_value(s, string_value(c.text));
     assign(s, r);
-    EXPECT_DOUBLE_EQ(get_real(r), c.value) << "text '" << c.text << "'";
+    EXPECT_DOUBLE_EQ(real_of(r), c.value) << "text '" << c.text << "'";
   }
 }
 
@@ -86,13 +96,13 @@ TEST_F(Convert, RealToIntegersKeepsLowBitsAndSign) {
       {4294967296.0 + 5, 5, 5, 5},
   };
   for (const auto& c : cases) {
-    put(r, real_value(c.v));
+    set_value(r, real_value(c.v));
     assign(r, l);
     assign(r, sh);
     assign(r, b);
-    EXPECT_EQ(get_long(l), c.as_long) << c.v;
-    EXPECT_EQ(get_long(sh), c.as_short) << c.v;
-    EXPECT_EQ(get_long(b), c.as_byte) << c.v;
+    EXPECT_EQ(long_of(l), c.as_long) << c.v;
+    EXPECT_EQ(long_of(sh), c.as_short) << c.v;
+    EXPECT_EQ(long_of(b), c.as_byte) << c.v;
   }
 }
 
@@ -101,23 +111,23 @@ TEST_F(Convert, IntegerNarrowing) {
   Operand sh = g.short_var("SH");
   Operand b = g.byte_var("B");
   install();
-  put(l, long_value(70000));
+  set_value(l, long_value(70000));
   assign(l, sh);
-  EXPECT_EQ(get_long(sh), 4464);
-  put(l, long_value(-1));
+  EXPECT_EQ(long_of(sh), 4464);
+  set_value(l, long_value(-1));
   assign(l, b);
-  EXPECT_EQ(get_long(b), 255);
+  EXPECT_EQ(long_of(b), 255);
   assign(l, sh);
-  EXPECT_EQ(get_long(sh), -1);
-  put(l, long_value(-70000));  // low 15 bits, bit 15 from the sign
+  EXPECT_EQ(long_of(sh), -1);
+  set_value(l, long_value(-70000));  // low 15 bits, bit 15 from the sign
   assign(l, sh);
-  EXPECT_EQ(get_long(sh), int16_t(0x8000 | (uint32_t(-70000) & 0x7FFF)));
-  put(b, byte_value(200));  // BYTE is unsigned on the way up
+  EXPECT_EQ(long_of(sh), int16_t(0x8000 | (uint32_t(-70000) & 0x7FFF)));
+  set_value(b, byte_value(200));  // BYTE is unsigned on the way up
   assign(b, l);
-  EXPECT_EQ(get_long(l), 200);
-  put(sh, short_value(-2));
+  EXPECT_EQ(long_of(l), 200);
+  set_value(sh, short_value(-2));
   assign(sh, l);
-  EXPECT_EQ(get_long(l), -2);
+  EXPECT_EQ(long_of(l), -2);
 }
 
 TEST_F(Convert, RealToDecimalRoundsAndDropsHighDigits) {
@@ -140,10 +150,10 @@ TEST_F(Convert, RealToDecimalRoundsAndDropsHighDigits) {
       {d52, -0.3, {0x80, 0x00, 0x00, 0x30}, -0.3},
   };
   for (const auto& c : cases) {
-    put(r, real_value(c.v));
+    set_value(r, real_value(c.v));
     assign(r, c.dest);
     EXPECT_EQ(stored(c.dest), c.bytes) << c.v;
-    EXPECT_DOUBLE_EQ(get_real(c.dest), c.back) << c.v;
+    EXPECT_DOUBLE_EQ(real_of(c.dest), c.back) << c.v;
   }
 }
 
@@ -152,11 +162,11 @@ TEST_F(Convert, DecimalToDecimalCopiesOrRescales) {
   Operand same = g.decimal_var("SAME", 5, 2);
   Operand other = g.decimal_var("OTHER", 3, 1);
   install();
-  put(a, real_value(-123.45));
+  set_value(a, real_value(-123.45));
   assign(a, same);
   EXPECT_EQ(stored(same), stored(a));
   assign(a, other);
-  EXPECT_DOUBLE_EQ(get_real(other), -123.5);
+  EXPECT_DOUBLE_EQ(real_of(other), -123.5);
 }
 
 TEST_F(Convert, RealToText) {
@@ -183,11 +193,34 @@ TEST_F(Convert, RealToText) {
   install();
   for (const auto& c : cases) {
     EXPECT_EQ(real_to_text(c.v), c.text) << c.v;
-    put(r, real_value(c.v));
+    set_value(r, real_value(c.v));
     assign(r, s);
     std::string expected = c.text;
     expected.resize(30, ' ');
-    EXPECT_EQ(get_text(s), expected) << c.v;
+    EXPECT_EQ(text_of(s), expected) << c.v;
+  }
+}
+
+// The digits of a REAL's text are printf's "%.13e" of it, ties to even
+// included, at every magnitude: the printed totals and amounts of the
+// reports depend on each of them.
+TEST(RealToText, HasTheDigitsOfFourteenSignificantPlaces) {
+  std::mt19937_64 rng(7);
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+    values.push_back(double(int64_t(rng() % 2000000000000) - 1000000000000) / 100.0);
+    // Exactly halfway between two 14-digit decimals: 15 digits ending in 5.
+    values.push_back(double(100000000000000 + rng() % 900000000000000 / 10 * 10 + 5));
+    values.push_back(std::ldexp(double(rng() % (uint64_t(1) << 53)), -int(rng() % 60)));
+  }
+  for (double v : values) {
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "%.13e", v);
+    ASSERT_EQ(text_to_real(real_to_text(v)), std::strtod(expected, nullptr)) << expected;
   }
 }
 
@@ -197,17 +230,17 @@ TEST_F(Convert, NumbersIntoStringVariablesAreCutOrPadded) {
   Operand s8 = g.string_var("S8", 8);
   Operand b = g.byte_var("B");
   install();
-  put(l, long_value(12345));
+  set_value(l, long_value(12345));
   assign(l, s3);
   assign(l, s8);
-  EXPECT_EQ(get_text(s3), "123");
-  EXPECT_EQ(get_text(s8), "12345   ");
-  put(l, long_value(-7));
+  EXPECT_EQ(text_of(s3), "123");
+  EXPECT_EQ(text_of(s8), "12345   ");
+  set_value(l, long_value(-7));
   assign(l, s8);
-  EXPECT_EQ(get_text(s8), "-7      ");
-  put(b, byte_value(255));
+  EXPECT_EQ(text_of(s8), "-7      ");
+  set_value(b, byte_value(255));
   assign(b, s3);
-  EXPECT_EQ(get_text(s3), "255");
+  EXPECT_EQ(text_of(s3), "255");
 }
 
 TEST_F(Convert, StacksPopOnReadAndPushOnWrite) {
@@ -216,7 +249,7 @@ TEST_F(Convert, StacksPopOnReadAndPushOnWrite) {
   install();
   push_long(7);
   assign(kLongTop, l);  // pops
-  EXPECT_EQ(get_long(l), 7);
+  EXPECT_EQ(long_of(l), 7);
   EXPECT_TRUE(engine().long_stack.empty());
 
   push_long(9);
@@ -229,7 +262,7 @@ TEST_F(Convert, StacksPopOnReadAndPushOnWrite) {
   EXPECT_TRUE(engine().long_stack.empty());
   EXPECT_DOUBLE_EQ(pop_real(), 5.0);
 
-  put(s, string_value("AB"));
+  set_value(s, string_value("AB"));
   assign(s, kStringTop);
   EXPECT_EQ(pop_string(), "AB  ");
 
@@ -253,18 +286,18 @@ TEST_F(Convert, PictureVariablesFormatNumbersAndKeepTexts) {
   Operand r = g.real_var("R");
   Operand s = g.string_var("S", 12);
   install();
-  put(r, real_value(12.5));
+  set_value(r, real_value(12.5));
   assign(r, pv);
   std::vector<uint8_t> entry = compile_picture("@N10.3");
-  EXPECT_EQ(get_text(pv), format_picture("12.5", ByteView(entry.data(), entry.size())));
-  EXPECT_EQ(get_text(pv).size(), 10u);
-  put(r, real_value(0));
+  EXPECT_EQ(text_of(pv), format_picture("12.5", ByteView(entry.data(), entry.size())));
+  EXPECT_EQ(text_of(pv).size(), 10u);
+  set_value(r, real_value(0));
   assign(pv, r);  // deformatted through the picture
-  EXPECT_DOUBLE_EQ(get_real(r), 12.5);
+  EXPECT_DOUBLE_EQ(real_of(r), 12.5);
   // A text is stored as it is, without formatting.
-  put(s, string_value("ABC"));
+  set_value(s, string_value("ABC"));
   assign(s, pv);
-  EXPECT_EQ(get_text(pv), "ABC       ");
+  EXPECT_EQ(text_of(pv), "ABC       ");
   // A string picture makes a plain string of the picture's width.
   ValueDescriptor d;
   fetch_operand(ps, d, Access::kRead);
@@ -276,9 +309,9 @@ TEST_F(Convert, PictureVariablesFormatNumbersAndKeepTexts) {
   EXPECT_EQ(d.type, ValueType::kStringVar);
   fetch_operand(num, d, Access::kRead);
   EXPECT_EQ(d.type, ValueType::kPictureVar);
-  put(s, string_value("ABCDEFG"));
+  set_value(s, string_value("ABCDEFG"));
   assign(s, ps);
-  EXPECT_EQ(get_text(ps), "ABCDE");
+  EXPECT_EQ(text_of(ps), "ABCDE");
 }
 
 TEST_F(Convert, PictureHooksAreCalledWithTheDestinationPicture) {
@@ -296,13 +329,13 @@ TEST_F(Convert, PictureHooksAreCalledWithTheDestinationPicture) {
     deformatted_from = text;
     return std::string("77");
   };
-  put(l, long_value(42));
+  set_value(l, long_value(42));
   assign(l, pv);
   EXPECT_EQ(formatted_from, "42");
-  EXPECT_EQ(get_text(pv), "<42>  ");
+  EXPECT_EQ(text_of(pv), "<42>  ");
   assign(pv, l);
   EXPECT_EQ(deformatted_from, "<42>  ");
-  EXPECT_EQ(get_long(l), 77);
+  EXPECT_EQ(long_of(l), 77);
 }
 
 TEST_F(Convert, ScreenFieldsOutsideTheInnermostScreen) {
@@ -320,13 +353,13 @@ TEST_F(Convert, ScreenFieldsOutsideTheInnermostScreen) {
   int writes = 0;
   hooks().screen_place = [](const EntryRef&) { return std::optional<ScreenPlace>(); };
   hooks().write_screen_field = [&](const ValueDescriptor&, std::string_view) { ++writes; };
-  put(r, real_value(9));
+  set_value(r, real_value(9));
   assign(pic, r);  // harmless: a picture constant is readable
-  put(r, real_value(9));
+  set_value(r, real_value(9));
   assign(picture_field, r);
-  EXPECT_DOUBLE_EQ(get_real(r), 0.0);  // reads as 0
+  EXPECT_DOUBLE_EQ(real_of(r), 0.0);  // reads as 0
   assign(text, s);
-  EXPECT_EQ(get_text(s), "     ");  // reads as blanks
+  EXPECT_EQ(text_of(s), "     ");  // reads as blanks
   assign(s, text);
   EXPECT_EQ(writes, 0);  // and nothing is written
 }
@@ -347,11 +380,11 @@ TEST_F(Convert, ScreenFieldsOfTheInnermostScreenGoThroughTheHooks) {
   };
   hooks().write_screen_field = [&](const ValueDescriptor&, std::string_view t) { cells = t; };
   assign(text, s);
-  EXPECT_EQ(get_text(s), "HELLO   ");
+  EXPECT_EQ(text_of(s), "HELLO   ");
   EXPECT_EQ(seen.row, 7);
   EXPECT_EQ(seen.column, 9);
   EXPECT_EQ(seen.attribute, 0x1E);
-  put(s, string_value("ABCDEFGH"));
+  set_value(s, string_value("ABCDEFGH"));
   assign(s, text);
   EXPECT_EQ(cells, "ABCDE");  // cut to the field's length
 }

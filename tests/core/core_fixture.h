@@ -15,6 +15,7 @@
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
 #include "engine/core/value.h"
+#include "tests/support/operand_values.h"
 
 namespace zv::test {
 
@@ -37,34 +38,6 @@ class CoreTest : public ::testing::Test {
     if (procedures.empty()) procedures.push_back({"MAIN", [] {}});
     procedures_ = std::move(procedures);
     install_program(g, procedures_);
-  }
-
-  static int32_t get_long(Operand op) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kRead);
-    return value_as_long(d);
-  }
-  static double get_real(Operand op) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kRead);
-    return value_as_real(d);
-  }
-  static std::string get_text(Operand op) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kRead);
-    return value_as_text(d);
-  }
-  static void put(Operand op, ValueDescriptor v) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kWrite);
-    convert(v, d);
-  }
-  // The stored bytes of a variable.
-  static std::vector<uint8_t> stored(Operand op) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kRead);
-    const uint8_t* p = far_bytes(d.address, d.length);
-    return std::vector<uint8_t>(p, p + d.length);
   }
 
   DeclBuilder g{DeclBuilder::kGlobalTable};

@@ -94,7 +94,7 @@ TEST(Date, LeapRuleAndMonthTables) {
   EXPECT_EQ(month_name(-1), " ");
 }
 
-TEST(Time, Values) {
+TEST(Time, PartsRoundTripThroughTheValueAndOutOfRangePartsAreInvalid) {
   struct Case {
     int h, m, s, hh;
     int32_t value;  // -1: invalid parts

@@ -74,7 +74,7 @@ TEST_F(DumpFileTest, LongPathsAreCutTo78) {
   EXPECT_EQ(text, "Open Files:\r\n  1| 03 FILE S " + std::string(78, 'P') + "\r\n");
 }
 
-TEST(MachineLines, Format) {
+TEST(MachineLines, ProcessorAndCoprocessorShownOrLeftBlank) {
   MachineDescription m{"x86_64", 386, true, 6, 1};
   EXPECT_EQ(format_machine_lines(m), "Computer  :x86_64 80386 8087\r\nOper. Sys.:6.1\r\n");
   m.coprocessor = false;

@@ -10,6 +10,8 @@ namespace zv {
 namespace {
 
 using test::CoreTest;
+using test::long_of;
+using test::set_value;
 
 class Loops : public CoreTest {};
 
@@ -77,7 +79,7 @@ TEST_F(Loops, NestedLoopsKeepTheirOwnFirstPass) {
     }
   }
   EXPECT_EQ(inner, 4);
-  EXPECT_EQ(get_long(i), 3);
+  EXPECT_EQ(long_of(i), 3);
 }
 
 TEST_F(Loops, ExecuteTable) {
@@ -88,7 +90,7 @@ TEST_F(Loops, ExecuteTable) {
     int branch;
   } cases[] = {{0, 0}, {1, 1}, {3, 3}, {4, 0}, {-1, 0}, {-32768, 0}};
   for (const auto& c : cases) {
-    put(x, short_value(c.x));
+    set_value(x, short_value(c.x));
     EXPECT_EQ(execute_table(x, 3), c.branch) << c.x;
   }
 }

@@ -9,6 +9,8 @@ namespace {
 
 using test::CoreTest;
 using test::error_of;
+using test::long_of;
+using test::set_value;
 
 class Operands : public CoreTest {};
 
@@ -27,10 +29,10 @@ TEST_F(Operands, GlobalAndLocalOperandsNameTheirOwnTables) {
   EXPECT_EQ(gl.code, kLongVariable);
   EXPECT_EQ(lo.offset(), 7u);
 
-  put(global_count, long_value(1));
-  put(local_count, long_value(2));
-  EXPECT_EQ(get_long(global_count), 1);
-  EXPECT_EQ(get_long(local_count), 2);
+  set_value(global_count, long_value(1));
+  set_value(local_count, long_value(2));
+  EXPECT_EQ(long_of(global_count), 1);
+  EXPECT_EQ(long_of(local_count), 2);
 
   // Entry address back to the operand number.
   EXPECT_EQ(operand_of(gl.entry), global_count);
@@ -76,8 +78,8 @@ TEST_F(Operands, EntriesOfSizeZeroAreStillNamedByTheirOperands) {
   Operand e38 = g.raw_entry(file38, 4, 1);
   Operand e60 = g.raw_entry(code60);
   install();
-  put(e46, long_value(300));
-  EXPECT_EQ(get_long(e46), 44);  // the low 8 bits
+  set_value(e46, long_value(300));
+  EXPECT_EQ(long_of(e46), 44);  // the low 8 bits
   ValueDescriptor d;
   fetch_operand(e46, d, Access::kReadWrite);
   EXPECT_EQ(d.type, ValueType::kByteVar);

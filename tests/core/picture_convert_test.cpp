@@ -2,14 +2,20 @@
 // conversion matrix, with the pictures of the sales program.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/core/convert.h"
 #include "engine/core/date.h"
 #include "engine/core/decl_builder.h"
 #include "engine/core/engine.h"
 #include "engine/core/hooks.h"
 #include "engine/core/picture.h"
+#include "engine/core/picture_number.h"
 #include "engine/core/procedure_table.h"
 #include "engine/core/time_value.h"
 #include "engine/core/value.h"
@@ -101,6 +107,51 @@ TEST_F(PictureConvert, NumbersAreStoredFormattedAndReadBack) {
   EXPECT_EQ(stored(amount), "    1100.50");
   copy(amount, dec);
   EXPECT_DOUBLE_EQ(as_real(dec), 1100.5);
+}
+
+// A total kept as a number reads what the text it would have been stored in
+// reads back as: the long way is the oracle, for amounts with more
+// decimals than the picture shows, halves at the last decimal, values near
+// the picture's width (where the long way alone can tell) and pictures the
+// short way leaves alone.
+TEST(NumericReadBack, IsWhatTheTextOfThePictureReadsBackAs) {
+  std::mt19937_64 rng(11);
+  struct Case {
+    const char* text;
+    bool served;  // the short way answers for most values
+  };
+  for (const auto& [text, served] :
+       {Case{"@N-12.2", true}, Case{"@N-11.3", true}, Case{"@N-13.2", true}, Case{"@N-14.2", true},
+        Case{"@N-10.3", true}, Case{"@N12.2", true}, Case{"@N(12.2", true}, Case{"@N-|>12.2", true},
+        Case{"@N-*12.2", true}, Case{"@N12.2-", true}, Case{"@N-15.6", true}, Case{"@N-6.2", false},
+        Case{"@N-,14.2", false}, Case{"@N-$12.2", false}, Case{"@N-12.2B", false},
+        Case{"@E-12.3", false}}) {
+    SCOPED_TRACE(text);
+    std::optional<Picture> p = parse_picture_text(text);
+    ASSERT_TRUE(p);
+    std::vector<double> values = {0,     -0.0,  0.005,     -0.005, 0.125,
+                                  1.005, 2.675, 99999.995, 1e-9,   -1e300};
+    for (int i = 0; i < 5000; ++i) {
+      double scale = std::pow(10.0, double(rng() % 12));
+      values.push_back(double(int64_t(rng() % 20000000) - 10000000) / 1000.0 * scale / 1000.0);
+      values.push_back(double(int64_t(rng() % 2000001) - 1000000) / 200.0);  // halves of cents
+      uint64_t bits = rng();
+      double any;
+      std::memcpy(&any, &bits, sizeof any);
+      values.push_back(any);
+    }
+    size_t short_way = 0;
+    for (double v : values) {
+      std::optional<double> got = numeric_read_back(*p, v);
+      if (!got) continue;
+      ++short_way;
+      double expected = text_to_real(deformat_picture(format_picture(real_to_text(v), *p), *p));
+      ASSERT_EQ(*got, expected) << real_to_text(v) << " " << format_picture(real_to_text(v), *p);
+    }
+    if (served) {
+      EXPECT_GT(short_way, values.size() / 4);
+    }
+  }
 }
 
 TEST_F(PictureConvert, DatesAndTimesKeepTheirDayNumbersAndTimeValues) {

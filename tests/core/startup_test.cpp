@@ -79,7 +79,7 @@ TEST_F(ExitPaths, EveryEndRunsTheExitRoutinesOnceAfterTheReport) {
       {"program exit 0", [] { program_exit(0); }, 0, {"start", "close files", "messages"}},
       {"program exit 3", [] { program_exit(3); }, 3, {"start", "close files", "messages"}},
       {"run-time error",
-       [] { raise_error(47, "SALES.DAT"); },
+       [] { raise_error(kInvalidRecordDeclaration, "SALES.DAT"); },
        255,
        {"start", "report 47 SALES.DAT", "close files", "messages"}},
       {"memory",
@@ -138,7 +138,7 @@ TEST(ExitRoutines, SecondRoutineFirstAndAFailingStepDoesNotStopTheRest) {
   set_exit_step(ExitStep::kPlaceCursor, [&log] { log.push_back("cursor"); });
   set_exit_step(ExitStep::kShowMessages, [&log] {
     log.push_back("messages");
-    raise_error(8);
+    raise_error(kInsufficientMemory);
   });
   set_exit_step(ExitStep::kCloseFiles, [&log] { log.push_back("close"); });
   register_first_exit_routine();

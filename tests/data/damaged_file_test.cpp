@@ -37,6 +37,15 @@ TEST_F(DamagedTest, DamagedFilesRaiseTheirError) {
       {"last leaf names the first as next", "LOG.K01", 2 * 512 + 1, {1, 0, 0, 0}, 0, 38},
       {"first leaf names the last as previous", "LOG.K01", 512 + 5, {2, 0, 0, 0}, 0, 38},
       {"leaf names itself as next", "LOG.K01", 2 * 512 + 1, {2, 0, 0, 0}, 0, 38},
+      // The first leaf names the last as previous, and its first entry
+      // (record 1) now holds the highest value: each link meets entries in
+      // order at its ends, and PREVIOUS went round the two leaves for ever.
+      {"leaves in a loop round a leaf out of order",
+       "LOG.K01",
+       512 + 5,
+       {2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0xFF},
+       0,
+       38},
   };
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.name);
@@ -79,11 +88,11 @@ TEST_F(DamagedTest, MissingOrForeignCompanionFilesAreReturnedErrors) {
   { auto f = created(company_spec()); }
   std::filesystem::rename(path("COMPANY.K01"), path("KEPT.K01"));
   auto f = block(company_spec());
-  EXPECT_EQ(open_file(*f), kErrRebuildKey);
+  EXPECT_EQ(open_file(*f), kKeyFileMustBeRebuilt);
   EXPECT_FALSE(f->is_open());
   std::filesystem::rename(path("KEPT.K01"), path("COMPANY.K01"));
   corrupt_bytes("COMPANY.MEM", 0, {'X'});
-  EXPECT_EQ(open_file(*f), kErrInvalidMemo);
+  EXPECT_EQ(open_file(*f), kInvalidMemoFile);
   EXPECT_FALSE(f->is_open());
   corrupt_bytes("COMPANY.MEM", 0, {'M'});
   EXPECT_EQ(open_file(*f), 0);
@@ -94,7 +103,7 @@ TEST_F(DamagedTest, MissingOrForeignCompanionFilesAreReturnedErrors) {
   FileSpec no_create = sales_spec();
   no_create.attributes = kFileAttrReuse;
   auto n = block(no_create);
-  EXPECT_EQ(create_file(*n), kErrNoCreate);
+  EXPECT_EQ(create_file(*n), kNoCreateAttribute);
   EXPECT_FALSE(std::filesystem::exists(path("SALES.DAT")));
 }
 

@@ -2,7 +2,9 @@
 // warm files are read from memory, each changed node is written once, and
 // a file opened anew is read anew.
 #include <algorithm>
+#include <cstdlib>
 #include <random>
+#include <string>
 
 #include "engine/data/block_cache.h"
 #include "engine/data/data_recovery.h"
@@ -48,6 +50,43 @@ TEST_F(BlockCacheTest, NothingIsCachedWithoutBudgetBytesOrAReachableNumber) {
   set_cache_limit(0);
   a.insert(3, block(3).data(), 16);
   EXPECT_FALSE(holds(a, 3));
+}
+
+// Without ZV_CACHE_KB the budget covers the open files (and an eighth more)
+// up to a share of the memory, never below the default; with it, the files
+// do not count.
+TEST_F(BlockCacheTest, BudgetFollowsTheOpenFilesUnlessSet) {
+  const char* old = std::getenv("ZV_CACHE_KB");
+  const std::string saved = old ? old : "";
+  const size_t fallback = kDefaultCacheKb * 1024;
+  unsetenv("ZV_CACHE_KB");
+  set_cache_limit(SIZE_MAX);
+  EXPECT_EQ(cache_limit(), fallback);
+  {
+    BlockCache data(16), key(16);
+    data.set_file_size(uint64_t(fallback));
+    key.set_file_size(uint64_t(fallback) / 2);
+    const size_t files = fallback + fallback / 2;
+    const size_t grown = cache_limit();
+    EXPECT_GE(grown, fallback);
+    EXPECT_LE(grown, files + files / 8);
+    if (grown < files + files / 8) {
+      EXPECT_GE(grown, fallback);  // capped by the memory
+    }
+    key.set_file_size(0);
+    EXPECT_LE(cache_limit(), grown);
+  }
+  EXPECT_EQ(cache_limit(), fallback);  // the files are closed
+
+  setenv("ZV_CACHE_KB", "1024", 1);
+  set_cache_limit(SIZE_MAX);
+  BlockCache big(16);
+  big.set_file_size(uint64_t(1) << 32);
+  EXPECT_EQ(cache_limit(), 1024u * 1024);
+  if (old)
+    setenv("ZV_CACHE_KB", saved.c_str(), 1);
+  else
+    unsetenv("ZV_CACHE_KB");
 }
 
 TEST_F(BlockCacheTest, WritesReachTheCachedBlocksTheyCover) {
@@ -196,7 +235,7 @@ TEST_F(StatementIoTest, EachStatementWritesEachChangedNodeOnceAndTheHeaderOnce) 
           err = delete_record(*f_);
           break;
       }
-      if (err == kErrDuplicateKey) continue;
+      if (err == kCreatesDuplicateKey) continue;
       ASSERT_EQ(err, 0) << c.what;
       const size_t nodes = changed_nodes(before, bytes_of("COMPANY.K01"));
       const bool key_changed = c.op != Op::PutSales;
@@ -213,6 +252,28 @@ TEST_F(StatementIoTest, EachStatementWritesEachChangedNodeOnceAndTheHeaderOnce) 
       EXPECT_EQ(f_->data.writes() - data_writes, in_two ? 3u : 2u) << c.what << " " << i;
     }
   }
+}
+
+// A bulk import defers its syncs and its key changes: the key file is not
+// written until the batch is synced, the statements of the batch find what
+// the earlier ones added, and then each changed node is written once.
+TEST_F(StatementIoTest, ABatchOfDeferredAddsWritesEachChangedNodeOnce) {
+  warm();
+  KeyControlBlock& k = f_->keys[0];
+  f_->commit_mode = CommitMode::Deferred;
+  const std::vector<uint8_t> before = bytes_of("COMPANY.K01");
+  const uint64_t key_writes = k.file.writes();
+  for (int i = 0; i < 150; ++i) ASSERT_EQ(add("B" + std::to_string(i * 37)), 0);
+  EXPECT_EQ(add("B37"), kCreatesDuplicateKey);
+  EXPECT_EQ(k.file.writes(), key_writes);
+  EXPECT_EQ(bytes_of("COMPANY.K01"), before);
+  clear_record(*f_);
+  put_string(*f_, 0, 30, "B370");
+  EXPECT_EQ(get_by_key(*f_, 0), 0);
+  sync_files(*f_);
+  const size_t nodes = changed_nodes(before, bytes_of("COMPANY.K01"));
+  EXPECT_GT(nodes, 10u);
+  EXPECT_EQ(k.file.writes() - key_writes, nodes + 1);  // and the header
 }
 
 TEST_F(StatementIoTest, AFileOpenedAnewIsReadAnew) {

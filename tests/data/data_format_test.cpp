@@ -180,17 +180,17 @@ TEST_F(FormatTest, ReopenedFileKeepsItsCounts) {
     ASSERT_EQ(get_record(*f, 4), 0);
     ASSERT_EQ(delete_record(*f), 0);
     ASSERT_EQ(close_file(*f), 0);
-    EXPECT_EQ(close_file(*f), kErrNotOpen);
+    EXPECT_EQ(close_file(*f), kFileNotOpen);
   }
   auto g = block(sales_spec());
   ASSERT_EQ(open_file(*g), 0);
   EXPECT_EQ(g->header.slot_count, 5u);
   EXPECT_EQ(g->header.deleted_count, 1u);
   EXPECT_EQ(g->header.first_deleted, 4u);
-  EXPECT_EQ(open_file(*g), kErrAlreadyOpen);
+  EXPECT_EQ(open_file(*g), kFileAlreadyOpen);
   // A second block of the same path is refused as well.
   auto h = block(sales_spec());
-  EXPECT_EQ(open_file(*h), kErrAlreadyOpen);
+  EXPECT_EQ(open_file(*h), kFileAlreadyOpen);
 }
 
 struct MemoCase {

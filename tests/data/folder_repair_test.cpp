@@ -276,7 +276,7 @@ TEST_F(FolderRepairTest, AMissingKeyFileIsRebuiltAtStart) {
   sales_ = block(sales_spec());
   company_ = block(company_spec());
   const int errors[] = {open_file(*sales_), open_file(*company_)};
-  EXPECT_EQ(errors[0], kErrRebuildKey);
+  EXPECT_EQ(errors[0], kKeyFileMustBeRebuilt);
   EXPECT_FALSE(sales_->is_open());
   ASSERT_TRUE(start_check_needed(errors, folder_left_open(company_->path)));
   FileControlBlock* files[] = {sales_.get(), company_.get()};

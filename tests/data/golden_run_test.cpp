@@ -73,7 +73,7 @@ class GoldenRunTest : public DataTest, public ::testing::WithParamInterface<size
       (this->*fields)(f);
       if (f.has_memo()) fill_memo(f);
       int err = add_record(f);
-      ASSERT_TRUE(err == 0 || err == kErrDuplicateKey) << err;
+      ASSERT_TRUE(err == 0 || err == kCreatesDuplicateKey) << err;
       if (err == 0) ++added;
     }
   }
@@ -91,7 +91,7 @@ class GoldenRunTest : public DataTest, public ::testing::WithParamInterface<size
       if (what & 1) (this->*fields)(f);
       if ((what & 2) && f.has_memo()) fill_memo(f);
       int err = put_record(f);
-      ASSERT_TRUE(err == 0 || err == kErrDuplicateKey) << err;
+      ASSERT_TRUE(err == 0 || err == kCreatesDuplicateKey) << err;
     }
   }
   void delete_some(FileControlBlock& f, int count) {

@@ -38,10 +38,20 @@ std::vector<uint8_t> inserted_in_order(FileControlBlock& f, size_t key, const st
 
 // Sizes around the node capacity of LOG:LOGKEY (41) up to three levels;
 // values added in random order with many duplicates, and some null values,
-// which have no entry.
+// which have no entry.  The entries sorted in one run, and in runs of a few
+// entries (duplicates spread over several runs) or of one entry merged.
 TEST_F(KeyRebuildTest, BottomUpBuildEqualsInsertingTheSortedEntries) {
-  for (int records : {0, 1, 41, 42, 47, 2000}) {
-    SCOPED_TRACE(records);
+  struct Case {
+    int records;
+    size_t run_bytes;
+  };
+  for (const auto& [records, run_bytes] :
+       {Case{0, kDefaultRebuildRunBytes}, Case{1, kDefaultRebuildRunBytes},
+        Case{41, kDefaultRebuildRunBytes}, Case{42, kDefaultRebuildRunBytes},
+        Case{47, kDefaultRebuildRunBytes}, Case{2000, kDefaultRebuildRunBytes}, Case{47, 1},
+        Case{2000, 1000}}) {
+    SCOPED_TRACE(std::to_string(records) + " records, runs of " + std::to_string(run_bytes));
+    set_rebuild_run_bytes(run_bytes);
     auto f = created(log_spec());
     std::mt19937 rng{unsigned(records)};
     for (int i = 0; i < records; ++i) {
@@ -52,7 +62,9 @@ TEST_F(KeyRebuildTest, BottomUpBuildEqualsInsertingTheSortedEntries) {
     }
     std::vector<uint8_t> want = inserted_in_order(*f, 0, path("REF.K01"));
     rebuild_key_files(*f);
+    set_rebuild_run_bytes(kDefaultRebuildRunBytes);
     EXPECT_EQ(bytes_of("LOG.K01"), want);
+    EXPECT_FALSE(std::filesystem::exists(path("LOG.K01.SRT")));
     expect_sound(log_spec());
     ASSERT_EQ(close_file(*f), 0);
     std::filesystem::remove(path("LOG.DAT"));

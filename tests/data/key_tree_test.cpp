@@ -284,7 +284,7 @@ TEST_F(KeyTreeTest, NullValuesAreNotStoredInKeysWithoutTheNullAttribute) {
   EXPECT_EQ(record_count_of(*f, 1), 0u);
   EXPECT_EQ(record_count_of(*f, 2), 1u);
   set_key(*f, 0);
-  EXPECT_EQ(next_record(*f), kErrNotAvailable);
+  EXPECT_EQ(next_record(*f), kRecordNotAvailable);
   set_key(*f, 2);
   EXPECT_EQ(next_record(*f), 0);
   // PUT and DELETE of the record leave the null keys alone.
@@ -300,7 +300,7 @@ TEST_F(KeyTreeTest, CaseFoldingCoversOnlyTheLettersAToZ) {
   add_company(*f, "abc Corp");
   clear_record(*f);
   put_string(*f, 0, 30, "ABC CORP");
-  EXPECT_EQ(add_record(*f), kErrDuplicateKey);
+  EXPECT_EQ(add_record(*f), kCreatesDuplicateKey);
   EXPECT_EQ(get_string(*f, 0, 30), "ABC CORP");  // the refused values stay
   add_company(*f, "\x82t\x82");                  // accented small e
   add_company(*f, "\x90t\x90");                  // accented capital E: another value

@@ -241,7 +241,7 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
     if (st.op != 'D') fill(f, which, rng, st.op == 'A' || rng() % 4 == 0);
     const Contents wanted = contents(f);
     int result = st.op == 'A' ? add_record(f) : st.op == 'P' ? put_record(f) : delete_record(f);
-    ASSERT_TRUE(result == 0 || result == kErrDuplicateKey) << result;
+    ASSERT_TRUE(result == 0 || result == kCreatesDuplicateKey) << result;
     st.changed = result == 0;
     if (st.op == 'A' && st.changed) {
       st.record = f.current;

@@ -134,7 +134,7 @@ class Model {
     set_buffer(d);
     int r = add_record(f_);
     if (collides(d, 0)) {
-      ASSERT_EQ(r, kErrDuplicateKey);
+      ASSERT_EQ(r, kCreatesDuplicateKey);
       return;
     }
     ASSERT_EQ(r, 0);
@@ -153,7 +153,7 @@ class Model {
     Data before = buffer();
     int r = get_record(f_, n);
     if (!live_.count(n)) {
-      ASSERT_EQ(r, kErrNotFound) << n;
+      ASSERT_EQ(r, kRecordNotFound) << n;
       ASSERT_EQ(buffer(), before);
       current_ = 0;
       return;
@@ -177,7 +177,7 @@ class Model {
           break;
         }
     if (!want) {
-      ASSERT_EQ(r, kErrNotFound);
+      ASSERT_EQ(r, kRecordNotFound);
       current_ = 0;
       return;
     }
@@ -190,7 +190,7 @@ class Model {
   }
   void do_put() {
     if (current_ == 0) {
-      ASSERT_EQ(put_record(f_), kErrNotAvailable);
+      ASSERT_EQ(put_record(f_), kRecordNotAvailable);
       return;
     }
     Data d = live_[current_];
@@ -205,7 +205,7 @@ class Model {
     set_buffer(d);
     int r = put_record(f_);
     if (collides(d, current_)) {
-      ASSERT_EQ(r, kErrDuplicateKey);
+      ASSERT_EQ(r, kCreatesDuplicateKey);
       return;
     }
     ASSERT_EQ(r, 0);
@@ -215,7 +215,7 @@ class Model {
   void do_delete() {
     int r = delete_record(f_);
     if (current_ == 0) {
-      ASSERT_EQ(r, kErrNotAvailable);
+      ASSERT_EQ(r, kRecordNotAvailable);
       return;
     }
     ASSERT_EQ(r, 0);
@@ -256,7 +256,7 @@ class Model {
   }
   void read_result(int r, std::optional<uint32_t> want, bool forward) {
     if (!want) {
-      ASSERT_EQ(r, kErrNotAvailable);
+      ASSERT_EQ(r, kRecordNotAvailable);
       state_ = State::Unknown;
       current_ = 0;
       return;

@@ -9,6 +9,7 @@
 #include "engine/core/value.h"
 #include "engine/data/file_decl_builder.h"
 #include "tests/data/data_fixture.h"
+#include "tests/support/operand_values.h"
 
 namespace zv::test {
 namespace {
@@ -33,26 +34,6 @@ class OperandsTest : public DataTest {
     reset_engine();
     DataTest::TearDown();
   }
-  static void put_text(Operand op, const std::string& text) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kWrite);
-    ValueDescriptor v = string_value(text);
-    convert(v, d);
-  }
-  static std::string text_of(Operand op) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kRead);
-    std::string s = value_as_text(d);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
-  static void put_long_value(Operand op, int32_t v) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kWrite);
-    ValueDescriptor x = long_value(v);
-    convert(x, d);
-  }
-
   DeclBuilder g_{DeclBuilder::kGlobalTable};
   DeclaredFile sales_, company_;
   Operand one_ = kOmitted, two_ = kOmitted, counter_ = kOmitted;
@@ -81,13 +62,13 @@ TEST_F(OperandsTest, StatementsWorkOnTheDeclaredRecordBuffer) {
   CREATE(company_.file);
   ASSERT_EQ(error_code(), 0);
   for (const char* name : {"Zeta", "alpha", "Mid"}) {
-    put_text(company_.record, "");
-    put_text(company_.fields[0], name);
-    put_text(company_.fields[2], "TOWN");
+    set_text(company_.record, "");
+    set_text(company_.fields[0], name);
+    set_text(company_.fields[2], "TOWN");
     ADD(company_.file);
     ASSERT_EQ(error_code(), 0) << name;
   }
-  put_text(company_.fields[0], "ZETA");
+  set_text(company_.fields[0], "ZETA");
   ADD(company_.file);
   EXPECT_EQ(error_code(), 40);
   EXPECT_EQ(error_text(), "CREATES DUPLICATE KEY");
@@ -97,34 +78,34 @@ TEST_F(OperandsTest, StatementsWorkOnTheDeclaredRecordBuffer) {
   while (true) {
     NEXT(company_.file);
     if (error_code()) break;
-    order.push_back(text_of(company_.fields[0]));
+    order.push_back(trimmed(company_.fields[0]));
   }
   EXPECT_EQ(order, (std::vector<std::string>{"alpha", "Mid", "Zeta"}));
   EXPECT_EQ(error_code(), 33);
   EXPECT_EQ(file_eof(company_.file), 1);
   // SET(key, key) with the same key: from the value in the buffer.
-  put_text(company_.fields[0], "b");
+  set_text(company_.fields[0], "b");
   SET(company_.keys[0], company_.keys[0]);
   NEXT(company_.file);
-  EXPECT_EQ(text_of(company_.fields[0]), "Mid");
+  EXPECT_EQ(trimmed(company_.fields[0]), "Mid");
   EXPECT_EQ(POINTER(company_.file), 3);
   EXPECT_EQ(POINTER(company_.keys[0]), 2);
   // GET by number and by key; POINTER leaves error_code alone.
   GET(company_.file, two_);
-  EXPECT_EQ(text_of(company_.fields[0]), "alpha");
-  put_long_value(counter_, 9);
+  EXPECT_EQ(trimmed(company_.fields[0]), "alpha");
+  set_long(counter_, 9);
   GET(company_.file, counter_);
   EXPECT_EQ(error_code(), 35);
   EXPECT_EQ(POINTER(company_.file), 0);
   EXPECT_EQ(error_code(), 35);
-  put_text(company_.fields[0], "zeta");
+  set_text(company_.fields[0], "zeta");
   GET(company_.file, company_.keys[0]);
   EXPECT_EQ(error_code(), 0);
   EXPECT_EQ(POINTER(company_.file), 1);
   GET(company_.keys[0], one_);
-  EXPECT_EQ(text_of(company_.fields[0]), "alpha");
+  EXPECT_EQ(trimmed(company_.fields[0]), "alpha");
   // PUT and DELETE.
-  put_text(company_.fields[2], "CITY");
+  set_text(company_.fields[2], "CITY");
   PUT(company_.file);
   EXPECT_EQ(error_code(), 0);
   DELETE(company_.file);
@@ -135,14 +116,14 @@ TEST_F(OperandsTest, StatementsWorkOnTheDeclaredRecordBuffer) {
   SET(company_.file);
   SKIP(company_.file, one_);
   NEXT(company_.file);
-  EXPECT_EQ(text_of(company_.fields[0]), "Mid");
+  EXPECT_EQ(trimmed(company_.fields[0]), "Mid");
   EXPECT_EQ(file_bof(company_.file), 0);
   expect_sound(company_spec());
 }
 
 TEST_F(OperandsTest, EveryStatementButPointerEofAndBofClearsTheErrorCode) {
   CREATE(company_.file);
-  put_text(company_.fields[0], "ONE");
+  set_text(company_.fields[0], "ONE");
   ADD(company_.file);
   struct Case {
     const char* name;

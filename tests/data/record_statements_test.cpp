@@ -191,27 +191,27 @@ TEST_F(StatementsTest, PositionScriptsOnThreeRecords) {
 TEST_F(StatementsTest, NextWithoutSetAndOnAnEmptyKey) {
   ASSERT_EQ(close_file(*f_), 0);
   ASSERT_EQ(open_file(*f_), 0);
-  EXPECT_EQ(next_record(*f_), kErrNotAvailable);
+  EXPECT_EQ(next_record(*f_), kRecordNotAvailable);
   EXPECT_TRUE(eof_of(*f_));
   auto s = created(sales_spec());
   set_key(*s, 0);
   EXPECT_TRUE(eof_of(*s));
   EXPECT_TRUE(bof_of(*s));
-  EXPECT_EQ(next_record(*s), kErrNotAvailable);
-  EXPECT_EQ(previous_record(*s), kErrNotAvailable);
+  EXPECT_EQ(next_record(*s), kRecordNotAvailable);
+  EXPECT_EQ(previous_record(*s), kRecordNotAvailable);
   // A closed file: EOF and BOF are true and NEXT is refused.
   ASSERT_EQ(close_file(*s), 0);
   EXPECT_TRUE(eof_of(*s));
-  EXPECT_EQ(next_record(*s), kErrNotAvailable);
-  EXPECT_EQ(put_record(*s), kErrNotAvailable);
-  EXPECT_EQ(delete_record(*s), kErrNotAvailable);
+  EXPECT_EQ(next_record(*s), kRecordNotAvailable);
+  EXPECT_EQ(put_record(*s), kRecordNotAvailable);
+  EXPECT_EQ(delete_record(*s), kRecordNotAvailable);
 }
 
 TEST_F(StatementsTest, GetFindsRecordsByNumberKeyAndPosition) {
   clear_record(*f_);
   put_string(*f_, 0, 30, "KEEP");
-  EXPECT_EQ(get_record(*f_, 0), kErrNotFound);
-  EXPECT_EQ(get_record(*f_, 4), kErrNotFound);
+  EXPECT_EQ(get_record(*f_, 0), kRecordNotFound);
+  EXPECT_EQ(get_record(*f_, 4), kRecordNotFound);
   EXPECT_EQ(name(), "KEEP");
   put_string(*f_, 0, 30, "d");
   ASSERT_EQ(get_by_key(*f_, 0), 0);
@@ -219,12 +219,12 @@ TEST_F(StatementsTest, GetFindsRecordsByNumberKeyAndPosition) {
   EXPECT_EQ(pointer_of_file(*f_), 3u);
   EXPECT_EQ(pointer_of_key(*f_, 0), 2u);
   put_string(*f_, 0, 30, "C");
-  EXPECT_EQ(get_by_key(*f_, 0), kErrNotFound);
+  EXPECT_EQ(get_by_key(*f_, 0), kRecordNotFound);
   EXPECT_EQ(pointer_of_file(*f_), 0u);  // a failed GET leaves no current record
   ASSERT_EQ(get_by_position(*f_, 0, 3), 0);
   EXPECT_EQ(name(), "F");
-  EXPECT_EQ(get_by_position(*f_, 0, 4), kErrNotFound);
-  EXPECT_EQ(get_by_position(*f_, 0, 0), kErrNotFound);
+  EXPECT_EQ(get_by_position(*f_, 0, 4), kRecordNotFound);
+  EXPECT_EQ(get_by_position(*f_, 0, 0), kRecordNotFound);
   // GET moves neither the sequence nor the key position.
   set_key(*f_, 0);
   ASSERT_EQ(next_record(*f_), 0);
@@ -235,20 +235,20 @@ TEST_F(StatementsTest, GetFindsRecordsByNumberKeyAndPosition) {
   ASSERT_EQ(get_record(*f_, 2), 0);
   ASSERT_EQ(delete_record(*f_), 0);
   put_string(*f_, 0, 30, "KEEP");
-  EXPECT_EQ(get_record(*f_, 2), kErrNotFound);
+  EXPECT_EQ(get_record(*f_, 2), kRecordNotFound);
   EXPECT_EQ(name(), "KEEP");
   expect_sound(company_spec());
 }
 
 TEST_F(StatementsTest, PutAndDeleteNeedACurrentRecordAndRefuseDuplicates) {
-  EXPECT_EQ(get_record(*f_, 9), kErrNotFound);
-  EXPECT_EQ(put_record(*f_), kErrNotAvailable);
-  EXPECT_EQ(delete_record(*f_), kErrNotAvailable);
+  EXPECT_EQ(get_record(*f_, 9), kRecordNotFound);
+  EXPECT_EQ(put_record(*f_), kRecordNotAvailable);
+  EXPECT_EQ(delete_record(*f_), kRecordNotAvailable);
   ASSERT_EQ(get_record(*f_, 1), 0);  // F
   auto key_before = bytes_of("COMPANY.K01");
   auto data_before = bytes_of("COMPANY.DAT");
   put_string(*f_, 0, 30, "b");
-  EXPECT_EQ(put_record(*f_), kErrDuplicateKey);
+  EXPECT_EQ(put_record(*f_), kCreatesDuplicateKey);
   EXPECT_EQ(name(), "b");
   EXPECT_EQ(bytes_of("COMPANY.K01"), key_before);
   EXPECT_EQ(bytes_of("COMPANY.DAT"), data_before);
@@ -266,8 +266,8 @@ TEST_F(StatementsTest, PutAndDeleteNeedACurrentRecordAndRefuseDuplicates) {
   EXPECT_EQ(name(), "A");
   // DELETE twice: the second finds no current record.
   ASSERT_EQ(delete_record(*f_), 0);
-  EXPECT_EQ(delete_record(*f_), kErrNotAvailable);
-  EXPECT_EQ(put_record(*f_), kErrNotAvailable);
+  EXPECT_EQ(delete_record(*f_), kRecordNotAvailable);
+  EXPECT_EQ(put_record(*f_), kRecordNotAvailable);
   // ADD then PUT changes the record just added.
   add("Q");
   uint32_t q = f_->current;
@@ -288,8 +288,8 @@ TEST_F(StatementsTest, RecordHeldByAStoppedProgramCanBeReadButNotChanged) {
   ASSERT_EQ(open_file(*f_), 0);
   ASSERT_EQ(get_record(*f_, 2), 0);
   EXPECT_EQ(name(), "B");
-  EXPECT_EQ(put_record(*f_), kErrNotAvailable);
-  EXPECT_EQ(delete_record(*f_), kErrNotAvailable);
+  EXPECT_EQ(put_record(*f_), kRecordNotAvailable);
+  EXPECT_EQ(delete_record(*f_), kRecordNotAvailable);
 }
 
 TEST_F(StatementsTest, DeletingEachRecordReadVisitsEveryRecordOnce) {
@@ -357,7 +357,7 @@ TEST_F(DataTest, RemovingEveryRecordLeavesTheFilesAsNew) {
   ASSERT_EQ(next_record(*f), 0);
   ASSERT_EQ(remove_all_records(*f), 0);
   EXPECT_EQ(f->live_count(), 0u);
-  EXPECT_EQ(next_record(*f), kErrNotAvailable);
+  EXPECT_EQ(next_record(*f), kRecordNotAvailable);
   close_all_files();
   for (const auto& [name, bytes] : fresh) {
     std::vector<uint8_t> now = bytes_of(name);

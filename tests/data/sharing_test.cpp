@@ -129,8 +129,8 @@ TEST_F(SharingTest, APutAfterAnotherProgramChangedTheKeyKeepsTheKeysTrue) {
               return delete_record(*g);
             }),
             0);
-  EXPECT_EQ(put_record(*f), kErrNotFound);
-  EXPECT_EQ(delete_record(*f), kErrNotFound);
+  EXPECT_EQ(put_record(*f), kRecordNotFound);
+  EXPECT_EQ(delete_record(*f), kRecordNotFound);
   expect_sound(company_spec());
 }
 
@@ -219,13 +219,13 @@ TEST_F(SharingTest, AWaitNamesTheHolderAndEndsWith32) {
                          .hide = [&] { ++hidden; }});
     clear_record(*f);
     put_string(*f, 0, 30, "BIRCH");
-    EXPECT_EQ(raised_code([&] { add_record(*f); }), kErrLocked);
+    EXPECT_EQ(raised_code([&] { add_record(*f); }), kFileAlreadyLocked);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0],
               "Waiting for " + process_label(holder) + " (pid " + std::to_string(holder) + ")...");
     EXPECT_EQ(hidden, 1);
     // Readers wait for a writer too.
-    EXPECT_EQ(raised_code([&] { get_record(*f, 1); }), kErrLocked);
+    EXPECT_EQ(raised_code([&] { get_record(*f, 1); }), kFileAlreadyLocked);
   }
   EXPECT_EQ(bytes_of("COMPANY.DAT"), before);
   ASSERT_EQ(::write(go[1], &c, 1), 1);

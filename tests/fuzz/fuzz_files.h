@@ -5,6 +5,7 @@
 // run-time error, never anything worse (the sanitizers watch).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "engine/data/file_definition.h"
 #include "engine/data/folder_lock.h"
 #include "engine/data/folder_repair.h"
+#include "engine/data/memo_file.h"
 #include "engine/data/record_statements.h"
 #include "tests/support/temp_folder.h"
 
@@ -122,16 +124,48 @@ inline std::map<std::string, std::vector<uint8_t>> sound_files(size_t index, int
 inline void exercise(FileControlBlock& f) {
   if (!f.is_open()) return;
   for (uint32_t n = 1; n <= f.header.slot_count && n <= 400; ++n) get_record(f, n);
+  // Every memo chain as export follows it.
+  MemoChainCheck chains(f);
+  for (uint32_t n = 1; n <= f.header.slot_count && n <= 400; ++n) {
+    try {
+      chains.check(n);
+    } catch (const RunError&) {
+    }
+  }
   for (size_t k = 0; k < f.keys.size(); ++k) {
-    if (!f.keys[k].open) continue;
+    KeyControlBlock& key = f.keys[k];
+    if (!key.open) continue;
+    // The entry count that lists and reports trust: never more than the
+    // file's nodes can hold.
+    const uint32_t count = record_count_of(f, int(k));
+    const uint64_t room = uint64_t(key.header.nodes) * key.capacity();
+    if (count > room) std::abort();
+    // A walk may meet more entries than the header counts, never more than
+    // the nodes hold.
+    const int bound = int(std::min<uint64_t>(room + 2, 100000));
+    // Forward from the first entry, backward from the last, and from every
+    // value read on the way forward.
+    std::vector<std::vector<uint8_t>> values;
     set_key(f, int(k));
-    for (int steps = 0; next_record(f) == 0; ++steps)
-      if (steps > 2000) std::abort();  // a reading loop that does not end
-    set_key(f, int(k));
+    for (int steps = 0; next_record(f) == 0; ++steps) {
+      if (steps > bound) std::abort();  // a reading loop that does not end
+      if (values.size() < 64) values.push_back(key_value_of(f, int(k)));
+    }
+    set_key_position(f, int(k), int32_t(std::min<uint32_t>(count, INT32_MAX)));
     for (int steps = 0; previous_record(f) == 0; ++steps)
-      if (steps > 2000) std::abort();
+      if (steps > bound) std::abort();
+    for (const auto& v : values) {
+      set_key_value(f, int(k), v);
+      for (int steps = 0; steps < 3 && next_record(f) == 0; ++steps) {
+      }
+      set_key_value(f, int(k), v);
+      for (int steps = 0; steps < 3 && previous_record(f) == 0; ++steps) {
+      }
+    }
+    for (uint32_t n = 1; n <= count && n <= 400; n += 7) get_by_position(f, int(k), int32_t(n));
     set_key(f, int(k));
     skip_records(f, 3);
+    skip_records(f, -2);
     get_by_key(f, int(k));
     pointer_of_key(f, int(k));
   }

@@ -20,6 +20,8 @@ expected=(
   bin/tbxutil
   bin/zelvantor
   share/doc/zelvantor/README.md
+  share/doc/zelvantor/changelog.gz
+  share/doc/zelvantor/copyright
   share/doc/zelvantor/user-guide.md
   share/man/man1/tbxutil.1.gz
   share/man/man1/zelvantor.1.gz
@@ -35,11 +37,23 @@ $(diff <(echo "$want") <(echo "$got") || true)"
 for page in zelvantor tbxutil; do
   warnings="$(gzip -dc "$usr/share/man/man1/$page.1.gz" | groff -man -Tutf8 -ww -z 2>&1)"
   [ -z "$warnings" ] || fail "$page.1: $warnings"
+  # mandoc's lint at its warning level: a date that parses, sound macros (its style
+  # notes, such as source lines over 80 bytes, are left aside).
+  if command -v mandoc >/dev/null 2>&1; then
+    lint="$(gzip -dc "$usr/share/man/man1/$page.1.gz" | mandoc -T lint -W warning 2>&1)" ||
+      fail "$page.1: $lint"
+  fi
 done
 
 # The installed programs run: tbxutil lists its commands, and zelvantor started in an empty
 # folder creates its files and shows the main menu after Enter on the title screen (the key
 # script then runs out, which ends the program as a hang-up does, with status 255).
+# The changelog's latest entry is of the version the programs report.
+version="$("$usr/bin/tbxutil" --version)"
+entry="$(gzip -dc "$usr/share/doc/zelvantor/changelog.gz" | head -n 1)"
+[[ "$entry" == "zelvantor (${version#tbxutil }) "* ]] ||
+  fail "the changelog's latest entry ($entry) is not of $version"
+
 help="$("$usr/bin/tbxutil" --help)" || fail "tbxutil --help failed"
 grep -q '^  verify ' <<<"$help" || fail "tbxutil --help lists no verify command: $help"
 

@@ -118,12 +118,32 @@ TEST_F(TerminalPty, TerminalThatStaysSmallSaysHowToGetThere) {
   const std::string screen = pty.model().screen_text();
   EXPECT_NE(screen.find("The terminal is 60 x 24"), std::string::npos) << screen;
   EXPECT_NE(screen.find("at least 80 x 25"), std::string::npos) << screen;
-  // Made large enough, it shows the screen.
+  EXPECT_NE(screen.find("Esc or Ctrl-C leaves"), std::string::npos) << screen;
+  // Keys typed blind (Enter past the title, the company list, a name and
+  // Ctrl-Enter) are dropped: made large enough, it shows the title screen.
+  pty.send("\r\x1b[B\x1b[B\rXYZ\n");
+  pty.settle();
   pty.set_size(80, 25);
   kill(pty.pid(), SIGWINCH);
   EXPECT_TRUE(pty.wait_for_text("Press ENTER to continue")) << pty.model().screen_text();
+  pty.settle();
+  EXPECT_NE(pty.model().screen_text().find("Press ENTER to continue"), std::string::npos)
+      << pty.model().screen_text();
   kill(pty.pid(), SIGTERM);
   EXPECT_EQ(pty.wait_exit(), kTerminated);
+}
+
+// Esc or Ctrl-C on the too-small message leaves the program, the terminal
+// restored.
+TEST_F(TerminalPty, EscOrCtrlCLeavesWhileTheTerminalIsTooSmall) {
+  for (const char* key : {"\x1b", "\x03"}) {
+    SCOPED_TRACE(key[0] == 3 ? "Ctrl-C" : "Esc");
+    PtyTerminal pty(zelvantor({"TERM=xterm", "LANG=C.UTF-8"}, {.cols = 60, .rows = 24}));
+    ASSERT_TRUE(pty.wait_for_text("resize -s 26 80")) << pty.model().screen_text();
+    pty.send(key);
+    EXPECT_EQ(pty.wait_exit(), kTerminated);
+    EXPECT_FALSE(pty.model().alternate);
+  }
 }
 
 TEST_F(TerminalPty, DumbTerminalIsRefusedInOneLine) {

@@ -123,7 +123,8 @@ TEST_F(HaltTest, NoOpenFilesNoListAndTwoReportsPause) {
 }
 
 TEST_F(HaltTest, ErrorInsideTheReportIsReportedToo) {
-  add_dump_files_source([]() -> std::vector<DumpFileEntry> { raise_error(8, "OPEN FILES"); });
+  add_dump_files_source(
+      []() -> std::vector<DumpFileEntry> { raise_error(kInsufficientMemory, "OPEN FILES"); });
   report_run_error("/DATA/SALES.DAT", 47);
   std::string d = dump();
   EXPECT_NE(d.find("ERROR CODE:47 "), std::string::npos);

@@ -52,7 +52,7 @@ struct TranslateCase {
   const char* what;
 };
 
-TEST(KeyTranslation, Cases) {
+TEST(KeyTranslation, BiosValuesWithShiftStatesGiveTheirCodes) {
   const TranslateCase cases[] = {
       {0x1C0D, kS, kKeyShiftEnter, "Shift-Enter"},
       {0x1C0D, kRS, kKeyShiftEnter, "right Shift-Enter"},

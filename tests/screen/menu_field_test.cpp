@@ -255,7 +255,7 @@ struct PointCase {
   int first = 1;  // first row of each column that holds text
 };
 
-TEST_F(PointFieldTest, Keys) {
+TEST_F(PointFieldTest, KeysMoveOverFilledRowsAndChooseOrLeave) {
   const PointCase cases[] = {
       {"Enter on row 4", 9, 1, {"Down", "Down", "Down", "Enter"}, 4, 4, kKeyEnter},
       {"Up on row 1 runs off the top", 9, 1, {"Up"}, 1, 0, kKeyUp},

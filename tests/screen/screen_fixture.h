@@ -23,6 +23,7 @@
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
 #include "platform/platform.h"
+#include "tests/support/operand_values.h"
 
 namespace zv::test {
 
@@ -58,44 +59,6 @@ class ScreenTest : public ::testing::Test {
   static Operand picture(DeclBuilder& b, std::string_view text) {
     auto bytes = compile_picture(text);
     return b.picture(bytes);
-  }
-
-  static std::string text_of(Operand op) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kRead);
-    if (d.type == ValueType::kStringVar && d.length > 255) {
-      const uint8_t* p = far_bytes(d.address, d.length);
-      return std::string(reinterpret_cast<const char*>(p), d.length);
-    }
-    return value_as_text(d);
-  }
-  static double real_of(Operand op) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kRead);
-    return value_as_real(d);
-  }
-  static int32_t long_of(Operand op) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kRead);
-    return value_as_long(d);
-  }
-  static void set_text(Operand op, std::string_view text) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kWrite);
-    ValueDescriptor s = string_value(text);
-    convert(s, d);
-  }
-  static void set_real(Operand op, double v) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kWrite);
-    ValueDescriptor s = real_value(v);
-    convert(s, d);
-  }
-  static void set_long(Operand op, int32_t v) {
-    ValueDescriptor d;
-    fetch_operand(op, d, Access::kWrite);
-    ValueDescriptor s = long_value(v);
-    convert(s, d);
   }
 
   // Error beeps sounded so far.

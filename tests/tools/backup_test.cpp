@@ -132,6 +132,51 @@ TEST_F(BackupTest, ZipPhoneAndNotesKeepTheirShape) {
       << r.out;
 }
 
+// A note of at most 400 characters always imports: word-wrapped when the
+// wrapped text fits the ten lines of 40, else exactly as given, 40
+// characters a line.  The sample is a company as an earlier export wrote
+// it: ZIP and telephone as plain numbers, the notes as the notes area holds
+// them, ten lines of 40 run together with words across the line ends.
+TEST_F(BackupTest, NotesOfAtMost400CharactersAlwaysImport) {
+  const std::string sentence = "Wants a quote for bolts and brackets by Friday; call Ann. ";
+  std::string typed;  // 400 characters typed across the line ends
+  while (typed.size() < 400) typed += sentence;
+  typed.resize(400);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < 400; at += 40) {
+    std::string line = typed.substr(at, 40);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+  }
+  std::string shown;  // the notes as export writes them now: lines joined by breaks
+  for (const std::string& line : lines) shown += (shown.empty() ? "" : "\n") + line;
+  write_text("old.csv",
+             "NAME,ADDRESS,CITY,STATE,ZIP,PHONE,SALES,NOTES\r\n"
+             "Acme,1 Main St,Boston,MA,21340000,6175550100,-12.5,\"" +
+                 typed +
+                 "\"\r\n"
+                 "Brill,,,,0,0,0,\"" +
+                 typed.substr(0, 120) +
+                 "\"\r\n"
+                 "Corvo,,,,0,0,0,\"" +
+                 typed + "x\"\r\n");
+  ToolRun r = run_tbxutil({"import", dir_, "COMPANY", path("old.csv")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("2 records added, 1 row refused"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.err.find("line 4: NOTES"), std::string::npos) << r.err;
+  r = run_tbxutil({"export", dir_, "COMPANY"});
+  EXPECT_NE(
+      r.out.find("Acme,1 Main St,Boston,MA,02134-0000,(617)555-0100,-12.5,\"" + shown + "\"\r\n"),
+      std::string::npos)
+      << r.out;
+  // A shorter note wraps at its words.
+  EXPECT_NE(
+      r.out.find("Brill,,,,,,0,\"Wants a quote for bolts and brackets by\nFriday; call "
+                 "Ann. Wants a quote for\nbolts and brackets by Friday; call Ann.\nWant\"\r\n"),
+      std::string::npos)
+      << r.out;
+}
+
 // Damage that the key walk meets stops the export: exit 1, the key file and
 // the finding named, the output called incomplete.
 TEST_F(BackupTest, ExportStopsAtKeyDamageAndSaysTheOutputIsIncomplete) {

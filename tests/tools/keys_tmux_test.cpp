@@ -1,83 +1,20 @@
 // End-to-end: `tbxutil keys` in a real terminal (a tmux pane with extended
 // keys on), keys sent by tmux, codes read back from the pane.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <thread>
 
-#include "tests/support/temp_folder.h"
+#include "tests/support/tmux_pane.h"
 
 namespace {
 
-std::string run(const std::string& cmd, int* status = nullptr) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  const int st = pclose(f);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
+using zv::test::have_tmux;
+using zv::test::shell_output;
 
-bool have_tmux() {
-  int st = 0;
-  run("command -v tmux >/dev/null 2>&1", &st);
-  return st == 0;
-}
-
-// A private tmux server with one 80 x 25 pane running tbxutil keys.
-class TmuxKeys {
+// A pane of 80 x 25 running tbxutil keys.
+class TmuxKeys : public zv::test::TmuxPane {
  public:
-  TmuxKeys() {
-    socket_ = "zvkeys" + std::to_string(getpid());
-    std::ofstream(dir_ + "/t.conf") << "set -g status off\n"
-                                       "set -g extended-keys always\n"
-                                       "set -g default-terminal tmux-256color\n"
-                                       "set -g escape-time 10\n"
-                                       "set -g remain-on-exit on\n";
-    tmux("-f " + dir_ + "/t.conf new-session -d -s app -x 80 -y 25 -e LANG=C.UTF-8 '" +
-         std::string(ZV_TBXUTIL_PATH) + " keys'");
-  }
-  ~TmuxKeys() { tmux("kill-server"); }
-  std::string tmux(const std::string& args, int* status = nullptr) {
-    return run("tmux -L " + socket_ + " " + args + " 2>/dev/null", status);
-  }
-  std::string screen() { return tmux("capture-pane -p -t app"); }
-  void send(const std::string& key) { tmux("send-keys -t app " + key); }
-  // Pane variables, e.g. "#{pane_dead}".
-  std::string format(const std::string& f) {
-    std::string s = tmux("display -p -t app '" + f + "'");
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-  }
-  bool running() { return format("#{pane_dead}") == "0"; }
-  // Waits (at most 5 s) until the pane shows `text`.
-  bool wait_for(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  bool wait_for_end() {
-    for (int i = 0; i < 100; ++i) {
-      if (!running()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  const zv::test::TempFolder folder_{"zv_keys"};
-  const std::string dir_ = folder_.path();
-  std::string socket_;
+  TmuxKeys() : TmuxPane("exec " + std::string(ZV_TBXUTIL_PATH) + " keys") {}
 };
 
 TEST(KeysInTmux, ModifiedKeysReachTheEngineAsTheirCodes) {
@@ -112,6 +49,33 @@ TEST(KeysInTmux, TwoEscapesEnd) {
   EXPECT_TRUE(t.wait_for_end()) << t.screen();
 }
 
+// The codes stay on the terminal when it ends, with or without an
+// alternate screen, and nothing else of its screen does.
+TEST(KeysInTmux, LeavesItsLogOnTheTerminal) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* settings : {"", "set -g alternate-screen off"}) {
+    SCOPED_TRACE(settings);
+    // The shell goes on after it (a pane that ends scrolls its last screen).
+    zv::test::TmuxPane t(std::string(ZV_TBXUTIL_PATH) + " keys; printf END; sleep 60", 80, 25,
+                         settings);
+    ASSERT_TRUE(t.wait_for("tbxutil keys")) << t.screen();
+    t.send("C-Enter");
+    ASSERT_TRUE(t.wait_for("280 Ctrl-Enter")) << t.screen();
+    t.send("é");
+    ASSERT_TRUE(t.wait_for("130 ")) << t.screen();
+    t.send("Escape");
+    ASSERT_TRUE(t.wait_for("256 Esc")) << t.screen();
+    t.send("Escape");
+    ASSERT_TRUE(t.wait_for("END")) << t.screen();
+    const std::string screen = t.screen();
+    EXPECT_EQ(screen.rfind("280 Ctrl-Enter  ", 0), 0u) << screen;
+    EXPECT_NE(screen.find("\n130 é    "), std::string::npos) << "UTF-8 in the log\n" << screen;
+    EXPECT_NE(screen.find("\n256 Esc  "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\nEND"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("press keys"), std::string::npos) << "the title is gone\n" << screen;
+  }
+}
+
 TEST(KeysInTmux, SigtermEndsAndLeavesTheTerminalAsItWas) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   TmuxKeys t;
@@ -119,7 +83,7 @@ TEST(KeysInTmux, SigtermEndsAndLeavesTheTerminalAsItWas) {
   ASSERT_EQ(t.format("#{alternate_on} #{keypad_flag}"), "1 1") << "modes asked for at start";
   const std::string pid = t.format("#{pane_pid}");
   ASSERT_FALSE(pid.empty());
-  run("kill -TERM " + pid);
+  shell_output("kill -TERM " + pid);
   ASSERT_TRUE(t.wait_for_end()) << t.screen();
   // (A dead pane always reports its cursor hidden, so only these two.)
   EXPECT_EQ(t.format("#{alternate_on} #{keypad_flag}"), "0 0")

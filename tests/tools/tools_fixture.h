@@ -46,8 +46,10 @@ struct ToolRun {
   std::string err;  // standard error
 };
 
-// Runs tbxutil with the arguments (no shell involved).
-inline ToolRun run_tbxutil(const std::vector<std::string>& args) {
+// Runs tbxutil with the arguments (no shell involved).  With unprivileged,
+// a test run as root runs it as the user nobody, for whom file permissions
+// count.
+inline ToolRun run_tbxutil(const std::vector<std::string>& args, bool unprivileged = false) {
   ToolRun r;
   char out_name[] = "/tmp/zv_tool_out_XXXXXX";
   char err_name[] = "/tmp/zv_tool_err_XXXXXX";
@@ -57,6 +59,8 @@ inline ToolRun run_tbxutil(const std::vector<std::string>& args) {
   if (pid == 0) {
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
+    if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(126);
     std::vector<char*> argv;
     std::string prog = ZV_TBXUTIL_PATH;
     argv.push_back(prog.data());

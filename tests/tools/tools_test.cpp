@@ -13,7 +13,7 @@ TEST_F(ToolCommandsTest, VerifyPassesOnSoundFilesAndTellsUsage) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("2 files sound"), std::string::npos) << r.out;
   EXPECT_EQ(run_tbxutil({"verify"}).status, 2);
-  EXPECT_EQ(run_tbxutil({"verify", dir_ + "/nowhere"}).status, 2);
+  EXPECT_EQ(run_tbxutil({"verify", dir_ + "/nowhere"}).status, 1);
   EXPECT_EQ(run_tbxutil({"verify", dir_, "INVOICES"}).status, 2);
   EXPECT_EQ(run_tbxutil({"verify", "--help"}).status, 0);
   // The four files that were never made are named as missing.
@@ -306,7 +306,7 @@ TEST_F(ToolCommandsTest, ImportRefusesBadRowsByLineAndAddsTheRest) {
   r = run_tbxutil({"import", dir_, "SALEITEM", path("bad.csv")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("unknown column COLOUR"), std::string::npos) << r.err;
-  EXPECT_EQ(run_tbxutil({"import", dir_, "SALEITEM", path("none.csv")}).status, 2);
+  EXPECT_EQ(run_tbxutil({"import", dir_, "SALEITEM", path("none.csv")}).status, 1);
   EXPECT_EQ(run_tbxutil({"verify", dir_, "SALEITEM"}).status, 0);
 }
 

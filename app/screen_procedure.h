@@ -9,23 +9,24 @@
 #include <vector>
 
 #include "engine/core/operand.h"
+#include "engine/screen/frame.h"
 #include "engine/screen/screen_builder.h"
 
 namespace zv::app {
 
-// Frame characters of the PC character set.
-enum class FrameLine : uint8_t { kSingle, kDouble };
-
-// A frame of `width` x `height` cells at the window's top left corner:
-// the top line on row 1, then either a title line (the two sides) on row 2
-// and a separator line on row 3, or nothing; one side-line element repeated
-// down to the row above the bottom line on row `height`.
+// A frame of `width` x `height` cells at the window's top left corner in
+// one of the line styles of engine/screen/frame.h: the top line on row 1,
+// the join line on `join_row` (3: below a title line; 0: none), the bottom
+// line on row `height`, and between them the sides, one element each run
+// of rows (repeated down when the run is longer than a row) with a
+// transparent inside.  Every window the screen procedures frame is drawn
+// by it.
 struct FrameSpec {
   FrameLine line = FrameLine::kSingle;
   uint8_t colour = 0x07;
   uint8_t width = 0;
   uint8_t height = 0;
-  bool title_line = true;
+  uint8_t join_row = 3;
 };
 void add_frame(ScreenBuilder& s, const FrameSpec& frame);
 

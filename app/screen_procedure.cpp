@@ -1,4 +1,4 @@
-#include "app/menus_screen.h"
+#include "app/screen_procedure.h"
 
 #include <span>
 #include <string>
@@ -15,25 +15,6 @@
 namespace zv::app {
 
 namespace {
-
-struct FrameChars {
-  char top_left, top_right, bottom_left, bottom_right, tee_left, tee_right, across, down;
-};
-
-constexpr FrameChars kSingleChars = {'\xDA', '\xBF', '\xC0', '\xD9',
-                                     '\xC3', '\xB4', '\xC4', '\xB3'};
-constexpr FrameChars kDoubleChars = {'\xC9', '\xBB', '\xC8', '\xBC',
-                                     '\xCC', '\xB9', '\xCD', '\xBA'};
-
-// One frame row: `left`, `width` - 2 copies of `inner`, `right`.  The
-// sides are drawn with a transparent inside (character 0), so what is
-// painted within the window stays.
-std::string frame_row(char left, char inner, char right, uint8_t width) {
-  std::string row(width, inner);
-  row.front() = left;
-  row.back() = right;
-  return row;
-}
 
 // The keys of each kind of loop, in the order the key bar names them.
 constexpr std::string_view kSaveKey = "Ctrl-Enter/Ctrl-J";
@@ -120,21 +101,27 @@ std::span<const KeyBarItem> items_of(ScreenKeys keys) {
 }  // namespace
 
 void add_frame(ScreenBuilder& s, const FrameSpec& frame) {
-  const FrameChars& c = frame.line == FrameLine::kSingle ? kSingleChars : kDoubleChars;
-  const std::string sides = frame_row(c.down, '\0', c.down, frame.width);
-  s.text(1, 1, frame_row(c.top_left, c.across, c.top_right, frame.width), frame.colour);
-  uint8_t first_side = 2;
-  if (frame.title_line) {
-    s.text(2, 1, sides, frame.colour);
-    s.text(3, 1, frame_row(c.tee_left, c.across, c.tee_right, frame.width), frame.colour);
-    first_side = 4;
+  auto line = [&](uint8_t row, FrameRow kind) {
+    s.text(row, 1, frame_row(frame.line, kind, frame.width), frame.colour);
+  };
+  // The sides from row `first` to row `last`: one element, repeated when
+  // it stands on more than one row.
+  auto sides = [&](int first, int last) {
+    if (first > last) return;
+    if (first == last) return line(uint8_t(first), FrameRow::kSide);
+    s.begin_repeat(uint8_t(first), 1, uint8_t(last - first + 1), 1, 1, 0, kOmitted);
+    line(uint8_t(first), FrameRow::kSide);
+    s.end_repeat();
+  };
+  line(1, FrameRow::kTop);
+  if (frame.join_row > 1 && frame.join_row < frame.height) {
+    sides(2, frame.join_row - 1);
+    line(frame.join_row, FrameRow::kJoin);
+    sides(frame.join_row + 1, frame.height - 1);
+  } else {
+    sides(2, frame.height - 1);
   }
-  const uint8_t copies = uint8_t(frame.height - first_side);
-  s.begin_repeat(first_side, 1, copies, 1, 1, 0, kOmitted);
-  s.text(first_side, 1, sides, frame.colour);
-  s.end_repeat();
-  s.text(frame.height, 1, frame_row(c.bottom_left, c.across, c.bottom_right, frame.width),
-         frame.colour);
+  line(frame.height, FrameRow::kBottom);
 }
 
 void add_shadow(ScreenBuilder& s, uint8_t height, uint8_t width, uint8_t colour) {

@@ -53,7 +53,9 @@ class ClerksTerminalTest : public ::testing::Test {
   std::unique_ptr<PtyTerminal> clerk_at_acme() {
     auto t = std::make_unique<PtyTerminal>(
         PtyTerminal::in_folder({ZV_ZELVANTOR_PATH}, dir_.string(), {"TERM=xterm", "LANG=C.UTF-8"}));
-    EXPECT_TRUE(t->wait_for_text("Record Sales", kSlowStart)) << t->model().screen_text();
+    EXPECT_TRUE(t->wait_for_text("Record Sales", kSlowStart))
+        << (t->exited() ? "ended with " + std::to_string(t->wait_exit()) : "running") << "\n"
+        << t->model().screen_text();
     t->send(std::string(kDown) + kDown + kDown + "\r");
     EXPECT_TRUE(t->wait_for_text("Company List", kSlowStart));
     t->send("\r");

@@ -28,12 +28,6 @@ namespace zv::app {
 namespace {
 
 constexpr int kCannotOpenStatus = 1;
-constexpr int kFileNotFound = 2;
-constexpr int kAccessDenied = 5;
-constexpr int kSharingViolation = 32;  // the extended error of a refused access
-constexpr int kInvalidData = 13;
-constexpr int kInvalidDataFile = 36;
-constexpr int kInvalidKeyFile = 38;
 
 // KESTOVAN's own constants: the colours of the cleared screen.
 struct Constants {
@@ -62,9 +56,9 @@ std::string refusal(const std::filesystem::path& data_file, int code, bool creat
   if (code == kInvalidMemoFile && at_fault.empty()) file.replace_extension(".MEM");
   const std::string name = file.string();
   const std::string alone = folder_sharing_refusal();
-  if (code == kAccessDenied && last_extended_error() == kSharingViolation && !alone.empty())
+  if (code == kAccessDenied && last_extended_error() == kExtendedSharing && !alone.empty())
     return name + " is in use by another program, and " + alone + ".";
-  if ((code == kAccessDenied && last_extended_error() == kSharingViolation) ||
+  if ((code == kAccessDenied && last_extended_error() == kExtendedSharing) ||
       code == kFileAlreadyLocked || code == kSharingViolation)
     return name +
            " is in use by another program: end that program first, or start zelvantor in "

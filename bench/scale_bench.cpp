@@ -56,6 +56,7 @@
 #include "engine/data/journal.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
+#include "engine/screen/field_handlers.h"
 #include "engine/screen/menu_field.h"
 #include "engine/screen/report.h"
 #include "engine/screen/screen.h"

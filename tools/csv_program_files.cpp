@@ -15,8 +15,6 @@ namespace zv::tools {
 
 namespace {
 
-constexpr int kSharingViolation = 32;
-
 std::string upper(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = char(std::toupper(uint8_t(c)));
@@ -112,7 +110,7 @@ int open_for_writing(FileControlBlock& f) {
 
 std::string open_error_text(int code) {
   // The folder held by the program: a sharing violation.
-  if (code == kDosAccessDenied && last_extended_error() == kSharingViolation)
+  if (code == kDosAccessDenied && last_extended_error() == kExtendedSharing)
     return "in use by the program";
   std::string text = run_error_text(code, "");
   if (code == kKeyFileMustBeRebuilt) text += " (run tbxutil rebuild)";

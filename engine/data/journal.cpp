@@ -663,6 +663,13 @@ void Action::commit() {
     roll_back();
     raise_error(kInternalInvalidOperand, "ACTION LEFT IN PART");
   }
+  // A file closed inside the action has lost its part of it.
+  for (const Joined& j : joined_)
+    if (!j.f->is_open()) {
+      const std::string name = j.f->declared_name;
+      roll_back();
+      raise_error(kInternalInvalidOperand, "ACTION LOST " + name);
+    }
   // One record per folder (the program's files share one).
   std::map<std::string, std::vector<FileChange>> by_folder;
   for (Joined& j : joined_)

@@ -17,7 +17,9 @@
 // without syncing them.  An action left without commit() (a raised error)
 // leaves the files as they were, and its control blocks as they were at its
 // start.  Actions nest: only the outermost commits; a statement on a file
-// the outermost action does not name raises internal error 1011.
+// the outermost action does not name raises internal error 1011, and so
+// does the commit of an action one of whose files was closed in it (its
+// writes to that file are gone: the rest is undone).
 //
 // A checkpoint syncs every file the journal's records named and empties the
 // journal (a new salt in its head; the file keeps its length, growing in

@@ -297,7 +297,12 @@ void put_node(KeyControlBlock& k, uint32_t n, const KeyNode& node) {
 }
 
 void write_key_changes(KeyControlBlock& k) {
-  for (auto& [n, node] : k.changed_nodes) {
+  std::vector<uint32_t> order;
+  order.reserve(k.changed_nodes.size());
+  for (const auto& [n, node] : k.changed_nodes) order.push_back(n);
+  std::sort(order.begin(), order.end());
+  for (uint32_t n : order) {
+    const KeyNode& node = k.changed_nodes.at(n);
     if (!k.file.write_at(uint64_t(n) * kKeyBlockSize, node.b.data(), kKeyBlockSize))
       file_error(k.file.last_error(), k.path);
     k.node_cache.update(uint64_t(n) * kKeyBlockSize, node.b.data(), kKeyBlockSize,

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/data/block_cache.h"
@@ -123,9 +124,10 @@ struct KeyControlBlock {
   // The file's bytes as last read or written, kNodesPerCacheBlock nodes to
   // a block: a node missing from the cache brings in its neighbours too.
   BlockCache node_cache{kKeyCacheBlock};
-  // The nodes a statement changed and whether it changed the header: kept
-  // until the statement writes them, each once (write_key_changes).
-  std::map<uint32_t, KeyNode> changed_nodes;
+  // The nodes a statement (or a bulk import's batch) changed and whether it
+  // changed the header: kept until they are written, each once and in node
+  // order (write_key_changes).
+  std::unordered_map<uint32_t, KeyNode> changed_nodes;
   bool header_changed = false;
   uint32_t nodes_written = 0;  // the number of nodes the file held after the last write
   // Value of the record last read or written; built from the record as read

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/screen/field_value.h"
-#include "engine/screen/help_window.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/screen.h"
 #include "platform/platform.h"

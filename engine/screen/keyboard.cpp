@@ -4,15 +4,13 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
 #include "engine/screen/blanker.h"
 #include "engine/screen/key_codes.h"
-#include "engine/screen/message_box.h"
-#include "engine/screen/print_device.h"
-#include "engine/screen/stop_prompt.h"
 #include "platform/bios_keys.h"
 
 namespace zv {
@@ -187,11 +185,25 @@ bool exactly(uint8_t shift, uint8_t want) {
   return held == want;
 }
 
+// The poll used while no set_break_poll() is in place; reset_keyboard()
+// keeps it.
+std::function<void()>& default_break_poll() {
+  static std::function<void()> poll;
+  return poll;
+}
+
+// What the key wait polls at every round besides Ctrl-Break; reset_keyboard()
+// keeps it.
+std::function<void()>& key_wait_poll() {
+  static std::function<void()> poll;
+  return poll;
+}
+
 void run_break_poll() {
   if (kb().break_poll)
     kb().break_poll();
-  else
-    poll_ctrl_break();
+  else if (default_break_poll())
+    default_break_poll()();
 }
 
 // How long one round of the wait may last: until the blanker is due, at most
@@ -332,7 +344,7 @@ uint16_t wait_key() {
     // (pending messages) ends at once as well instead of waiting for a key.
     if (platform::terminate_requested()) program_exit(255);
     if (platform::break_pending()) run_break_poll();
-    poll_print_jobs();
+    if (key_wait_poll()) key_wait_poll()();
     if (display_blanked() == false) blank_if_idle(p.now_ms());
     std::optional<BiosKey> k = p.read_key(wait_slice(p.now_ms()));
     if (!k) continue;
@@ -470,17 +482,20 @@ void beep(std::optional<int> frequency, std::optional<int> duration) {
   p.tone(hz, ms);
 }
 
-void install_keyboard() {
-  reset_keyboard();
-  set_box_key_reader([] { return int(wait_key()); });
-}
-
 void push_key_codes(platform::HeadlessPlatform& hp, std::initializer_list<uint16_t> codes) {
   for (uint16_t c : codes) {
     const std::string name = key_name(c);
     if (name.empty()) throw std::invalid_argument("no key has code " + std::to_string(c));
     hp.push_key(name);
   }
+}
+
+void set_key_wait_poll(std::function<void()> poll) {
+  key_wait_poll() = std::move(poll);
+}
+
+void set_default_break_poll(std::function<void()> poll) {
+  default_break_poll() = std::move(poll);
 }
 
 void reset_keyboard() {

@@ -119,8 +119,16 @@ const FunctionKeyHook& function_key_hook();
 using HelpKeyHook = std::function<bool(uint16_t code)>;
 void set_help_key_hook(HelpKeyHook hook);
 // The Ctrl-Break poll that the key wait runs while it waits; unset: the
-// Program Stop prompt's poll (poll_ctrl_break).
+// default poll.
 void set_break_poll(std::function<void()> poll);
+// The default poll: none until the start-up wiring (keyboard_wiring.h) puts
+// the Program Stop prompt's in place; reset_keyboard() keeps it.
+void set_default_break_poll(std::function<void()> poll);
+// A poll the key wait runs at every round while it waits, for a layer
+// above that has something to show unasked (the print device: a print job
+// that failed after it was handed over).  None until that layer sets it;
+// reset_keyboard() keeps it.
+void set_key_wait_poll(std::function<void()> poll);
 
 // --- the speaker --------------------------------------------------------------
 // `beep` (frequency in Hz, default 150; duration in hundredths of a
@@ -129,10 +137,6 @@ void set_break_poll(std::function<void()> poll);
 // the setting beep_enabled on (duration not 0) or off (duration 0).  With
 // beep_enabled off tones are skipped without delay.
 void beep(std::optional<int> frequency = std::nullopt, std::optional<int> duration = std::nullopt);
-
-// Start-up of the keyboard: the state at start, and the engine's boxes
-// (message window, Program Stop prompt) read their keys through wait_key.
-void install_keyboard();
 
 // For tests: scripts keys on the headless platform by engine code (each
 // code typed as the key whose name key_name() gives).  Throws

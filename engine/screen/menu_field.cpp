@@ -6,7 +6,6 @@
 #include "engine/screen/field_value.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
-#include "engine/screen/point_field.h"
 #include "engine/screen/window.h"
 
 namespace zv {
@@ -236,11 +235,6 @@ bool menu_item_blank(const MenuItem& item) {
 
 FieldMove menu_field_handler(FieldVisit& v) {
   return MenuRun(v).run();
-}
-
-void install_menu_handlers() {
-  field_kind_handlers().menu = menu_field_handler;
-  field_kind_handlers().point = point_field_handler;
 }
 
 }  // namespace zv

@@ -30,7 +30,4 @@ bool menu_item_blank(const MenuItem& item);
 // The handler ACCEPT calls for a menu field.
 FieldMove menu_field_handler(FieldVisit& v);
 
-// Puts the menu and point field handlers into ACCEPT's table.
-void install_menu_handlers();
-
 }  // namespace zv

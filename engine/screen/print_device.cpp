@@ -13,6 +13,7 @@
 #include "engine/core/error_state.h"
 #include "engine/screen/critical_error.h"
 #include "engine/screen/key_bar.h"
+#include "engine/screen/keyboard.h"
 #include "engine/screen/message_box.h"
 #include "engine/screen/print_notice.h"
 #include "engine/screen/print_preview.h"
@@ -81,6 +82,7 @@ CriticalError printer_failure() {
 
 int write_printer(const uint8_t* data, const uint8_t* glyphs, size_t size) {
   install_print_preview();
+  set_key_wait_poll(poll_print_jobs);  // a job handed over may fail later
   size_t done = 0;
   while (done < size) {
     PrintResult r = printer().write_text(data + done, (glyphs ? glyphs : data) + done, size - done);
@@ -157,6 +159,7 @@ bool printer_takes_rows() {
 }
 
 void write_print_row(const std::vector<PrintCell>& row) {
+  set_key_wait_poll(poll_print_jobs);
   printer().write_row(row);
 }
 

@@ -33,12 +33,14 @@
 #include "engine/data/folder_lock.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
+#include "engine/screen/field_handlers.h"
 #include "engine/screen/halt.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/menu_field.h"
 #include "engine/screen/message_window.h"
 #include "engine/screen/report.h"
 #include "engine/screen/screen.h"
+#include "engine/screen/stop_prompt.h"
 #include "engine/screen/window.h"
 #include "tests/app/program_runner.h"
 #include "tests/support/temp_folder.h"
@@ -56,6 +58,7 @@ void reset_program_state() {
   reset_file_blocks();
   reset_engine();
   reset_keyboard();
+  set_default_break_poll(poll_ctrl_break);  // as the start-up wiring does
   reset_error_state();
   reset_halt_state();
   reset_exit_routines();
@@ -76,6 +79,7 @@ void close_program_state() {
   reset_error_state();
   reset_report_state();
   reset_keyboard();
+  set_default_break_poll(nullptr);
   reset_engine();
 }
 

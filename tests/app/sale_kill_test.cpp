@@ -242,8 +242,10 @@ struct Ending {
   std::string count_writes_to;          // receives the number of writes of a whole run
 };
 
+// Runs the script, killing it as `ending` says; gives how long it ran and
+// sets `killed` when the kill came before its end.
 std::chrono::microseconds run_script(const fs::path& dir, const std::string& keys,
-                                     const Ending& ending) {
+                                     const Ending& ending, bool* killed = nullptr) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -274,6 +276,7 @@ std::chrono::microseconds run_script(const fs::path& dir, const std::string& key
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  if (killed) *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                start);
 }
@@ -319,7 +322,7 @@ void work(int worker, int rounds, const fs::path& base, const Script& script, lo
   const fs::path dir = base / ("w" + std::to_string(worker));
   fs::create_directory(dir);
   std::mt19937 rng(20270103u + unsigned(worker));
-  int middle = 0;
+  int middle = 0, kills = 0;
   for (int round = worker; round < rounds; round += kWorkers) {
     copy_folder(base / "start", dir);
     Ending ending;
@@ -330,7 +333,9 @@ void work(int worker, int rounds, const fs::path& base, const Script& script, lo
     const std::string where = "round " + std::to_string(round) + " (killed at write " +
                               std::to_string(ending.at_write) + " or after " +
                               std::to_string(ending.after.count()) + " us): ";
-    run_script(dir, script.keys, ending);
+    bool killed = false;
+    run_script(dir, script.keys, ending, &killed);
+    kills += killed;
     try {
       if (round % 8 == 7) {
         const int status = run_in(dir);
@@ -354,6 +359,7 @@ void work(int worker, int rounds, const fs::path& base, const Script& script, lo
       ++middle;
   }
   out << "middle " << middle << "\n";
+  out << "kills " << kills << "\n";
 }
 
 TEST(SaleKillTest, EveryActionIsWholeOrAbsentAfterAKill) {
@@ -393,19 +399,21 @@ TEST(SaleKillTest, EveryActionIsWholeOrAbsentAfterAKill) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a worker died";
   }
-  int middle = 0;
+  int middle = 0, kills = 0;
   for (int w = 0; w < kWorkers; ++w) {
     std::ifstream in(base / ("report" + std::to_string(w)));
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind("middle ", 0) == 0)
         middle += std::atoi(line.c_str() + 7);
+      else if (line.rfind("kills ", 0) == 0)
+        kills += std::atoi(line.c_str() + 6);
       else
         ADD_FAILURE() << line;
     }
   }
-  std::printf("sale kill: %d rounds, %d killed between the first and the last action\n", rounds,
-              middle);
+  std::printf("sale kill: %d rounds, %d kills, %d killed between the first and the last action\n",
+              rounds, kills, middle);
   // Most kills land between two actions of the script, not before its
   // first or after its last.
   EXPECT_GT(middle, rounds / 3);

@@ -263,6 +263,27 @@ TEST_F(JournalTest, AStatementOnAFileTheActionDoesNotNameIsRefused) {
   EXPECT_EQ(companies->live_count(), 0u);
 }
 
+// A file closed inside an action has lost its writes: the commit undoes
+// the rest rather than keep half of the action.
+TEST_F(JournalTest, AnActionWhoseFileWasClosedInItCommitsNothing) {
+  auto sales = created(sales_spec());
+  auto companies = created(company_spec());
+  {
+    Action action({sales.get(), companies.get()});
+    clear_record(*sales);
+    put_string(*sales, 0, 30, "Acme");
+    ASSERT_EQ(add_record(*sales), 0);
+    clear_record(*companies);
+    put_string(*companies, 0, 30, "Acme");
+    ASSERT_EQ(add_record(*companies), 0);
+    close_file(*companies);
+    EXPECT_EQ(raised_code([&] { action.commit(); }), 1011);
+  }
+  EXPECT_EQ(sales->live_count(), 0u);
+  close_all_files();
+  expect_sound(sales_spec());
+}
+
 TEST(JournalCrcTest, MatchesTheStandardCheckValues) {
   auto crc = [](const std::string& s, uint32_t start = 0) {
     return crc32_ieee(reinterpret_cast<const uint8_t*>(s.data()), s.size(), start);

@@ -2,6 +2,7 @@
 
 #include "engine/screen/menu_field.h"
 
+#include "engine/screen/field_handlers.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/point_field.h"
 #include "tests/screen/screen_fixture.h"

@@ -162,6 +162,7 @@ TEST_F(StopPromptTest, CtrlBreakAsksAndABreakDuringThePromptEnds) {
 TEST_F(StopPromptTest, CtrlBreakAtTheKeyWait) {
   set_box_key_reader(nullptr);
   reset_keyboard();
+  set_default_break_poll(poll_ctrl_break);  // as the start-up wiring does
   hp_->push_keys({"Ctrl-Break", "Enter", "A"});
   std::string before = hp_->screen_text();
   EXPECT_EQ(wait_key(), 'A');
@@ -179,6 +180,7 @@ TEST_F(StopPromptTest, CtrlBreakAtTheKeyWait) {
   hp_->push_keys({"Ctrl-Break", "B"});
   EXPECT_EQ(wait_key(), 'B');
   reset_keyboard();
+  set_default_break_poll(nullptr);
 }
 
 TEST_F(StopPromptTest, PollWithoutBreakDoesNothing) {

@@ -1,0 +1,15 @@
+#include "engine/screen/keyboard_wiring.h"
+
+#include "engine/screen/keyboard.h"
+#include "engine/screen/message_box.h"
+#include "engine/screen/stop_prompt.h"
+
+namespace zv {
+
+void install_keyboard() {
+  reset_keyboard();
+  set_box_key_reader([] { return int(wait_key()); });
+  set_default_break_poll(poll_ctrl_break);
+}
+
+}  // namespace zv

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/data/folder_lock.h"
 #include "tests/data/data_fixture.h"
 
 namespace zv::test {
@@ -156,8 +157,11 @@ TEST_F(DamagedTest, SlotsBeyondTheEndOfTheFileAreAShortRead) {
   EXPECT_EQ(raised_code([&] { get_record(*r, 3); }), 36);
 }
 
+// A tool that holds the folder alone (import, rebuild) keeps the program out.
 TEST_F(DamagedTest, ASecondProgramCannotOpenTheFilesForWriting) {
+  set_folder_gate(FolderGate::kExclusive);
   auto f = created(sales_spec());
+  set_folder_gate(FolderGate::kShared);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

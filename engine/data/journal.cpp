@@ -193,9 +193,11 @@ void mark_applying(const std::string& folder, const FolderJournal& j, uint64_t a
   std::atomic_ref<uint64_t>(*share.applying_at).store(at, std::memory_order_relaxed);
   std::atomic_ref<uint32_t>(*share.salt).store(j.salt, std::memory_order_relaxed);
   std::atomic_ref<uint64_t>(*share.end).store(j.size, std::memory_order_release);
-  if (at)
+  if (at) {
+    std::atomic_ref<uint32_t>(*share.applying_salt).store(j.salt, std::memory_order_relaxed);
     std::atomic_ref<uint32_t>(*share.applying_pid)
         .store(uint32_t(::getpid()), std::memory_order_release);
+  }
 }
 
 void mark_applied(const std::string& folder) {
@@ -519,6 +521,10 @@ bool close_journal(const std::string& folder, bool last_clerk) {
   return synced;
 }
 
+void forget_dead_clerks_record(const std::string& folder) {
+  mark_applied(folder);
+}
+
 bool finish_dead_clerks_record(const std::string& folder) {
   const JournalShare share = journal_share(folder);
   if (!share.known()) return false;
@@ -542,6 +548,12 @@ bool finish_dead_clerks_record(const std::string& folder) {
   if (got < long(at)) return false;
   log.resize(size_t(got));
   const uint32_t salt = log.size() >= kHeadSize ? load_u32(&log[8]) : 0;
+  // A note from before the journal was emptied or replayed at a start names
+  // a record of another salt: it is done with.
+  if (salt != std::atomic_ref<uint32_t>(*share.applying_salt).load(std::memory_order_acquire)) {
+    mark_applied(folder);
+    return false;
+  }
   const uint8_t* rec = log.data() + at;
   const size_t left = log.size() - size_t(at);
   if (left < kRecordHead + 4 || std::memcmp(rec, kRecordMagic, 4) != 0 ||

@@ -1,6 +1,6 @@
 // Every screen of the real program, headless, from fixed key scripts: the
 // title, the menus, the lists, the forms, the report and listing prompts,
-// the resets, help, the Program Stop and critical-error prompts.  Each screen as
+// the resets, help, the prompts and the halt windows.  Each screen as
 // ZV_SCREEN_OUT writes it (25 rows and the key bar) must be the one in
 // tests/app/screen_tour.txt, character for character, so that a change to
 // the drawing code that moves one frame character shows up here.
@@ -73,6 +73,10 @@ void printer_off_line(const fs::path&, RunOptions& o) {
   o.env.push_back({"ZV_PRINTER", "/nonexistent-folder/printer"});
 }
 
+void company_cut_short(const fs::path& dir, RunOptions&) {
+  fs::resize_file(dir / "COMPANY.DAT", fs::file_size(dir / "COMPANY.DAT") - 10);
+}
+
 #define W " Wait:50"
 #define MAIN "Enter"
 #define SALES MAIN " Enter"
@@ -136,7 +140,22 @@ const Stop kTour[] = {
     {.name = "reset year to date", .keys = RESETS " Down Enter" W},
     {.name = "reset company sales", .keys = RESETS " Down Down Enter" W},
     {.name = "critical error", .keys = REPORTS " Enter" W " Enter" W, .prepare = printer_off_line},
+    {.name = "program halt", .keys = COMPANIES, .prepare = company_cut_short},
 };
+
+// The screen with the run's own folder (a file name in the Program Halt
+// report) as "<folder>", the blanks after the name made one, so that the
+// screen is the same wherever the temporary folders are.
+std::string without_folder(std::string screen, const fs::path& dir) {
+  const std::string name = dir.string();
+  for (size_t at; (at = screen.find(name)) != std::string::npos;) {
+    screen.replace(at, name.size(), "<folder>");
+    size_t end = screen.find(' ', at);
+    size_t next = end == std::string::npos ? end : screen.find_first_not_of(' ', end);
+    if (next != std::string::npos && next > end + 1) screen.erase(end + 1, next - end - 1);
+  }
+  return screen;
+}
 
 TEST(ScreenTour, EveryScreenAsRecorded) {
   const TempFolder base("zv_tour", memory_backed_base());
@@ -150,7 +169,7 @@ TEST(ScreenTour, EveryScreenAsRecorded) {
     RunOptions o = options(stop.keys, out.string());
     if (stop.prepare) stop.prepare(dir.path(), o);
     run_in(dir.path(), o);
-    all += std::string("=== ") + stop.name + "\n" + slurp(out);
+    all += std::string("=== ") + stop.name + "\n" + without_folder(slurp(out), dir.path());
   }
 
   if (std::getenv("ZV_RECORD_SCREENS")) {

@@ -109,10 +109,10 @@ FolderJournal& journal_of(const std::string& folder) {
   j.pid = ::getpid();
   // Other clerks of the folder may be appending to it: it is opened as it
   // is (or made), and read under its lock (JournalLock).
-  const bool existed = exists(j.path);
-  if (int err = existed ? j.file.open(j.path) : j.file.create(j.path)) file_error(err, j.path);
+  bool made = false;
+  if (int err = j.file.open_shared_own(j.path, &made)) file_error(err, j.path);
   // The journal's name must survive a power cut with its first record.
-  if (!existed) sync_folder_of(j.path);
+  if (made) sync_folder_of(j.path);
   j.size = j.room = kHeadSize;
   return map.emplace(folder, std::move(j)).first->second;
 }

@@ -209,9 +209,14 @@ TEST_F(JournalTest, TheNextStartReplaysWholeRecordsOnly) {
   }
 
   // Replayed twice (the first replay cut off before the journal was
-  // removed): the same files.
+  // removed): the same files.  Before the start, a reader (verify) sees the
+  // journal's records waiting in the folder left open (the five ADDs and
+  // the action since the last checkpoint), and nothing after it.
   restore(image);
+  EXPECT_EQ(probe_folder("crash"), FolderState::kLeftOpen);
+  EXPECT_EQ(journal_records_left("crash"), 6u);
   ASSERT_EQ(names_after_start(), kAfter);
+  EXPECT_EQ(journal_records_left("crash"), 0u);
   std::ofstream(std::string("crash/") + kJournalName, std::ios::binary)
       .write(reinterpret_cast<const char*>(journal.data()), std::streamsize(journal.size()));
   std::ofstream(std::string("crash/") + kFolderLockName) << "OPEN 1\n";

@@ -124,6 +124,11 @@ bool finish_dead_clerks_record(const std::string& folder);
 // stays.
 void forget_dead_clerks_record(const std::string& folder);
 
+// The whole records of the current salt in the journal of `folder`, read
+// without changing a byte (and never through a link): what the next start
+// replays when no program holds the folder.  0 without a journal.
+size_t journal_records_left(const std::string& folder);
+
 // A journal longer than this is checkpointed after the action that grew it.
 size_t journal_checkpoint_bytes();
 void set_journal_checkpoint_bytes(size_t bytes);

@@ -301,12 +301,29 @@ void write_key_changes(KeyControlBlock& k) {
   order.reserve(k.changed_nodes.size());
   for (const auto& [n, node] : k.changed_nodes) order.push_back(n);
   std::sort(order.begin(), order.end());
-  for (uint32_t n : order) {
-    const KeyNode& node = k.changed_nodes.at(n);
-    if (!k.file.write_at(uint64_t(n) * kKeyBlockSize, node.b.data(), kKeyBlockSize))
+  // Nodes of consecutive numbers (the new ones of a batch, neighbours) go
+  // out in one write.
+  std::vector<uint8_t> run;
+  for (size_t i = 0; i < order.size();) {
+    size_t end = i + 1;
+    while (end < order.size() && order[end] == order[end - 1] + 1) ++end;
+    const uint64_t at = uint64_t(order[i]) * kKeyBlockSize;
+    const uint8_t* bytes = k.changed_nodes.at(order[i]).b.data();
+    if (end - i > 1) {
+      run.resize((end - i) * kKeyBlockSize);
+      for (size_t j = i; j < end; ++j)
+        std::memcpy(run.data() + (j - i) * kKeyBlockSize, k.changed_nodes.at(order[j]).b.data(),
+                    kKeyBlockSize);
+      bytes = run.data();
+    }
+    if (!k.file.write_at(at, bytes, (end - i) * kKeyBlockSize))
       file_error(k.file.last_error(), k.path);
-    k.node_cache.update(uint64_t(n) * kKeyBlockSize, node.b.data(), kKeyBlockSize,
-                        n > k.nodes_written);
+    for (size_t j = i; j < end; ++j) {
+      const uint32_t n = order[j];
+      k.node_cache.update(uint64_t(n) * kKeyBlockSize, k.changed_nodes.at(n).b.data(),
+                          kKeyBlockSize, n > k.nodes_written);
+    }
+    i = end;
   }
   k.changed_nodes.clear();
   k.nodes_written = std::max(k.nodes_written, k.header.nodes);

@@ -96,13 +96,26 @@ size_t text_length(std::span<const uint8_t> memo) {
 
 }  // namespace
 
-uint16_t crc16_arc(std::span<const uint8_t> bytes) {
-  uint16_t crc = 0;
-  for (uint8_t b : bytes) {
-    crc ^= b;
+namespace {
+
+// The CRC-16/ARC of each byte value, a byte at a time instead of a bit:
+// PUT and NEXT take the CRC of every memo they read or write.
+constexpr std::array<uint16_t, 256> kCrc16Table = [] {
+  std::array<uint16_t, 256> t{};
+  for (unsigned v = 0; v < 256; ++v) {
+    uint16_t crc = uint16_t(v);
     for (int i = 0; i < 8; ++i)
       crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+    t[v] = crc;
   }
+  return t;
+}();
+
+}  // namespace
+
+uint16_t crc16_arc(std::span<const uint8_t> bytes) {
+  uint16_t crc = 0;
+  for (uint8_t b : bytes) crc = uint16_t((crc >> 8) ^ kCrc16Table[(crc ^ b) & 0xFF]);
   return crc;
 }
 

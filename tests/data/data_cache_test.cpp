@@ -160,16 +160,25 @@ class StatementIoTest : public DataTest {
       ASSERT_EQ(get_by_key(*f_, 0), 0) << n;
     }
   }
-  // The 512-byte blocks of the key file other than its header that differ.
-  size_t changed_nodes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    size_t blocks = std::max(a.size(), b.size()) / 512, n = 0;
+  // The 512-byte blocks of the key file other than its header that differ,
+  // and the runs of consecutive ones among them: each run is one write.
+  struct Changed {
+    size_t nodes = 0, runs = 0;
+  };
+  Changed changed_nodes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t blocks = std::max(a.size(), b.size()) / 512;
+    Changed n;
+    bool in_run = false;
     for (size_t i = 1; i < blocks; ++i) {
       auto block = [&](const std::vector<uint8_t>& v) {
         std::vector<uint8_t> out(512, 0);
         if (i * 512 < v.size()) std::copy_n(v.begin() + long(i * 512), 512, out.begin());
         return out;
       };
-      n += block(a) != block(b);
+      const bool changed = block(a) != block(b);
+      n.nodes += changed;
+      n.runs += changed && !in_run;
+      in_run = changed;
     }
     return n;
   }
@@ -237,9 +246,9 @@ TEST_F(StatementIoTest, EachStatementWritesEachChangedNodeOnceAndTheHeaderOnce) 
       }
       if (err == kCreatesDuplicateKey) continue;
       ASSERT_EQ(err, 0) << c.what;
-      const size_t nodes = changed_nodes(before, bytes_of("COMPANY.K01"));
+      const size_t runs = changed_nodes(before, bytes_of("COMPANY.K01")).runs;
       const bool key_changed = c.op != Op::PutSales;
-      EXPECT_EQ(k.file.writes() - key_writes, key_changed ? nodes + 1 : 0) << c.what << " " << i;
+      EXPECT_EQ(k.file.writes() - key_writes, key_changed ? runs + 1 : 0) << c.what << " " << i;
       EXPECT_EQ(k.file.reads(), key_reads) << c.what << " " << i;
       // The slot and the data file's header; a slot that turns live or
       // deleted across two disk sectors is written in two parts.
@@ -271,9 +280,10 @@ TEST_F(StatementIoTest, ABatchOfDeferredAddsWritesEachChangedNodeOnce) {
   put_string(*f_, 0, 30, "B370");
   EXPECT_EQ(get_by_key(*f_, 0), 0);
   sync_files(*f_);
-  const size_t nodes = changed_nodes(before, bytes_of("COMPANY.K01"));
-  EXPECT_GT(nodes, 10u);
-  EXPECT_EQ(k.file.writes() - key_writes, nodes + 1);  // and the header
+  const Changed changed = changed_nodes(before, bytes_of("COMPANY.K01"));
+  EXPECT_GT(changed.nodes, 10u);
+  EXPECT_LT(changed.runs, changed.nodes);                     // the batch's new nodes lie together
+  EXPECT_EQ(k.file.writes() - key_writes, changed.runs + 1);  // and the header
 }
 
 TEST_F(StatementIoTest, AFileOpenedAnewIsReadAnew) {

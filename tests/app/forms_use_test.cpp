@@ -332,5 +332,53 @@ TEST_F(FormsUseTest, AResetConfirmationAlwaysOpensOnNo) {
   EXPECT_EQ(record_count(op("SAL:COMSALESKEY")), 1) << screen();
 }
 
+// A minus typed before the digits of a zero number makes it negative and
+// shows at once; typed after the digits, or on a value the field already
+// holds, it makes the number negative and completes the field.
+TEST_F(FormsUseTest, AMinusTypedFirstStartsANegativeNumber) {
+  struct Case {
+    const char* name;
+    KeyScript quantity, amount;  // typed into the sales form's fields
+    double stored_quantity, stored_amount;
+  };
+  const Case cases[] = {
+      {"from the left", KeyScript().type("-2.").keys({"Enter"}), KeyScript().type("-20."), -2, -20},
+      {"from the right", KeyScript().keys({"Ins"}).type("-2").keys({"Enter"}),
+       KeyScript().type("-20").keys({"KP-Minus"}), -2, -20},
+      {"after the digits", KeyScript().type("2.-"), KeyScript().type("20.-"), -2, -20},
+      {"a second minus takes it back", KeyScript().type("--2.").keys({"Enter"}),
+       KeyScript().type("20."), 2, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_files();
+    add_people();
+    run(KeyScript(sales_company())
+            .type("Acme Widgets")
+            .keys({"Enter", "Enter"})
+            .type("Widget")
+            .keys({"Enter"})
+            .then(c.quantity)
+            .then(c.amount)
+            .keys({"Ctrl-Enter"}));
+    const Records sales = records("SAL", "SAL:COMSALESKEY", {"SAL:COMPANY"});
+    ASSERT_EQ(sales, (Records{{"Acme Widgets"}})) << screen();
+    EXPECT_DOUBLE_EQ(real_of(op("SAL:QUANTITY")), c.stored_quantity) << screen();
+    EXPECT_DOUBLE_EQ(real_of(op("SAL:AMOUNT")), c.stored_amount) << screen();
+  }
+  // The sign shows as soon as it is typed, then with the digits.
+  fresh_files();
+  add_people();
+  const KeyScript to_quantity = KeyScript(sales_company())
+                                    .type("Acme Widgets")
+                                    .keys({"Enter", "Enter"})
+                                    .type("Widget")
+                                    .keys({"Enter"});
+  run(KeyScript(to_quantity).type("-"));
+  EXPECT_TRUE(shows_on_row("Quantity [", "    -0.000")) << screen();
+  run(KeyScript(to_quantity).type("-2."));
+  EXPECT_TRUE(shows_on_row("Quantity [", "    -2.000")) << screen();
+}
+
 }  // namespace
 }  // namespace zv::test

@@ -380,5 +380,54 @@ TEST_F(FormsUseTest, AMinusTypedFirstStartsANegativeNumber) {
   EXPECT_TRUE(shows_on_row("Quantity [", "    -2.000")) << screen();
 }
 
+// Notes typed line after line into a full notes area: what does not fit is
+// refused, nothing typed before it is overwritten, and Enter twice on the
+// last line still leaves the notes.
+TEST_F(FormsUseTest, AFullNotesAreaRefusesWhatDoesNotFit) {
+  // Line n of 47 characters: one line of the area and 7 of the next.
+  auto line = [](int n) {
+    std::string text = "line " + std::to_string(n) + " ";
+    text.resize(47, char('a' + n));
+    return text;
+  };
+  std::string five_lines;  // lines 1 to 5, each on two lines of 40
+  for (int n = 1; n <= 5; ++n) {
+    std::string laid_out = line(n);
+    laid_out.resize(80, ' ');
+    five_lines += laid_out;
+  }
+  while (five_lines.back() == ' ') five_lines.pop_back();
+  const KeyScript to_notes =
+      KeyScript().keys({"Enter", "Down", "Down", "Enter"}).type("Acme").repeat("Enter", 7);
+  auto typed = [&](int lines) {
+    KeyScript keys(to_notes);
+    for (int n = 1; n <= lines; ++n) keys.type(line(n)).keys({"Enter"});
+    return keys;
+  };
+  struct Case {
+    const char* name;
+    KeyScript keys;
+  };
+  const Case cases[] = {
+      {"twelve lines typed, then saved", typed(12).keys({"Ctrl-Enter"})},
+      {"five lines typed, Enter twice leaves", typed(5).keys({"Enter", "Enter"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_files();
+    run(c.keys);
+    EXPECT_EQ(notes("COM", "COM:NAME_KEY", "COM:NAME", "Acme"), five_lines) << screen();
+  }
+  // What the area shows is what is stored: line 5's end on its last line.
+  fresh_files();
+  run(typed(12));
+  const auto [row, col] = screen_find("line 5 ");
+  std::string last_line;
+  for (int k = 0; k < 40; ++k) last_line += screen_cell(row + 1, col + k);
+  std::string tail = line(5).substr(40);
+  tail.resize(40, ' ');
+  EXPECT_EQ(last_line, tail) << screen();
+}
+
 }  // namespace
 }  // namespace zv::test

@@ -33,6 +33,7 @@
 #include "engine/core/error_state.h"
 #include "engine/core/picture.h"
 #include "engine/core/value.h"
+#include "engine/data/file_control_block.h"
 #include "engine/data/record_operands.h"
 #include "engine/screen/accept.h"
 #include "engine/screen/key_codes.h"
@@ -171,8 +172,15 @@ class Browse {
 
   void run() {
     if (!start()) return;
-    ScreenLoop loop{
-        .kind = kind(), .keys = keys(), .home_field = d_.table_field, .alerts = {kKeyF1}};
+    ScreenLoop loop{.kind = kind(),
+                    .keys = keys(),
+                    .home_field = d_.table_field,
+                    .alerts = {kKeyF1, kKeyIdleRefresh}};
+    // Only the list's own key wait looks for other clerks' changes: not a
+    // form or list it calls.
+    struct IdleOff {
+      ~IdleOff() { set_idle_check({}); }
+    } idle_off;
     loop.before_accept = [this, &loop] {
       // A table without rows is passed over by ACCEPT, which would hand the
       // last key to the table again and again: once the last record has
@@ -180,9 +188,24 @@ class Browse {
       if (!offer_first_record()) return false;
       loop.kind = kind();
       loop.keys = keys();
+      set_idle_check([this]() -> uint16_t {
+        return file_control_block(file_).changes.value() != filled_under_ ? kKeyIdleRefresh : 0;
+      });
       return true;
     };
     loop.after_accept = [this] {
+      set_idle_check({});
+      if (last_key() == kKeyIdleRefresh) {
+        // Another clerk changed the file while the list waited: the page is
+        // filled again, the bar on the record it was on.
+        if (current_field() == d_.table_field) {
+          get_highlighted();
+          refill_around_current();
+        } else {
+          fill_page();
+        }
+        return FieldAction::kStopPass;
+      }
       if (last_key() != kKeyF1) return FieldAction::kGoOn;
       show_help();
       return FieldAction::kStopPass;
@@ -491,6 +514,7 @@ class Browse {
     // the highlighted record by them, also after adds and deletes have
     // changed the size of the page.
     store(d_.rows_shown, shown);
+    filled_under_ = file_control_block(file_).changes.value();
     clear_record(record_);
     const int32_t count = record_count(key_);
     if (count < m_.rows) {
@@ -543,9 +567,10 @@ class Browse {
   Operand file_, record_, key_, action_;
   Operand locator_field_ = kOmitted;
   std::vector<Operand> fields_;
-  bool lookup_ = false;  // called with ACTION 4
-  bool picked_ = false;  // a look-up ended by Enter on a row
-  int32_t added_ = 0;    // POINTER of the record a look-up added last, 0: none
+  bool lookup_ = false;        // called with ACTION 4
+  bool picked_ = false;        // a look-up ended by Enter on a row
+  int32_t added_ = 0;          // POINTER of the record a look-up added last, 0: none
+  uint64_t filled_under_ = 0;  // the file's change counter at the last page fill
 };
 
 void run_browse(size_t index) {

@@ -380,7 +380,8 @@ void declare_UPD_SALES(DeclBuilder& local) {
   declare_form(local, kSalesForm, form_operands()[kSales]);
 }
 void UPD_SALES() {
-  run_form(kSalesForm, form_operands()[kSales], {.start = sales_start, .save = sales_save});
+  run_form(kSalesForm, form_operands()[kSales],
+           {.start = sales_start, .save = sales_save, .also_changes = {"ITM", "COM"}});
 }
 
 void declare_UPD_ITEMS(DeclBuilder& local) {

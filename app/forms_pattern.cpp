@@ -1,6 +1,7 @@
 #include "app/forms_pattern.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/error_state.h"
 #include "engine/core/picture.h"
+#include "engine/core/run_error.h"
 #include "engine/core/value.h"
+#include "engine/data/file_locks.h"
 #include "engine/data/record_operands.h"
+#include "engine/data/record_statements.h"
 #include "engine/screen/accept.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
@@ -62,6 +66,7 @@ class FormRun {
     } else {
       push_long(POINTER(file_));
       assign(kLongTop, ops_.saved_position);
+      as_read_ = record_image(file_control_block(file_));
     }
     // A delete asks only for the confirmation.
     ScreenLoop loop{.kind = ScreenKind::kForm,
@@ -223,6 +228,26 @@ class FormRun {
   FieldAction save() {
     const bool request =
         action_is(kActionAdd) || action_is(kActionChange) || action_is(kActionDelete);
+    // The save is one action: the locks of every file it changes are held
+    // from the compare below to its last write.
+    std::optional<ActionLocks> locks;
+    if (request) {
+      std::vector<FileControlBlock*> files{&file_control_block(file_)};
+      for (std::string_view other : hooks_.also_changes)
+        files.push_back(&file_control_block(file_operand(other)));
+      try {
+        locks.emplace(files);
+      } catch (const RunError& e) {
+        if (e.code != kFileAlreadyLocked) throw;
+        set_error(kFileAlreadyLocked);
+        program_stop(error_text());
+        return FieldAction::kStopPass;
+      }
+    }
+    if (request && !action_is(kActionAdd) && as_read_.number != 0) {
+      const RecordOnDisk on_disk = record_on_disk(file_control_block(file_), as_read_);
+      if (on_disk != RecordOnDisk::kSame) return changed_meanwhile(on_disk);
+    }
     if (hooks_.save) {
       hooks_.save();
     } else if (action_is(kActionAdd)) {
@@ -240,6 +265,25 @@ class FormRun {
     return FieldAction::kReturn;
   }
 
+  // Another clerk changed the record since the form read it: nothing is
+  // written; the form shows the record as it is now and the clerk saves
+  // again or leaves.  A record deleted meanwhile can only be left.
+  FieldAction changed_meanwhile(RecordOnDisk on_disk) {
+    const Operand message = global_var("MESSAGE");
+    if (on_disk == RecordOnDisk::kChanged) {
+      GET(file_, ops_.saved_position);
+      as_read_ = record_image(file_control_block(file_));
+      if (hooks_.start) hooks_.start();
+      display_fields();
+      assign(ops_.changed_by_other, message);
+    } else {
+      assign(ops_.not_found, message);
+    }
+    beep();
+    select_field_number(action_is(kActionDelete) ? confirm_field() : 2);
+    return FieldAction::kStopPass;
+  }
+
   const FormDef& form_;
   const FormOperands& ops_;
   const FormHooks& hooks_;
@@ -247,6 +291,7 @@ class FormRun {
   // The name in the look-up field the display field was last taken from:
   // at first the record's own.
   std::string echo_follows_;
+  RecordImage as_read_;  // the record being changed, as the form read it
 };
 
 }  // namespace
@@ -273,6 +318,8 @@ void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out) {
   out.changed = local.string_const("Record will be Changed");
   out.deleting = local.string_const("Press Enter to Delete");
   out.duplicate = local.string_const("CREATES DUPLICATE KEY");
+  out.changed_by_other = local.string_const("CHANGED BY ANOTHER USER");
+  out.not_found = local.string_const("RECORD NOT FOUND");
   out.message_width = local.long_const(kMessageWidth);
   out.no = local.string_const("N");
   // Help topics: the form's is its procedure's name, a data field's the

@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/decl_builder.h"
 
@@ -79,6 +80,8 @@ struct FormOperands {
   Operand added = kOmitted, changed = kOmitted, deleting = kOmitted, duplicate = kOmitted;
   Operand message_width = kOmitted;
   Operand no = kOmitted;  // "N"
+  // The save found the record changed or deleted by another clerk.
+  Operand changed_by_other = kOmitted, not_found = kOmitted;
 };
 
 void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out);
@@ -86,10 +89,17 @@ void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out);
 // Steps a form adds to the pattern: `start` runs after the screen is
 // opened and before its fields are shown; `save` replaces the plain ADD,
 // PUT or DELETE of the save field (the error check, ACTION 0 and RETURN
-// follow it).
+// follow it).  `also_changes` names the other files `save` changes (their
+// prefixes): the save holds the locks of all of them with the form's file's
+// for its whole length, so that another clerk's save in between cannot be
+// lost.  Before a change or delete, the save compares the record as the
+// form read it with the copy on the disk: when another clerk changed it
+// meanwhile, nothing is written, the form shows the new values and says
+// "CHANGED BY ANOTHER USER"; when it was deleted, "RECORD NOT FOUND".
 struct FormHooks {
   std::function<void()> start;
   std::function<void()> save;
+  std::vector<std::string_view> also_changes = {};
 };
 
 // Runs the form to its end, RETURN included.

@@ -17,6 +17,7 @@
 #include "app/procedures.h"
 #include "engine/core/error_state.h"
 #include "engine/core/run_error.h"
+#include "engine/data/folder_lock.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
 #include "engine/screen/repair_window.h"
@@ -54,6 +55,9 @@ std::string refusal(const std::filesystem::path& data_file, int code, bool creat
     file = last_failed_path();
   if (code == kInvalidMemoFile && at_fault.empty()) file.replace_extension(".MEM");
   const std::string name = file.string();
+  const std::string alone = folder_sharing_refusal();
+  if (code == kAccessDenied && last_extended_error() == kExtendedSharing && !alone.empty())
+    return name + " is in use by another program, and " + alone + ".";
   if ((code == kAccessDenied && last_extended_error() == kExtendedSharing) ||
       code == kFileAlreadyLocked || code == kSharingViolation)
     return name +

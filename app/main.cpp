@@ -10,6 +10,7 @@
 #include "engine/screen/help_window.h"
 #include "engine/screen/keyboard_wiring.h"
 #include "engine/screen/video.h"
+#include "engine/screen/wait_window.h"
 #include "zv_version.h"
 
 namespace {
@@ -95,6 +96,7 @@ void report_run_error(const zv::RunError& error) {
 void start_module() {
   zv::video_setup();
   zv::install_keyboard();
+  zv::install_lock_wait_window();
   zv::install_halt_exit_step();
   zv::install_menu_handlers();
   zv::install_help_key_hook();

@@ -3,9 +3,17 @@
 // one of its keys (default: the first) holds in that key's order, then
 // those without an entry in it (a blank name, a zero date) in record order.
 // The file is opened read-only, so an export runs beside the program and
-// changes no byte.  The key is checked as it is walked; damage stops the
+// changes no byte.  The rows are made under the file's shared lock into a
+// private spool (an unlinked temporary file, so memory stays small at any
+// number of records), and the lock is let go before the spool is copied to
+// standard output: a reader that stalls (a pager, a full pipe) never keeps
+// the clerks from their changes.  The key is checked as it is walked; damage stops the
 // export with exit status 1 and says that the output is incomplete.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "engine/core/run_error.h"
 #include "engine/data/key_value.h"
@@ -36,8 +44,8 @@ constexpr const char* kHelp =
 // The rows of one export, written as they are made.
 class RowWriter {
  public:
-  RowWriter(FileControlBlock& f, std::vector<ToolField> fields, bool json)
-      : f_(f), fields_(std::move(fields)), json_(json) {
+  RowWriter(FileControlBlock& f, std::vector<ToolField> fields, bool json, std::FILE* out)
+      : f_(f), fields_(std::move(fields)), json_(json), out_(out) {
     memo_column_ = f.layout.has_memo() ? fields_.size() - 1 : fields_.size();
     if (json_) {
       put("[");
@@ -71,21 +79,51 @@ class RowWriter {
     ++rows_;
   }
 
-  // True when everything reached standard output.
+  // True when everything reached the output.
   bool finish() {
     if (json_) put(rows_ ? "\n]\n" : "]\n");
-    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return std::fflush(out_) == 0 && !std::ferror(out_);
   }
 
  private:
-  void put(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+  void put(const std::string& s) { std::fwrite(s.data(), 1, s.size(), out_); }
 
   FileControlBlock& f_;
   std::vector<ToolField> fields_;
   size_t memo_column_;
   bool json_;
+  std::FILE* out_;
   size_t rows_ = 0;
 };
+
+// The private spool of the rows: an unlinked file in TMPDIR (or /tmp), made
+// exclusively; standard output itself when none can be made.
+std::FILE* private_spool() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/tbxutil-export-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return stdout;
+  ::unlink(name.c_str());
+  std::FILE* f = ::fdopen(fd, "w+");
+  if (!f) {
+    ::close(fd);
+    return stdout;
+  }
+  return f;
+}
+
+// Copies the spool to standard output; true when all of it got there.
+bool copy_spool(std::FILE* spool) {
+  if (spool == stdout) return std::fflush(stdout) == 0 && !std::ferror(stdout);
+  bool ok = std::fflush(spool) == 0 && !std::ferror(spool);
+  std::rewind(spool);
+  char buf[65536];
+  for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, spool)) > 0;)
+    ok = std::fwrite(buf, 1, n, stdout) == n;
+  ok = ok && !std::ferror(spool) && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  std::fclose(spool);
+  return ok;
+}
 
 // Writes every live record: those the key holds in key order, checking the
 // key as it walks its leaves, then those without an entry in record order.
@@ -187,19 +225,24 @@ int export_command(const std::vector<std::string>& args) {
   }
   const std::string& name = pf->definition.dos_name;
   std::string damage;
+  std::FILE* spool = private_spool();
   try {
     if (int err = open_for_reading(*f)) {
       std::fprintf(stderr, "tbxutil export: %s\n", open_failure(name, err).c_str());
+      if (spool != stdout) std::fclose(spool);
       return kExitFindings;
     }
-    RowWriter out(*f, tool_fields(f->layout, pf->forms), json);
+    RowWriter out(*f, tool_fields(f->layout, pf->forms), json, spool);
     damage = export_records(*f, key_index, out);
+    const bool spooled = damage.empty() && out.finish();
+    // The view is taken: the lock goes before a byte reaches the reader.
     close_file(*f);
-    if (damage.empty()) return out.finish() ? kExitOk : kExitFindings;
+    if (damage.empty()) return copy_spool(spool) && spooled ? kExitOk : kExitFindings;
   } catch (const RunError& e) {
     damage = name + ": " + run_error_text(e.code, e.text);
   }
-  std::fflush(stdout);
+  close_file(*f);
+  copy_spool(spool);
   std::fprintf(stderr, "tbxutil export: %s; the output is incomplete\n", shown(damage).c_str());
   return kExitFindings;
 }

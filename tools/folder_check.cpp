@@ -13,6 +13,8 @@
 namespace zv::tools {
 
 bool check_folder_before_writing(const std::string& dir, const char* command) {
+  // The tools that write need the folder to themselves: no clerk beside them.
+  set_folder_gate(FolderGate::kExclusive);
   const std::string some_file = data_path_in(dir, program_files().front());
   if (probe_folder(folder_of(some_file)) != FolderState::kLeftOpen) return true;
   std::printf("%s: the last run did not close its files; checking them\n", dir.c_str());

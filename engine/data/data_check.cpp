@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/core/run_error.h"
 #include "engine/data/data_file_header.h"
 #include "engine/data/file_control_block.h"
+#include "engine/data/file_locks.h"
 #include "engine/data/key_file.h"
 #include "engine/data/key_rebuild.h"
 #include "engine/data/key_value.h"
@@ -50,13 +52,16 @@ class Source {
     return std::string("cannot be read: ") + std::strerror(error_);
   }
   uint64_t size() const { return size_; }
-  // Shares the file with the program's changes (folder_lock.h): waits for
-  // the statement changing it, then keeps changes out until closed.  The
-  // size is taken again under the lock.
-  void lock_shared() {
+  // Shares the file with the clerks' statements (file_locks.h): waits for
+  // the statement or action changing it, then keeps changes out until
+  // closed.  The size is taken again under the lock.  Raises 32 when the
+  // wait runs out.
+  void lock_shared(const std::string& path) {
+    DosFile file;
+    file.adopt(fd_);
+    lock_file_waiting(file, DosFile::Lock::kShared, path);
+    file.release();
     struct stat st;
-    while (::flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
-    }
     if (::fstat(fd_, &st) == 0) size_ = uint64_t(st.st_size);
   }
   // True when all len bytes at offset were read.
@@ -451,7 +456,12 @@ CheckReport check_data_file(const std::string& data_path, std::span<const uint8_
     return report;
   }
   // The data file's shared lock covers its key and memo files too.
-  data.lock_shared();
+  try {
+    data.lock_shared(data_path);
+  } catch (const RunError&) {
+    c.problem(name + ": in use: another program held it for the whole wait");
+    return report;
+  }
   const uint16_t key = scramble_key_of(password);
   uint8_t head[kDataHeaderSize];
   const size_t got = size_t(std::min<uint64_t>(data.size(), sizeof head));

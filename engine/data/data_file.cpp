@@ -205,6 +205,26 @@ uint8_t read_record(FileControlBlock& f, uint32_t n) {
   return f.prefix_status;
 }
 
+bool refresh_record_as_read(FileControlBlock& f, uint32_t n) {
+  if (n == 0 || n > f.header.slot_count) return false;
+  const size_t len = f.layout.data_length();
+  std::vector<uint8_t> slot(kRecordPrefixSize + len);
+  size_t got = read_data(f, slot_offset(f, n), slot.data(), slot.size());
+  if (got < kRecordPrefixSize) damaged(f);
+  if (slot[0] & kStatusDeleted) return false;
+  if (got < slot.size()) damaged(f);
+  uint8_t* data = slot.data() + kRecordPrefixSize;
+  if (f.layout.attributes & kFileAttrScrambleData) scramble(data, len, f.scramble_key);
+  const size_t keep = std::min(len, f.record.size());
+  if (f.record_as_read.size() != keep || !std::equal(data, data + keep, f.record_as_read.begin())) {
+    f.record_as_read.assign(data, data + keep);
+    for (auto& k : f.keys) k.saved_value_stale = true;
+  }
+  f.prefix_status = slot[0];
+  f.prefix_link = load_u32(&slot[1]);
+  return true;
+}
+
 uint32_t take_deleted_record(FileControlBlock& f) {
   if (!(f.layout.attributes & kFileAttrReuse) || f.header.first_deleted == 0) return 0;
   uint32_t n = f.header.first_deleted;
@@ -339,6 +359,22 @@ void sync_files(FileControlBlock& f) {
 void drop_caches(FileControlBlock& f) {
   f.slot_cache.clear();
   for (auto& k : f.keys) k.node_cache.clear();
+}
+
+void reload_after_change(FileControlBlock& f) {
+  drop_caches(f);
+  read_header(f);
+  for (auto& k : f.keys)
+    if (k.open && k.file.is_open()) read_key_file_header(k);
+  // The node a key order's position holds may be gone: it is found again
+  // from the position's entry.
+  if (f.sequence_mode == kSequenceKey && !(f.flags & kPosStart)) f.flags |= kPosRefind;
+}
+
+uint64_t writes_of(const FileControlBlock& f) {
+  uint64_t n = f.data.writes() + f.memo_file.writes();
+  for (const auto& k : f.keys) n += k.file.writes();
+  return n;
 }
 
 StatementWrites::~StatementWrites() {

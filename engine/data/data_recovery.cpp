@@ -1,24 +1,11 @@
 #include "engine/data/data_recovery.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "engine/core/run_error.h"
-#include "engine/data/folder_lock.h"
-#include "engine/data/journal.h"
 
 namespace zv {
-
-namespace {
-
-bool journal_in_folder(const std::string& data_path) {
-  struct stat st;
-  return ::stat((folder_of(data_path) + "/" + kJournalName).c_str(), &st) == 0;
-}
-
-}  // namespace
 
 namespace {
 
@@ -116,11 +103,6 @@ bool recover_interrupted_change(FileControlBlock& f, bool thorough) {
     // The header counts slots that never reached the disk whole.
     h.slot_count = uint32_t((uint64_t(size) - h.first_record_offset) / h.record_length);
     cut = counted = true;
-  } else if (uint64_t(size) < end && !journal_in_folder(f.path)) {
-    // No kill leaves a file shorter than its slots (a slot reaches the file
-    // before the header that counts it), and an action's writes cut off
-    // while applying wait in the journal: records were lost from outside.
-    raise_error(kInvalidDataFile, f.path);
   }
   if (cut && !f.data.truncate(slot_offset(f, h.slot_count + 1)))
     file_error(f.data.last_error(), f.path);

@@ -1,7 +1,6 @@
 #include "engine/data/dos_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,17 +105,22 @@ int DosFile::create_new(const std::string& path) {
   return succeeded();
 }
 
-bool DosFile::lock(Lock kind) {
-  const int op = kind == Lock::kNone ? LOCK_UN : kind == Lock::kShared ? LOCK_SH : LOCK_EX;
-  while (::flock(fd_, op) != 0) {
+DosFile::LockTry DosFile::try_lock(Lock kind) {
+  struct flock fl {};
+  fl.l_type = short(kind == Lock::kNone ? F_UNLCK : kind == Lock::kShared ? F_RDLCK : F_WRLCK);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
     if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return LockTry::kBusy;
     fail_with(errno);
-    return false;
+    return LockTry::kFailed;
   }
   // Taking or giving back a lock leaves the last DOS error alone: a lock is
   // given back on the way out of a statement that failed, whose error the
   // report gives.
-  return true;
+  return LockTry::kTaken;
 }
 
 int DosFile::fail_on(const std::string& path, int err) {

@@ -5,7 +5,7 @@
 // number (2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied ...), reads and writes are positioned, and a commit makes the
 // written bytes durable.  This class maps those onto open(2), pread(2),
-// pwrite(2), fdatasync(2), ftruncate(2) and flock(2).
+// pwrite(2), fdatasync(2), ftruncate(2) and fcntl(2) byte locks.
 #pragma once
 
 #include <sys/stat.h>
@@ -89,15 +89,28 @@ class DosFile {
   // removed first, never written through, and the file is then made
   // exclusively (O_EXCL, O_NOFOLLOW).  Returns 0 or the DOS error.
   int create_new(const std::string& path);
-  // The file's advisory lock (flock), see folder_lock.h: shared while a
-  // reader has the file open, exclusive while a statement changes it.
-  // Waits until the lock can be had; false with last_error() set on failure.
+  // The lock of byte 0 of the file, an open-file-description byte lock
+  // (file_locks.h), tried without waiting: kTaken (for kNone: let go),
+  // kBusy while another open file holds a lock in the way, kFailed with
+  // last_error() set.
   enum class Lock { kNone, kShared, kExclusive };
-  bool lock(Lock kind);
+  enum class LockTry { kTaken, kBusy, kFailed };
+  LockTry try_lock(Lock kind);
   void close();
 
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
+  // Works on a descriptor opened elsewhere, until release() gives it back
+  // unclosed.
+  void adopt(int fd) {
+    close();
+    fd_ = fd;
+  }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
   // Positioned read: the number of bytes read (short at the end of the
   // file), or -1 with last_error() set.
@@ -136,10 +149,10 @@ class DosFile {
   bool sync();
 
  private:
-  int fail_with(int err);      // a POSIX errno
+  int fail_with(int err);                         // a POSIX errno
   int fail_on(const std::string& path, int err);  // fail_with, naming the file
-  int fail_as(int dos_error);  // a DOS error of our own
-  int succeeded();             // 0
+  int fail_as(int dos_error);                     // a DOS error of our own
+  int succeeded();                                // 0
   long read_disk(uint64_t offset, void* buf, size_t len);
   bool write_disk(uint64_t offset, const void* buf, size_t len);
   bool truncate_disk(uint64_t length);

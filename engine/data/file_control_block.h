@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/change_counters.h"
 #include "engine/data/data_file_header.h"
 #include "engine/data/dos_file.h"
 #include "engine/data/file_declaration.h"
@@ -78,7 +79,15 @@ struct FileControlBlock {
   // the folder's lock and without OPEN's repairs (folder_lock.h).
   bool read_only = false;
   bool holds_folder = false;  // this open counts as a user of the folder lock
-  int change_locks = 0;       // ChangeLocks held on the data file
+  // Sharing the file with other programs (file_locks.h): the byte lock
+  // this process holds, how many statements and actions hold it, the
+  // file's change counter and its value when the caches were last known
+  // good, and the writes made before the lock was taken.
+  DosFile::Lock lock_kind = DosFile::Lock::kNone;
+  int lock_uses = 0;
+  ChangeCounter changes;
+  uint64_t changes_seen = 0;
+  uint64_t writes_before_lock = 0;
   // Set before OPEN by the start-up repair (folder_repair.h), and in effect
   // when the folder's last run ended without closing its files: a key file
   // that is missing or damaged is left closed, to be rebuilt, instead of
@@ -146,6 +155,12 @@ void stamp_header(FileControlBlock& f);  // change date and time = now
 // Rebuilds the keys' saved values after a live record.  Returns the status.
 uint8_t read_record(FileControlBlock& f, uint32_t n);
 uint8_t read_status(FileControlBlock& f, uint32_t n);
+// Under the exclusive lock, before PUT or DELETE changes slot n: takes the
+// slot as it is on the disk now as the record as read (another program may
+// have changed it since this one read it), leaving the record buffer alone,
+// so that the old key entries and memo chain are the ones the file holds.
+// False when the slot is no longer live.
+bool refresh_record_as_read(FileControlBlock& f, uint32_t n);
 // n = 0 writes a new record and returns its number; else rewrites slot n.
 uint32_t write_record(FileControlBlock& f, uint32_t n);
 uint32_t take_deleted_record(FileControlBlock& f);
@@ -174,6 +189,12 @@ void sync_files(FileControlBlock& f);
 // Forgets what the caches of the file hold (its data file's blocks, its key
 // files' nodes): for when another program may have changed the files.
 void drop_caches(FileControlBlock& f);
+// After another program changed the file: drops the caches and reads the
+// header and the open key files' headers and roots again; a reading
+// position in key order is found again from its entry at the next move.
+void reload_after_change(FileControlBlock& f);
+// Writes made to the data, memo and key files since they were opened.
+uint64_t writes_of(const FileControlBlock& f);
 
 // Kept by ADD, PUT and DELETE: a statement that ends in a raised error
 // still writes the key changes it made up to the error.

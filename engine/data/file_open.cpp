@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "engine/core/exit_routines.h"
 #include "engine/core/run_error.h"
@@ -39,7 +40,9 @@ void close_everything(FileControlBlock& f) {
   f.data.close();
   drop_caches(f);
   f.slot_cache.set_file_size(0);
-  f.change_locks = 0;
+  // The descriptors took their byte locks with them.
+  f.lock_uses = 0;
+  f.lock_kind = DosFile::Lock::kNone;
   if (f.holds_folder) release_folder(f.path);
   f.holds_folder = false;
   f.open_state = 0;
@@ -49,8 +52,8 @@ void close_everything(FileControlBlock& f) {
 }
 
 int open_checked(FileControlBlock& f, const std::string& path) {
-  // A writer keeps other writers out of the folder for as long as it has a
-  // file of it open; a reader shares the data file with the writer's
+  // A clerk holds the folder's gate for as long as it has a file of it
+  // open; a reader takes no gate and shares the data file with the clerks'
   // statements (folder_lock.h).
   if (!f.read_only) {
     if (int err = acquire_folder(path)) return err;
@@ -68,10 +71,16 @@ int open_checked(FileControlBlock& f, const std::string& path) {
     f.holds_folder = false;
     return kFileAlreadyOpen;
   }
-  if (f.read_only && !f.data.lock(DosFile::Lock::kShared)) {
-    int err = f.data.last_error();
-    close_everything(f);
-    return err;
+  // A reader holds its shared lock until it closes the file: its view is
+  // one state of the file.  A clerk's OPEN is one statement, under the
+  // file's exclusive lock (it may mend a change cut off by a kill).
+  std::optional<StatementLock> lock;
+  if (f.read_only) {
+    lock_file_waiting(f.data, DosFile::Lock::kShared, path);
+  } else {
+    f.changes = ChangeCounter::of(path);
+    f.changes_seen = f.changes.value();
+    lock.emplace(f, DosFile::Lock::kExclusive);
   }
   read_header(f);
   f.slot_cache.set_file_size(uint64_t(std::max(0LL, f.data.size())));
@@ -81,7 +90,7 @@ int open_checked(FileControlBlock& f, const std::string& path) {
   }
   const FileLayout& l = f.layout;
   if (!f.read_only) {
-    ChangeLock lock(f);
+    ChangeLock change(f);
     // Write test: a file that cannot be written fails here.
     uint8_t sig[2] = {'T', '3'};
     if (!f.data.write_at(0, sig, 2)) {
@@ -89,6 +98,8 @@ int open_checked(FileControlBlock& f, const std::string& path) {
       close_everything(f);
       return err;
     }
+    // The test rewrites the bytes that are there: no change to count.
+    f.writes_before_lock = writes_of(f);
     if (f.header.record_length != l.record_length || f.header.key_count != l.key_count ||
         f.record.size() + kRecordPrefixSize != f.header.record_length)
       raise_error(kInvalidRecordDeclaration, f.path);

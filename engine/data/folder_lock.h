@@ -1,35 +1,40 @@
 // Who may change the files of a data folder, and when.
 //
-// One program at a time writes a folder.  The first OPEN for writing of a
-// data file takes an exclusive lock (flock) on the folder's lock file,
-// ZELVANTOR.LCK, made when missing, and keeps it until the last file of that
-// folder opened by this process is closed.  A second program, or a tool that
-// writes, finds the lock taken and its OPEN fails with access denied (DOS
-// error 5, extended error 32: a sharing violation) before it has changed a
-// byte.
+// The folder's gate is a lock (flock) on its lock file, ZELVANTOR.LCK, made
+// when missing, taken at the first OPEN for writing of a data file and kept
+// until the last file of that folder opened by this process is closed.
+// Clerks (the program) take it shared, so any number of them work on the
+// folder at once; import and rebuild take it exclusive (set_folder_gate),
+// and so does an earlier version of the program, so neither ever writes
+// beside a clerk.  A program that finds the gate taken the other way has
+// its OPEN fail with access denied (DOS error 5, extended error 32: a
+// sharing violation) before it has changed a byte.
 //
-// Readers (the tools that only read) take no folder lock.  They open the
-// files read-only and hold a shared lock on each data file while it is open;
-// the writer holds the data file's lock exclusively only while a statement
-// changes the file (ChangeLock below).  So a change waits for the reader that
-// is reading, and a reader sees whole statements only.  A copy of file
-// contents (a node or block cache) kept by an open file is valid for as long
-// as that file stays open: in the writer, no other writer can exist while it
-// holds the folder; in a reader, its shared lock keeps the writer out.
+// Within the gate the clerks share each file through its byte lock
+// (file_locks.h): shared for a statement that reads, exclusive for one that
+// changes, held for that statement or action only.  Readers (the tools that
+// only read) take no gate: they open the files read-only and take the same
+// byte locks shared, for no longer than it takes to read their view.
 //
 // The lock file is also the folder's "left open" marker, which tells whether
-// the last run on the folder closed its files.  Its contents, text:
-//   (empty)            the last holder closed every file it had opened
-//   "OPEN pid\n"       written and synced when a holder takes the lock,
-//                      before its first change; removed (the file truncated
-//                      and synced) only after its last file is closed.
-// A holder that finds the marker set when it takes the lock knows that the
-// previous one ended without closing (killed, crashed, a power cut), and
-// that its files may need repair.  No data, key or memo file holds any of
-// this, so their bytes stay as other readers of the format expect.
+// every run on the folder closed its files.  Its contents, text, one line
+// for each program that has the folder open or ended without closing it:
+//   "OPEN pid\n"       written and synced when a clerk takes the gate,
+//                      before its first change; removed (and the file
+//                      synced) only after its last file is closed.
+// The lines are rewritten under an OFD lock of byte 0 of the lock file.  A
+// program that takes the gate while no other holds it (so it could take it
+// exclusive) and finds lines left knows that an earlier one ended without
+// closing (killed, crashed, a power cut), and that its files may need
+// repair: it keeps the gate exclusive until its start-up check is done
+// (folder_checked), so the repair runs only while no other clerk has the
+// folder open.  No data, key or memo file holds any of this, so their bytes
+// stay as other readers of the format expect.
 #pragma once
 
 #include <string>
+
+#include "engine/data/file_locks.h"
 
 namespace zv {
 
@@ -40,10 +45,19 @@ inline constexpr const char* kFolderLockName = "ZELVANTOR.LCK";
 // The folder of a data file's full path ("/a/b/SALES.DAT" -> "/a/b").
 std::string folder_of(const std::string& data_path);
 
+// How this process takes a folder's gate: clerks shared (the default), the
+// tools that need the folder to themselves exclusive.
+enum class FolderGate { kShared, kExclusive };
+void set_folder_gate(FolderGate gate);
+
 // Takes (or, when this process holds it already, counts one more user of)
-// the lock of the folder that holds data_path.  Returns 0, or a DOS error:
+// the gate of the folder that holds data_path.  Returns 0, or a DOS error:
 // 5 with extended error 32 when another program holds the folder.
 int acquire_folder(const std::string& data_path);
+// Why the last acquire_folder took the folder for one clerk only (a
+// network mount whose locks stay on this machine, network_folder.h); empty
+// when it may be shared.
+std::string folder_sharing_refusal();
 // Gives up one use; the last one clears the marker, then unlocks.  A
 // folder taken with the marker set keeps it until folder_checked: a run
 // that ends (or fails) before its start-up check has repaired the files
@@ -71,10 +85,16 @@ enum class FolderState {
 };
 FolderState probe_folder(const std::string& folder);
 
-// Holds a data file's lock exclusively for the statement that changes it;
-// waits while a reader holds it.  Nested locks of one file count, and only
-// the outermost one unlocks.  A file opened read-only cannot be changed:
-// the constructor raises access denied with the file's path.
+// The programs that have the folder open, from its marker, as the lock
+// wait names them ("anna (pid 4242), bob (pid 4250)"); empty when none can
+// be told.
+std::string folder_holders(const std::string& folder);
+
+// Holds a data file's byte lock exclusively for the statement that changes
+// it (a StatementLock, file_locks.h).  A file opened read-only cannot be
+// changed: the constructor raises access denied with the file's path.  A
+// change left by an error marks the folder's change cut off
+// (folder_change_cut_off).
 class ChangeLock {
  public:
   explicit ChangeLock(FileControlBlock& f);
@@ -83,7 +103,8 @@ class ChangeLock {
   ChangeLock& operator=(const ChangeLock&) = delete;
 
  private:
-  FileControlBlock& f_;
+  StatementLock lock_;
+  std::string path_;
   int unwinding_;  // exceptions in flight when the change began
 };
 

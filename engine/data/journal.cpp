@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 
 #include "engine/core/bytes.h"
 #include "engine/core/error_state.h"
 #include "engine/core/run_error.h"
+#include "engine/data/change_counters.h"
+#include "engine/data/file_locks.h"
 #include "engine/data/folder_lock.h"
 
 namespace zv {
@@ -103,16 +107,101 @@ FolderJournal& journal_of(const std::string& folder) {
   FolderJournal j;
   j.path = path_in(folder, kJournalName);
   j.pid = ::getpid();
+  // Other clerks of the folder may be appending to it: it is opened as it
+  // is (or made), and read under its lock (JournalLock).
   const bool existed = exists(j.path);
-  if (int err = j.file.create(j.path)) file_error(err, j.path);
-  j.salt = new_salt(0);
-  auto head = encode_head(j.salt);
-  if (!j.file.write_at(0, head.data(), head.size()) || !j.file.sync())
-    file_error(j.file.last_error(), j.path);
+  if (int err = existed ? j.file.open(j.path) : j.file.create(j.path)) file_error(err, j.path);
   // The journal's name must survive a power cut with its first record.
   if (!existed) sync_folder_of(j.path);
   j.size = j.room = kHeadSize;
   return map.emplace(folder, std::move(j)).first->second;
+}
+
+// Where the whole records of `salt` in `log` end (kHeadSize when there are
+// none), and the names of the files they name.
+size_t whole_records_end(const std::vector<uint8_t>& log, uint32_t salt,
+                         std::set<std::string>* names);
+
+// The journal's lock, byte 0 of ZELVANTOR.JNL taken exclusive: from the
+// append of a record to the end of its writes in place, and for a
+// checkpoint.  Every clerk of the folder appends to the one journal, so
+// taking the lock brings this process's view of it (the salt, the end of
+// the last whole record) in step with the file: from the folder's shared
+// state (change_counters.h) when it agrees with the file, else by reading
+// the records.  A tail past the last whole record (a clerk killed while it
+// appended, before its commit point) is cut off.
+class JournalLock {
+ public:
+  JournalLock(FolderJournal& j, const std::string& folder) : j_(j) {
+    if (g_share_files) lock_file_waiting(j.file, DosFile::Lock::kExclusive, j.path);
+    try {
+      catch_up(folder);
+    } catch (...) {
+      j.file.try_lock(DosFile::Lock::kNone);
+      throw;
+    }
+  }
+  ~JournalLock() { j_.file.try_lock(DosFile::Lock::kNone); }
+  JournalLock(const JournalLock&) = delete;
+  JournalLock& operator=(const JournalLock&) = delete;
+
+ private:
+  void catch_up(const std::string& folder) {
+    const long long size = j_.file.size();
+    if (size < 0) file_error(j_.file.last_error(), j_.path);
+    uint8_t head[kHeadSize];
+    if (size < static_cast<long long>(kHeadSize) ||
+        j_.file.read_at(0, head, kHeadSize) != long(kHeadSize) ||
+        std::memcmp(head, kHeadMagic, sizeof kHeadMagic) != 0) {
+      j_.salt = new_salt(0);
+      auto fresh = encode_head(j_.salt);
+      if (!j_.file.truncate(0) || !j_.file.write_at(0, fresh.data(), fresh.size()) ||
+          !j_.file.sync())
+        file_error(j_.file.last_error(), j_.path);
+      j_.size = j_.room = kHeadSize;
+      return;
+    }
+    j_.salt = load_u32(head + 8);
+    uint64_t end = 0;
+    const JournalShare share = journal_share(folder);
+    if (share.known() &&
+        std::atomic_ref<uint32_t>(*share.salt).load(std::memory_order_acquire) == j_.salt)
+      end = std::atomic_ref<uint64_t>(*share.end).load(std::memory_order_acquire);
+    if (end < kHeadSize || end > uint64_t(size)) {
+      std::vector<uint8_t> log(static_cast<size_t>(size));
+      const long got = j_.file.read_at(0, log.data(), log.size());
+      if (got < 0) file_error(j_.file.last_error(), j_.path);
+      log.resize(size_t(got));
+      end = whole_records_end(log, j_.salt, nullptr);
+    }
+    // What lies past the end (room made for records to come, or the torn
+    // tail of a clerk killed while it appended) is written over by the
+    // next record.
+    j_.size = end;
+    j_.room = uint64_t(size);
+  }
+
+  FolderJournal& j_;
+};
+
+// Tells the folder's other clerks where the journal ends, and (at > 0)
+// that this clerk is applying the record at `at`: should it die before
+// mark_applied, the next statement of another clerk finishes it.
+void mark_applying(const std::string& folder, const FolderJournal& j, uint64_t at) {
+  const JournalShare share = journal_share(folder);
+  if (!share.known()) return;
+  std::atomic_ref<uint64_t>(*share.applying_at).store(at, std::memory_order_relaxed);
+  std::atomic_ref<uint32_t>(*share.salt).store(j.salt, std::memory_order_relaxed);
+  std::atomic_ref<uint64_t>(*share.end).store(j.size, std::memory_order_release);
+  if (at)
+    std::atomic_ref<uint32_t>(*share.applying_pid)
+        .store(uint32_t(::getpid()), std::memory_order_release);
+}
+
+void mark_applied(const std::string& folder) {
+  const JournalShare share = journal_share(folder);
+  if (share.known())
+    std::atomic_ref<uint32_t>(*share.applying_pid).store(0, std::memory_order_release);
 }
 
 // One file's part of a record.
@@ -173,8 +262,16 @@ void append_record(FolderJournal& j, const std::vector<FileChange>& changes) {
   for (const FileChange& c : changes) j.unsynced.insert(c.name);
 }
 
+// Call it under the journal's lock: every clerk's records are synced.
 bool checkpoint(FolderJournal& j, const std::string& folder) {
   if (j.keep) return false;
+  if (j.size > kHeadSize) {
+    std::vector<uint8_t> log(static_cast<size_t>(j.size));
+    const long got = j.file.read_at(0, log.data(), log.size());
+    if (got < 0) return false;
+    log.resize(size_t(got));
+    whole_records_end(log, j.salt, &j.unsynced);
+  }
   for (const std::string& name : j.unsynced) {
     DosFile f;
     const std::string path = path_in(folder, name);
@@ -192,6 +289,7 @@ bool checkpoint(FolderJournal& j, const std::string& folder) {
   auto head = encode_head(j.salt);
   if (!j.file.write_at(0, head.data(), head.size()) || !j.file.sync()) return false;
   j.size = kHeadSize;
+  mark_applying(folder, j, 0);
   return true;
 }
 
@@ -258,6 +356,26 @@ bool parse_body(Reader r, uint32_t files, std::vector<ReplayFile>& out) {
     out.push_back(std::move(f));
   }
   return r.ok && r.left == 0;
+}
+
+size_t whole_records_end(const std::vector<uint8_t>& log, uint32_t salt,
+                         std::set<std::string>* names) {
+  size_t at = kHeadSize;
+  while (log.size() >= at && log.size() - at >= kRecordHead + 4) {
+    const uint8_t* rec = log.data() + at;
+    const uint64_t body = load_u32(rec + 8);
+    if (std::memcmp(rec, kRecordMagic, 4) != 0 || load_u32(rec + 4) != salt ||
+        body > log.size() - at - kRecordHead - 4)
+      break;
+    const size_t whole = kRecordHead + size_t(body);
+    if (crc32_ieee(rec, whole) != load_u32(rec + whole)) break;
+    std::vector<ReplayFile> files;
+    if (!parse_body(Reader{rec + kRecordHead, size_t(body)}, load_u32(rec + 12), files)) break;
+    if (names)
+      for (const ReplayFile& f : files) names->insert(f.name);
+    at += whole + 4;
+  }
+  return at;
 }
 
 // An action makes a file longer only by the bytes it writes: a record that
@@ -375,20 +493,70 @@ bool recover_journal(const std::string& folder, int* replayed) {
 bool checkpoint_journal(const std::string& folder) {
   auto& map = journals();
   auto it = map.find(folder);
-  return it == map.end() || checkpoint(it->second, folder);
+  if (it == map.end()) return true;
+  try {
+    JournalLock lock(it->second, folder);
+    return checkpoint(it->second, folder);
+  } catch (const RunError&) {
+    return false;
+  }
 }
 
-bool close_journal(const std::string& folder) {
+bool close_journal(const std::string& folder, bool last_clerk) {
   auto& map = journals();
   auto it = map.find(folder);
   if (it == map.end()) return true;
-  if (!checkpoint(it->second, folder)) {
-    map.erase(it);
-    return false;
+  bool synced = false;
+  try {
+    JournalLock lock(it->second, folder);
+    synced = checkpoint(it->second, folder);
+  } catch (const RunError&) {
   }
   const std::string path = it->second.path;
+  // Other clerks go on appending to it; the last one removes it.
+  if (synced && last_clerk) ::unlink(path.c_str());
   map.erase(it);
-  ::unlink(path.c_str());
+  return synced;
+}
+
+bool finish_dead_clerks_record(const std::string& folder) {
+  const JournalShare share = journal_share(folder);
+  if (!share.known()) return false;
+  auto pid = [&] {
+    return std::atomic_ref<uint32_t>(*share.applying_pid).load(std::memory_order_acquire);
+  };
+  if (pid() == 0 || pid() == uint32_t(::getpid())) return false;
+  // A clerk that is alive holds the journal's lock while it applies.
+  FolderJournal& j = journal_of(folder);
+  if (j.file.try_lock(DosFile::Lock::kExclusive) != DosFile::LockTry::kTaken) return false;
+  struct Unlock {
+    DosFile& file;
+    ~Unlock() { file.try_lock(DosFile::Lock::kNone); }
+  } unlock{j.file};
+  if (pid() == 0) return false;
+  const uint64_t at = std::atomic_ref<uint64_t>(*share.applying_at).load(std::memory_order_acquire);
+  const long long size = j.file.size();
+  if (size < 0 || at < kHeadSize || at >= uint64_t(size)) return false;
+  std::vector<uint8_t> log(static_cast<size_t>(size));
+  const long got = j.file.read_at(0, log.data(), log.size());
+  if (got < long(at)) return false;
+  log.resize(size_t(got));
+  const uint32_t salt = log.size() >= kHeadSize ? load_u32(&log[8]) : 0;
+  const uint8_t* rec = log.data() + at;
+  const size_t left = log.size() - size_t(at);
+  if (left < kRecordHead + 4 || std::memcmp(rec, kRecordMagic, 4) != 0 ||
+      load_u32(rec + 4) != salt || load_u32(rec + 8) > left - kRecordHead - 4)
+    return false;
+  const size_t whole = kRecordHead + load_u32(rec + 8);
+  std::vector<ReplayFile> files;
+  if (crc32_ieee(rec, whole) != load_u32(rec + whole) ||
+      !parse_body(Reader{rec + kRecordHead, whole - kRecordHead}, load_u32(rec + 12), files))
+    return false;
+  for (const ReplayFile& f : files)
+    if (!replay_file(folder, f)) file_error(kDosAccessDenied, path_in(folder, f.name));
+  mark_applied(folder);
+  // Every clerk's caches of those files are stale now.
+  for (const ReplayFile& f : files) ChangeCounter::of(path_in(folder, f.name)).bump();
   return true;
 }
 
@@ -433,6 +601,9 @@ Action::Action(const std::vector<FileControlBlock*>& files) : files_(files) {
     for (FileControlBlock* f : files_) g_outermost->join(*f);
     return;
   }
+  // Locked before anything of the files is read: another clerk's change
+  // shows (the caches dropped) before the action's first statement.
+  locks_ = std::make_unique<ActionLocks>(files_);
   outermost_ = true;
   g_outermost = this;
   for (FileControlBlock* f : files_) join(*f);
@@ -506,7 +677,17 @@ void Action::commit() {
       if (d.in_overlay() && d.overlay()->changed())
         by_folder[folder_of(path)].push_back({name_of(path), d.overlay()});
     });
-  for (auto& [folder, changes] : by_folder) append_record(journal_of(folder), changes);
+  // The journal's lock is held from the append to the end of the writes in
+  // place (and any checkpoint), so that a clerk dying in between has its
+  // record finished by the next one (finish_dead_clerks_record).
+  std::vector<std::unique_ptr<JournalLock>> journal_locks;
+  for (auto& [folder, changes] : by_folder) {
+    FolderJournal& j = journal_of(folder);
+    journal_locks.push_back(std::make_unique<JournalLock>(j, folder));
+    const uint64_t at = j.size;
+    append_record(j, changes);
+    mark_applying(folder, j, at);
+  }
   committed_ = true;
   int failed = 0;
   std::string failed_path;
@@ -524,6 +705,7 @@ void Action::commit() {
     file_error(failed, failed_path);
   }
   for (auto& [folder, changes] : by_folder) {
+    mark_applied(folder);
     FolderJournal& j = journal_of(folder);
     if (j.size > g_checkpoint_bytes && !checkpoint(j, folder))
       file_error(j.file.last_error(), j.path);

@@ -57,10 +57,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/data/file_control_block.h"
+#include "engine/data/file_locks.h"
 
 namespace zv {
 
@@ -90,6 +92,9 @@ class Action {
   bool failed_ = false;  // a nested action was left without commit
   std::vector<FileControlBlock*> files_;
   std::vector<Joined> joined_;
+  // The outermost action holds the exclusive locks of all its files, taken
+  // in one fixed order, from its start to its end (file_locks.h).
+  std::unique_ptr<ActionLocks> locks_;
 };
 
 // A changing statement on f: the action it is part of (a nested one when an
@@ -105,10 +110,16 @@ bool recover_journal(const std::string& folder, int* replayed = nullptr);
 // Syncs the files of the journal's records and empties it.  False when a
 // sync failed (the journal is kept).
 bool checkpoint_journal(const std::string& folder);
-// The folder's last file closed: a checkpoint, then the journal removed.
-// False when the journal had to be kept (its records are replayed by the
-// next start).
-bool close_journal(const std::string& folder);
+// The folder's last file closed: a checkpoint, then, when no other clerk
+// has the folder open (last_clerk), the journal removed.  False when the
+// journal had to be kept (its records are replayed by the next start).
+bool close_journal(const std::string& folder, bool last_clerk = true);
+// Several clerks share the folder's journal.  One killed between its
+// commit point and the end of its writes in place leaves its record
+// unapplied: the next statement of another clerk that finds that (the
+// folder's shared state names an applying clerk whose journal lock is gone)
+// replays the record and tells every clerk's caches.  True when it did.
+bool finish_dead_clerks_record(const std::string& folder);
 
 // A journal longer than this is checkpointed after the action that grew it.
 size_t journal_checkpoint_bytes();

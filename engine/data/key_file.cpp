@@ -195,6 +195,14 @@ int open_key_file(KeyControlBlock& k, bool read_only) {
   int err = k.file.open(k.path, read_only);
   if (err == kDosFileNotFound || err == kDosPathNotFound) return kKeyFileMustBeRebuilt;
   if (err) return err;
+  read_key_file_header(k);
+  k.saved_value.assign(k.key_length(), ' ');
+  k.saved_value_stale = false;
+  k.position_entry.assign(k.entry_length(), 0);
+  return 0;
+}
+
+void read_key_file_header(KeyControlBlock& k) {
   std::array<uint8_t, kKeyBlockSize> b;
   long got = k.file.read_at(0, b.data(), b.size());
   if (got < 0) file_error(k.file.last_error(), k.path);
@@ -226,10 +234,6 @@ int open_key_file(KeyControlBlock& k, bool read_only) {
   k.changed_nodes.clear();
   k.header_changed = false;
   k.nodes_written = h.nodes;
-  k.saved_value.assign(k.key_length(), ' ');
-  k.saved_value_stale = false;
-  k.position_entry.assign(k.entry_length(), 0);
-  return 0;
 }
 
 void close_key_file(KeyControlBlock& k) {

@@ -165,6 +165,9 @@ int create_key_file(const std::string& path, const KeyDescriptor& key);
 // the DOS error.  A short or inconsistent header raises 38, a wrong entry
 // length internal error 1018.
 int open_key_file(KeyControlBlock& k, bool read_only = false);
+// Reads the header and the root of the open key file again, its node cache
+// emptied (another program changed the file).  Raises as open_key_file.
+void read_key_file_header(KeyControlBlock& k);
 void close_key_file(KeyControlBlock& k);
 
 // Node access: node numbers outside 1..number of nodes and short blocks

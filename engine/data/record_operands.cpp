@@ -131,6 +131,18 @@ void returned(int code) {
   if (code) set_error(code);
 }
 
+// A statement that gave up waiting for another program's lock (file_locks.h)
+// returns 32, having changed nothing.
+template <class Body>
+void waiting_statement(Body&& body) {
+  try {
+    body();
+  } catch (const RunError& e) {
+    if (e.code != kFileAlreadyLocked) throw;
+    set_error(kFileAlreadyLocked);
+  }
+}
+
 }  // namespace
 
 FileControlBlock& file_control_block(Operand file) {
@@ -164,88 +176,105 @@ void CLOSE(Operand file) {
 
 void SET(Operand first, Operand second) {
   clear_error();
-  EntryRef a = entry_of(first);
-  if (!a.valid()) raise_error(kInvalidRecordDeclaration, "ERROR IN SET");
-  if (a.code == kFile) {
-    FileControlBlock& f = block_of_entry(a);
-    if (second == kOmitted) return set_file(f);
+  waiting_statement([&] {
+    EntryRef a = entry_of(first);
+    if (!a.valid()) raise_error(kInvalidRecordDeclaration, "ERROR IN SET");
+    if (a.code == kFile) {
+      FileControlBlock& f = block_of_entry(a);
+      if (second == kOmitted) return set_file(f);
+      EntryRef b = entry_of(second);
+      if (b.valid() && is_key_code(b.code)) {
+        int k;
+        FileControlBlock& kf = key_block(b, &k);
+        if (&kf != &f) raise_error(kInvalidRecordDeclaration, "ERROR IN SET");
+        return set_file_key(f, k);
+      }
+      return set_file_number(f, uint32_t(long_of(second)));
+    }
+    if (!is_key_code(a.code)) raise_error(kInvalidRecordDeclaration, "ERROR IN SET");
+    int k;
+    FileControlBlock& f = key_block(a, &k);
+    if (second == kOmitted) return set_key(f, k);
     EntryRef b = entry_of(second);
     if (b.valid() && is_key_code(b.code)) {
-      int k;
-      FileControlBlock& kf = key_block(b, &k);
-      if (&kf != &f) raise_error(kInvalidRecordDeclaration, "ERROR IN SET");
-      return set_file_key(f, k);
+      int k2;
+      FileControlBlock& f2 = key_block(b, &k2);
+      open_on_demand(f2, kInternalOpenFailed, "ERROR IN SET");
+      return set_key_value(f, k, key_value_of(f2, k2));
     }
-    return set_file_number(f, uint32_t(long_of(second)));
-  }
-  if (!is_key_code(a.code)) raise_error(kInvalidRecordDeclaration, "ERROR IN SET");
-  int k;
-  FileControlBlock& f = key_block(a, &k);
-  if (second == kOmitted) return set_key(f, k);
-  EntryRef b = entry_of(second);
-  if (b.valid() && is_key_code(b.code)) {
-    int k2;
-    FileControlBlock& f2 = key_block(b, &k2);
-    open_on_demand(f2, kInternalOpenFailed, "ERROR IN SET");
-    return set_key_value(f, k, key_value_of(f2, k2));
-  }
-  set_key_position(f, k, long_of(second));
+    set_key_position(f, k, long_of(second));
+  });
 }
 
 void NEXT(Operand file) {
   clear_error();
-  returned(next_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN NEXT")));
+  waiting_statement([&] {
+    returned(next_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN NEXT")));
+  });
 }
 
 void PREVIOUS(Operand file) {
   clear_error();
-  returned(previous_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN PREVIOUS")));
+  waiting_statement([&] {
+    returned(previous_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN PREVIOUS")));
+  });
 }
 
 void SKIP(Operand file, Operand count) {
   clear_error();
-  FileControlBlock& f = file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN SKIP");
-  skip_records(f, long_of(count));
+  waiting_statement([&] {
+    FileControlBlock& f = file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN SKIP");
+    skip_records(f, long_of(count));
+  });
 }
 
 void GET(Operand first, Operand second) {
   clear_error();
-  EntryRef a = entry_of(first);
-  if (a.valid() && a.code == kFile) {
-    FileControlBlock& f = block_of_entry(a);
-    EntryRef b = entry_of(second);
-    if (b.valid() && is_key_code(b.code)) {
-      int k;
-      if (&key_block(b, &k) != &f) raise_error(kInvalidRecordDeclaration, "ERROR FROM GET");
-      return returned(get_by_key(f, k));
+  waiting_statement([&] {
+    EntryRef a = entry_of(first);
+    if (a.valid() && a.code == kFile) {
+      FileControlBlock& f = block_of_entry(a);
+      EntryRef b = entry_of(second);
+      if (b.valid() && is_key_code(b.code)) {
+        int k;
+        if (&key_block(b, &k) != &f) raise_error(kInvalidRecordDeclaration, "ERROR FROM GET");
+        return returned(get_by_key(f, k));
+      }
+      int32_t n = long_of(second);
+      return returned(get_record(f, n < 0 ? 0 : uint32_t(n)));
     }
-    int32_t n = long_of(second);
-    return returned(get_record(f, n < 0 ? 0 : uint32_t(n)));
-  }
-  if (!a.valid() || !is_key_code(a.code)) raise_error(kInvalidRecordDeclaration, "ERROR FROM GET");
-  int k;
-  FileControlBlock& f = key_block(a, &k);
-  returned(get_by_position(f, k, long_of(second)));
+    if (!a.valid() || !is_key_code(a.code))
+      raise_error(kInvalidRecordDeclaration, "ERROR FROM GET");
+    int k;
+    FileControlBlock& f = key_block(a, &k);
+    returned(get_by_position(f, k, long_of(second)));
+  });
 }
 
 void ADD(Operand file) {
   clear_error();
-  returned(add_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN ADD")));
+  waiting_statement([&] {
+    returned(add_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN ADD")));
+  });
 }
 
 void PUT(Operand file) {
   clear_error();
-  EntryRef e = entry_of(file);
-  if (e.valid() && e.code == kFile && !block_of_entry(e).is_open()) {
-    block_of_entry(e).last_statement = LastStatement::Put;
-    return returned(kRecordNotAvailable);
-  }
-  returned(put_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN PUT")));
+  waiting_statement([&] {
+    EntryRef e = entry_of(file);
+    if (e.valid() && e.code == kFile && !block_of_entry(e).is_open()) {
+      block_of_entry(e).last_statement = LastStatement::Put;
+      return returned(kRecordNotAvailable);
+    }
+    returned(put_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN PUT")));
+  });
 }
 
 void DELETE(Operand file) {
   clear_error();
-  returned(delete_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN DELETE")));
+  waiting_statement([&] {
+    returned(delete_record(file_or_raise(file, kInvalidRecordDeclaration, "ERROR IN DELETE")));
+  });
 }
 
 int32_t POINTER(Operand file_or_key) {
@@ -255,7 +284,9 @@ int32_t POINTER(Operand file_or_key) {
   if (!is_key_code(e.code)) return 0;
   int k;
   FileControlBlock& f = key_block(e, &k);
-  return int32_t(pointer_of_key(f, k));
+  int32_t n = 0;
+  waiting_statement([&] { n = int32_t(pointer_of_key(f, k)); });
+  return n;
 }
 
 int32_t record_count(Operand key) {
@@ -264,7 +295,9 @@ int32_t record_count(Operand key) {
   if (!e.valid() || !is_key_code(e.code)) return 0;
   int k;
   FileControlBlock& f = key_block(e, &k);
-  return int32_t(record_count_of(f, k));
+  int32_t n = 0;
+  waiting_statement([&] { n = int32_t(record_count_of(f, k)); });
+  return n;
 }
 
 int32_t file_eof(Operand file) {

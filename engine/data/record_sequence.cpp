@@ -1,5 +1,6 @@
 // SET, NEXT, PREVIOUS and SKIP: choosing an order and moving through it.
 #include "engine/core/run_error.h"
+#include "engine/data/file_locks.h"
 #include "engine/data/memo_file.h"
 #include "engine/data/record_statements.h"
 
@@ -92,6 +93,8 @@ void finish_read(FileControlBlock& f) {
 }  // namespace
 
 void set_file(FileControlBlock& f) {
+  open_on_demand(f, 1024, "ERROR IN SET");
+  StatementLock lock(f, DosFile::Lock::kShared);
   begin_record_order(f);
   if (f.live_count() == 0) {
     f.position = 0;
@@ -103,6 +106,8 @@ void set_file(FileControlBlock& f) {
 }
 
 void set_file_number(FileControlBlock& f, uint32_t n) {
+  open_on_demand(f, 1024, "ERROR IN SET");
+  StatementLock lock(f, DosFile::Lock::kShared);
   begin_record_order(f);
   if (f.live_count() == 0) {
     f.position = 0;
@@ -122,6 +127,8 @@ void set_file_number(FileControlBlock& f, uint32_t n) {
 }
 
 void set_file_key(FileControlBlock& f, int key) {
+  open_on_demand(f, 1024, "ERROR IN SET");
+  StatementLock lock(f, DosFile::Lock::kShared);
   begin_record_order(f);
   if (f.live_count() == 0) {
     f.position = 0;
@@ -149,6 +156,8 @@ void set_file_key(FileControlBlock& f, int key) {
 }
 
 void set_key(FileControlBlock& f, int key) {
+  open_on_demand(f, 1024, "ERROR IN SET");
+  StatementLock lock(f, DosFile::Lock::kShared);
   KeyControlBlock& k = begin_key_order(f, key);
   if (k.header.entries == 0) {
     f.position = 0;
@@ -160,6 +169,8 @@ void set_key(FileControlBlock& f, int key) {
 }
 
 void set_key_value(FileControlBlock& f, int key, const std::vector<uint8_t>& value) {
+  open_on_demand(f, 1024, "ERROR IN SET");
+  StatementLock lock(f, DosFile::Lock::kShared);
   KeyControlBlock& k = begin_key_order(f, key);
   if (k.header.entries == 0) {
     f.position = 0;
@@ -190,6 +201,8 @@ void set_key_value(FileControlBlock& f, int key, const std::vector<uint8_t>& val
 }
 
 void set_key_position(FileControlBlock& f, int key, int32_t n) {
+  open_on_demand(f, 1024, "ERROR IN SET");
+  StatementLock lock(f, DosFile::Lock::kShared);
   KeyControlBlock& k = begin_key_order(f, key);
   if (k.header.entries == 0) {
     f.position = 0;
@@ -219,6 +232,7 @@ int next_record(FileControlBlock& f) {
     f.flags |= kPosEof;
     return kRecordNotAvailable;
   }
+  StatementLock lock(f, DosFile::Lock::kShared);
   if (f.header.slot_count == 0) {
     f.flags |= kPosEof;
     return kRecordNotAvailable;
@@ -289,6 +303,7 @@ int previous_record(FileControlBlock& f) {
     f.flags |= kPosBof;
     return kRecordNotAvailable;
   }
+  StatementLock lock(f, DosFile::Lock::kShared);
   if (f.header.slot_count == 0) {
     f.flags |= kPosBof;
     return kRecordNotAvailable;
@@ -356,6 +371,7 @@ int previous_record(FileControlBlock& f) {
 void skip_records(FileControlBlock& f, int32_t count) {
   f.last_statement = LastStatement::Skip;
   if (!f.is_open() || count == 0) return;
+  StatementLock lock(f, DosFile::Lock::kShared);
   if (f.live_count() == 0) {
     f.flags |= kPosBof | kPosEof;
     return;

@@ -22,12 +22,10 @@ int get_slot(FileControlBlock& f, uint32_t n) {
   return 0;
 }
 
-int begin_get(FileControlBlock& f) {
+void begin_get(FileControlBlock& f) {
   f.last_statement = LastStatement::Get;
   f.flags &= uint16_t(~(kPosCurrent | kPosHeld));
   open_on_demand(f, 0, "ERROR FROM GET");
-  if (f.live_count() == 0) return kRecordNotFound;
-  return 0;
 }
 
 // After a key of the sequence changed: EOF and BOF tell whether the
@@ -65,12 +63,16 @@ bool may_change_current(const FileControlBlock& f) {
 }  // namespace
 
 int get_record(FileControlBlock& f, uint32_t n) {
-  if (int err = begin_get(f)) return err;
+  begin_get(f);
+  StatementLock lock(f, DosFile::Lock::kShared);
+  if (f.live_count() == 0) return kRecordNotFound;
   return get_slot(f, n);
 }
 
 int get_by_key(FileControlBlock& f, int key) {
-  if (int err = begin_get(f)) return err;
+  begin_get(f);
+  StatementLock lock(f, DosFile::Lock::kShared);
+  if (f.live_count() == 0) return kRecordNotFound;
   KeyControlBlock& k = f.keys[size_t(key)];
   if (!k.open) raise_error(kFileNotOpen, "ERROR FROM GET");
   SearchResult r = key_search(k, key_value_of(f, key));
@@ -79,7 +81,9 @@ int get_by_key(FileControlBlock& f, int key) {
 }
 
 int get_by_position(FileControlBlock& f, int key, int32_t n) {
-  if (int err = begin_get(f)) return err;
+  begin_get(f);
+  StatementLock lock(f, DosFile::Lock::kShared);
+  if (f.live_count() == 0) return kRecordNotFound;
   KeyControlBlock& k = f.keys[size_t(key)];
   if (!k.open) raise_error(kFileNotOpen, "ERROR FROM GET");
   if (n < 1 || uint32_t(n) > k.header.entries) return kRecordNotFound;
@@ -91,6 +95,8 @@ int get_by_position(FileControlBlock& f, int key, int32_t n) {
 int add_record(FileControlBlock& f) {
   f.last_statement = LastStatement::Add;
   open_on_demand(f, 0, "ERROR IN ADD");
+  // The whole statement, the duplicate checks included, under the lock.
+  ChangeLock lock(f);
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
     if (k.decl.is_index()) continue;
@@ -101,7 +107,6 @@ int add_record(FileControlBlock& f) {
   }
   if (!f.record_declared) raise_error(kInvalidRecordDeclaration, "ERROR IN ADD");
   StatementAction action(f);
-  ChangeLock lock(f);
   StatementWrites writes(f);
   f.prefix_link = 0;
   f.prefix_status = 0;
@@ -131,6 +136,8 @@ int put_record(FileControlBlock& f) {
   if (!f.is_open()) return kRecordNotAvailable;
   if (!may_change_current(f)) return kRecordNotAvailable;
   if (!f.record_declared) raise_error(kInvalidRecordDeclaration, "ERROR IN PUT");
+  ChangeLock lock(f);
+  if (!refresh_record_as_read(f, f.current)) return kRecordNotFound;
   std::vector<std::vector<uint8_t>> values(f.keys.size());
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
@@ -142,7 +149,6 @@ int put_record(FileControlBlock& f) {
       return kCreatesDuplicateKey;
   }
   StatementAction action(f);
-  ChangeLock lock(f);
   StatementWrites writes(f);
   f.prefix_status &= uint8_t(~kStatusHeld);
   f.flags &= uint16_t(~kPosHeld);
@@ -170,8 +176,9 @@ int delete_record(FileControlBlock& f) {
   f.last_statement = LastStatement::Delete;
   if (!f.is_open()) return kRecordNotAvailable;
   if (!may_change_current(f) || (f.prefix_status & kStatusDeleted)) return kRecordNotAvailable;
-  StatementAction action(f);
   ChangeLock lock(f);
+  if (!refresh_record_as_read(f, f.current)) return kRecordNotFound;
+  StatementAction action(f);
   StatementWrites writes(f);
   // Writes the header, then the slot.
   uint32_t memo_first = delete_data_record(f);
@@ -235,6 +242,7 @@ uint32_t pointer_of_file(const FileControlBlock& f) {
 
 uint32_t pointer_of_key(FileControlBlock& f, int key) {
   if (!f.is_open() || !(f.flags & kPosCurrent)) return 0;
+  StatementLock lock(f, DosFile::Lock::kShared);
   KeyControlBlock& k = f.keys[size_t(key)];
   if (!k.open) return 0;
   return key_position_of(k, f.current);
@@ -242,6 +250,7 @@ uint32_t pointer_of_key(FileControlBlock& f, int key) {
 
 uint32_t record_count_of(FileControlBlock& f, int key) {
   open_on_demand(f, kInternalOpenFailed, "ERROR IN RECORDS");
+  StatementLock lock(f, DosFile::Lock::kShared);
   KeyControlBlock& k = f.keys[size_t(key)];
   if (!k.open) raise_error(kInternalOpenFailed, "ERROR IN RECORDS");
   return k.header.entries;

@@ -305,10 +305,41 @@ std::optional<BiosKey> standard_service_key(BiosKey key) {
 
 // --- the key wait -------------------------------------------------------------
 
+namespace {
+
+IdleCheck& idle_check() {
+  static IdleCheck check;
+  return check;
+}
+
+// Nested waits (a help window opened from inside a wait) ask no idle check.
+int& wait_depth() {
+  static int depth = 0;
+  return depth;
+}
+
+}  // namespace
+
+void set_idle_check(IdleCheck check) {
+  idle_check() = std::move(check);
+}
+
 uint16_t wait_key() {
   auto& p = platform::platform();
   reset_idle(p.now_ms());
+  struct Depth {
+    Depth() { ++wait_depth(); }
+    ~Depth() { --wait_depth(); }
+  } depth;
+  uint64_t next_check = p.now_ms() + 1000;
   for (;;) {
+    if (wait_depth() == 1 && idle_check() && p.now_ms() >= next_check) {
+      next_check = p.now_ms() + 1000;
+      if (const uint16_t code = idle_check()()) {
+        kb().last_key = code;
+        return code;
+      }
+    }
     // The request stays noted, so that a key wait during the exit routines
     // (pending messages) ends at once as well instead of waiting for a key.
     if (platform::terminate_requested()) program_exit(255);

@@ -67,6 +67,15 @@ std::optional<platform::BiosKey> standard_service_key(platform::BiosKey key);
 // its redefinition, if any.
 uint16_t wait_key();
 
+// The idle check of the key wait: while the outermost wait_key waits, about
+// once a second, `check` is asked; a nonzero code it returns is delivered
+// as if typed (a list that refills itself when another clerk changed its
+// file).  Empty: none.  kKeyIdleRefresh is the code for that use; no key
+// translates to it.
+inline constexpr uint16_t kKeyIdleRefresh = 0xFFFE;
+using IdleCheck = std::function<uint16_t()>;
+void set_idle_check(IdleCheck check);
+
 uint16_t last_key();
 void set_last_key(uint16_t code);
 

@@ -2,6 +2,9 @@
 // with the program's globals, browse lists replaced by small look-up
 // doubles that pick a record or are left without a choice.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <map>
@@ -290,6 +293,67 @@ TEST_F(FormsTest, DeleteAsksOnlyForTheConfirmation) {
   EXPECT_EQ(record_count(op("ITM:ITEMKEY")), 1);
   EXPECT_FALSE(find("ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "WIDGET"));
   EXPECT_TRUE(find("ITM", "ITM:ITEMKEY", "ITM:DESCRIPTION", "GEAR"));
+}
+
+// Another clerk saved the record after this form read it: the save writes
+// nothing, says so and shows the record as it is now; saved again, it
+// goes through.  A record deleted meanwhile says it is not found.
+TEST_F(FormsTest, ASaveOverAnotherClerksChangeWritesNothingAndShowsTheNewValues) {
+  add_company("Acme", 10);
+  add_company("Beta", 20);
+  // The other clerk: a child writing through its own statements.
+  auto other_clerk = [](const std::function<void()>& change) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      change();
+      ::_exit(error_code());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "ACME"));
+  ASSERT_EQ(other_clerk([&] {
+              set_text(op("COM:ADDRESS"), "2 Other St");
+              PUT(op("COM"));
+            }),
+            0);
+  keys({"Enter"});
+  type("1 Main St");
+  keys({"Ctrl-Enter", "F2", "Ctrl-Esc"});
+  run("UPD_COMPANY", 2);
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_EQ(long_of(action), 2);
+  ASSERT_FALSE(snap.empty());
+  EXPECT_EQ(at(3, 13, 30), "   CHANGED BY ANOTHER USER    ");
+  ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "ACME"));
+  EXPECT_EQ(trimmed(op("COM:ADDRESS")), "2 Other St");
+
+  // Saved again once the new values are on the form: the change goes in.
+  ASSERT_EQ(other_clerk([&] {
+              set_text(op("COM:CITY"), "Oslo");
+              PUT(op("COM"));
+            }),
+            0);
+  keys({"Enter"});
+  type("1 Main St");
+  keys({"Ctrl-Enter", "Enter", "Ctrl-End"});
+  type("1 Main St");
+  keys({"Ctrl-Enter"});
+  run("UPD_COMPANY", 2);
+  EXPECT_EQ(long_of(action), 0);
+  ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "ACME"));
+  EXPECT_EQ(trimmed(op("COM:ADDRESS")), "1 Main St");
+  EXPECT_EQ(trimmed(op("COM:CITY")), "Oslo");
+
+  ASSERT_TRUE(find("COM", "COM:NAME_KEY", "COM:NAME", "BETA"));
+  ASSERT_EQ(other_clerk([&] { DELETE(op("COM")); }), 0);
+  keys({"Enter"});
+  type("3 Gone St");
+  keys({"Ctrl-Enter", "F2", "Ctrl-Esc"});
+  run("UPD_COMPANY", 2);
+  EXPECT_EQ(at(3, 13, 30), "       RECORD NOT FOUND       ");
+  EXPECT_EQ(record_count(op("COM:NAME_KEY")), 1);
 }
 
 TEST_F(FormsTest, FailedSaveStopsWithTheErrorTextAndStillEndsTheRequest) {

@@ -30,6 +30,7 @@
 #include "engine/core/value.h"
 #include "engine/data/data_check.h"
 #include "engine/data/file_definition.h"
+#include "engine/data/folder_lock.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
 #include "engine/screen/field_handlers.h"
@@ -135,6 +136,7 @@ TEST_F(ProgramTest, EmptyFolderGetsTheSixFilesAtTheirExactSizes) {
       {"TYPEACT.DAT", 85 + 27 + 19 + 6},
       {"TYPEACT.K01", 1024},
       {"ZELVANTOR.LCK", 0},
+      {"ZELVANTOR.SHM", 2048},
   };
   std::map<std::string, uintmax_t> found;
   for (const auto& e : fs::directory_iterator(dir_))
@@ -154,10 +156,11 @@ TEST_F(ProgramTest, EmptyFolderGetsTheSixFilesAtTheirExactSizes) {
   EXPECT_TRUE(folder_contents(dir_) == before);
 }
 
-// The first copy: this test, holding the six files open through the
-// record statements.  The copy started meanwhile is refused the files: it
-// ends before its menu, says which file is in use, and changes no byte.
-TEST_F(ProgramTest, SecondCopyWhileTheFilesAreHeldLeavesThemAlone) {
+// The first holder: this test, holding the six files open through the
+// record statements with the folder to itself, as import and rebuild do.
+// The copy started meanwhile is refused the files: it ends before its
+// menu, says which file is in use, and changes no byte.
+TEST_F(ProgramTest, CopyStartedWhileAToolHoldsTheFolderLeavesTheFilesAlone) {
   ASSERT_EQ(run_in(dir_), 255);
   old_ = fs::current_path();
   fs::current_path(dir_);
@@ -169,10 +172,12 @@ TEST_F(ProgramTest, SecondCopyWhileTheFilesAreHeldLeavesThemAlone) {
   std::vector<ProcedureDef> procs = {{"MAIN", [] {}}};
   install_program(g, procs);
   const app::ProgramFiles& f = app::program_files();
+  set_folder_gate(FolderGate::kExclusive);
   for (const DeclaredFile* file : {&f.sales, &f.company, &f.contacts, &f.log, &f.items, &f.types}) {
     OPEN(file->file);
     ASSERT_EQ(error_code(), 0) << error_text();
   }
+  set_folder_gate(FolderGate::kShared);
   // One company so that a file made anew would show.
   set_error(0);
   ValueDescriptor name;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/data/folder_lock.h"
 #include "tests/data/data_fixture.h"
 
 namespace zv::test {
@@ -15,16 +16,13 @@ struct Damage {
   const char* file;
   long long offset;  // -1: truncate to `size`
   std::vector<uint8_t> bytes;
-  long long size;  // below 0: that many bytes cut off the end
-  int raised;      // run-time error of OPEN (or of reading the file in key order)
+  long long size;
+  int raised;  // run-time error of OPEN (or of reading the file in key order)
 };
 
 TEST_F(DamagedTest, DamagedFilesRaiseTheirError) {
   const Damage cases[] = {
       {"truncated header", "LOG.DAT", -1, {}, 50, 36},
-      // Shorter than the slots its header counts, by less than a slot:
-      // the last record's bytes are gone, not an ADD cut off.
-      {"slots cut short", "LOG.DAT", -1, {}, -10, 36},
       {"wrong signature", "LOG.DAT", 0, {'T', '2'}, 0, 36},
       {"wrong record length", "LOG.DAT", 19, {94, 0}, 0, 47},
       {"live numbers beyond the slots", "LOG.DAT", 25, {0xFF, 0xFF, 0, 0}, 0, 36},
@@ -56,8 +54,7 @@ TEST_F(DamagedTest, DamagedFilesRaiseTheirError) {
       for (int i = 1; i <= 42; ++i) add_log(*f, i, 1);
     }
     if (d.offset < 0)
-      truncate(d.file,
-               d.size >= 0 ? d.size : (long long)std::filesystem::file_size(path(d.file)) + d.size);
+      truncate(d.file, d.size);
     else
       corrupt_bytes(d.file, d.offset, d.bytes);
     EXPECT_FALSE(check_data_file(path("LOG.DAT"), file_declaration_bytes(log_spec())).ok());
@@ -147,17 +144,15 @@ TEST_F(DamagedTest, SlotsBeyondTheEndOfTheFileAreAShortRead) {
   }
   corrupt_bytes("SALES.DAT", 5, {3, 0, 0, 0});  // three slots, one written
   auto f = block(sales_spec());
-  EXPECT_EQ(raised_code([&] { open_file(*f); }), 36);
-  // Read-only, as the tools open it, the file opens and the read fails.
-  close_all_files();
-  auto r = block(sales_spec());
-  r->read_only = true;
-  ASSERT_EQ(open_file(*r), 0);
-  EXPECT_EQ(raised_code([&] { get_record(*r, 3); }), 36);
+  ASSERT_EQ(open_file(*f), 0);
+  EXPECT_EQ(raised_code([&] { get_record(*f, 3); }), 36);
 }
 
+// A tool that holds the folder alone (import, rebuild) keeps the program out.
 TEST_F(DamagedTest, ASecondProgramCannotOpenTheFilesForWriting) {
+  set_folder_gate(FolderGate::kExclusive);
   auto f = created(sales_spec());
+  set_folder_gate(FolderGate::kShared);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -25,13 +25,14 @@ class FolderLockTest : public DataTest {
   // Another program: a child that opens SALES (making it when missing) with
   // one record, then waits until it is told to go on; `close` says whether
   // it then closes its files or ends as if killed.
-  void start_writer(bool close) {
+  void start_writer(bool close, FolderGate gate = FolderGate::kShared) {
     ASSERT_EQ(::pipe(ready_), 0);
     ASSERT_EQ(::pipe(go_), 0);
     writer_ = ::fork();
     ASSERT_GE(writer_, 0);
     if (writer_ == 0) {
       close_all_files();
+      set_folder_gate(gate);
       auto f = block(sales_spec());
       int r = open_file(*f);
       if (r == 2) r = create_file(*f);
@@ -105,17 +106,40 @@ TEST_F(FolderLockTest, TheNextHolderLearnsWhetherThePreviousOneClosed) {
   }
 }
 
-TEST_F(FolderLockTest, ASecondWriterIsRefusedBeforeItChangesAByte) {
-  start_writer(true);
-  auto before = bytes_of("SALES.DAT");
-  auto f = block(sales_spec());
-  EXPECT_EQ(open_file(*f), kDosAccessDenied);
-  EXPECT_EQ(last_extended_error(), 32);
-  EXPECT_FALSE(f->is_open());
-  // CREATE of a held folder's file leaves the file as it was.
-  EXPECT_EQ(create_file(*f), kDosAccessDenied);
-  EXPECT_EQ(bytes_of("SALES.DAT"), before);
-  stop_writer();
+// Clerks share the folder; a tool that needs it alone (import, rebuild)
+// neither comes in beside a clerk nor lets one in, and a refused OPEN or
+// CREATE changes no byte.
+TEST_F(FolderLockTest, ClerksShareTheFolderAndAToolThatNeedsItAloneIsKeptApart) {
+  struct Case {
+    FolderGate holder, second;
+    int opened;
+  };
+  for (Case c : {Case{FolderGate::kShared, FolderGate::kShared, 0},
+                 Case{FolderGate::kShared, FolderGate::kExclusive, kDosAccessDenied},
+                 Case{FolderGate::kExclusive, FolderGate::kShared, kDosAccessDenied},
+                 Case{FolderGate::kExclusive, FolderGate::kExclusive, kDosAccessDenied}}) {
+    SCOPED_TRACE(int(c.holder) * 2 + int(c.second));
+    start_writer(true, c.holder);
+    auto before = bytes_of("SALES.DAT");
+    set_folder_gate(c.second);
+    auto f = block(sales_spec());
+    EXPECT_EQ(open_file(*f), c.opened);
+    if (c.opened == 0) {
+      ASSERT_EQ(get_record(*f, 1), 0);
+      EXPECT_EQ(get_string(*f, 0, 30), "WRITER");
+      EXPECT_EQ(marker(),
+                "OPEN " + std::to_string(writer_) + "\nOPEN " + std::to_string(::getpid()) + "\n");
+      ASSERT_EQ(close_file(*f), 0);
+    } else {
+      EXPECT_EQ(last_extended_error(), 32);
+      EXPECT_FALSE(f->is_open());
+      EXPECT_EQ(create_file(*f), kDosAccessDenied);
+      EXPECT_EQ(bytes_of("SALES.DAT"), before);
+    }
+    set_folder_gate(FolderGate::kShared);
+    stop_writer();
+    EXPECT_EQ(marker(), "");
+  }
 }
 
 TEST_F(FolderLockTest, AReaderWorksBesideTheWriterAndChangesNothing) {
@@ -133,11 +157,11 @@ TEST_F(FolderLockTest, AReaderWorksBesideTheWriterAndChangesNothing) {
     EXPECT_EQ(raised_code([&] { add_record(*f); }), kDosAccessDenied);
     EXPECT_EQ(raised_code([&] { put_record(*f); }), kDosAccessDenied);
     // While the reader has the file open, a change cannot take its lock.
-    int other = ::open(data.c_str(), O_RDONLY);
-    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    DosFile other;
+    ASSERT_EQ(other.open(data), 0);
+    EXPECT_EQ(other.try_lock(DosFile::Lock::kExclusive), DosFile::LockTry::kBusy);
     ASSERT_EQ(close_file(*f), 0);
-    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    ::close(other);
+    EXPECT_EQ(other.try_lock(DosFile::Lock::kExclusive), DosFile::LockTry::kTaken);
   }
   struct stat after;
   ASSERT_EQ(::stat(data.c_str(), &after), 0);

@@ -83,21 +83,5 @@ TEST_F(ToolCommandsTest, RebuildInAReadOnlyFolderSaysWhy) {
   EXPECT_EQ(r.err.find("in use by the program"), std::string::npos) << r.err;
 }
 
-// A data file that lost the end of its last record from outside (cut by
-// hand, a bad copy) stops the program at its start, naming the file, before
-// a save could build on the damage.
-TEST_F(ToolCommandsTest, ADataFileCutShortStopsTheProgramAtItsStart) {
-  make_fixture();
-  close_all_files();
-  ASSERT_EQ(test::run_in(dir_, test::RunOptions{}), 255);  // the other files
-  const std::string sales = spec_in(dir_, 0).dos_name;
-  std::filesystem::resize_file(sales, std::filesystem::file_size(sales) - 10);
-  const std::string err = dir_ + ".err";
-  EXPECT_EQ(test::run_in(dir_, test::RunOptions{.stderr_to = err}), 1);
-  const std::string said = test::slurp(err);
-  EXPECT_NE(said.find(sales + " is damaged: see tbxutil verify"), std::string::npos) << said;
-  std::filesystem::remove(err);
-}
-
 }  // namespace
 }  // namespace zv::tools_test

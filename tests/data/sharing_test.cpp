@@ -1,0 +1,337 @@
+// Several programs on the files of one folder: each sees the others'
+// changes at its next statement, waits for a lock visibly and within a
+// limit, and never writes over or trips on a change it did not see.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "engine/data/file_locks.h"
+#include "engine/data/folder_lock.h"
+#include "engine/data/record_statements.h"
+#include "tests/data/data_fixture.h"
+
+namespace zv::test {
+namespace {
+
+class SharingTest : public DataTest {
+ protected:
+  void TearDown() override {
+    set_lock_wait_times(0, 0);
+    set_lock_wait_hooks({});
+    DataTest::TearDown();
+  }
+
+  // Another program: a child that opens its own blocks and runs `body`;
+  // its exit status is the body's result.
+  int in_other_program(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      close_all_files();
+      int r = 99;
+      try {
+        r = body();
+      } catch (const RunError& e) {
+        r = 100 + (e.code % 100);
+      }
+      close_all_files();
+      ::_exit(r);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void add_company(FileControlBlock& f, const std::string& name) {
+    clear_record(f);
+    put_string(f, 0, 30, name);
+    ASSERT_EQ(add_record(f), 0);
+  }
+};
+
+// The caches of this program were filled before another one changed the
+// file: a changed record, a new one and a deleted one all show at the next
+// statement, in key order too.
+TEST_F(SharingTest, AnotherProgramsChangesShowAtTheNextStatement) {
+  auto f = created(company_spec());
+  for (const char* name : {"ALDER", "BIRCH", "CEDAR"}) add_company(*f, name);
+  ASSERT_EQ(get_record(*f, 2), 0);
+  ASSERT_EQ(record_count_of(*f, 0), 3u);
+
+  EXPECT_EQ(in_other_program([this] {
+              auto g = block(company_spec());
+              if (open_file(*g) != 0 || get_record(*g, 2) != 0) return 1;
+              put_string(*g, 30, 30, "NEW STREET");
+              if (put_record(*g) != 0 || get_record(*g, 1) != 0 || delete_record(*g) != 0) return 2;
+              clear_record(*g);
+              put_string(*g, 0, 30, "ASPEN");
+              return add_record(*g) == 0 ? 0 : 3;
+            }),
+            0);
+
+  ASSERT_EQ(get_record(*f, 2), 0);
+  EXPECT_EQ(get_string(*f, 30, 30), "NEW STREET");
+  EXPECT_EQ(record_count_of(*f, 0), 3u);
+  set_key(*f, 0);
+  std::vector<std::string> names;
+  while (next_record(*f) == 0) names.push_back(get_string(*f, 0, 30));
+  EXPECT_EQ(names, (std::vector<std::string>{"ASPEN", "BIRCH", "CEDAR"}));
+  expect_sound(company_spec());
+}
+
+// A reading position in key order survives another program's adds and
+// deletes around it: NEXT goes on from the record it was on.
+TEST_F(SharingTest, AReadingPositionGoesOnAfterAnotherProgramsChanges) {
+  auto f = created(company_spec());
+  for (int i = 0; i < 60; ++i) add_company(*f, "C" + std::to_string(100 + i));
+  set_key(*f, 0);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(next_record(*f), 0);
+  ASSERT_EQ(get_string(*f, 0, 30), "C129");
+  EXPECT_EQ(in_other_program([this] {
+              auto g = block(company_spec());
+              if (open_file(*g) != 0) return 1;
+              // Enough adds to split the leaf the position was in.
+              for (int i = 0; i < 40; ++i) {
+                clear_record(*g);
+                put_string(*g, 0, 30, "C129" + std::to_string(i + 10));
+                if (add_record(*g) != 0) return 2;
+              }
+              return 0;
+            }),
+            0);
+  ASSERT_EQ(next_record(*f), 0);
+  EXPECT_EQ(get_string(*f, 0, 30), "C12910");
+}
+
+// Another program changed the key field of the record this one is about
+// to change: the PUT takes the old key entry from the disk (no error 46),
+// and the keys stay true.
+TEST_F(SharingTest, APutAfterAnotherProgramChangedTheKeyKeepsTheKeysTrue) {
+  auto f = created(company_spec());
+  for (const char* name : {"ALDER", "BIRCH"}) add_company(*f, name);
+  ASSERT_EQ(get_record(*f, 1), 0);
+  EXPECT_EQ(in_other_program([this] {
+              auto g = block(company_spec());
+              if (open_file(*g) != 0 || get_record(*g, 1) != 0) return 1;
+              put_string(*g, 0, 30, "ZELKOVA");
+              return put_record(*g);
+            }),
+            0);
+  put_string(*f, 0, 30, "ALDER NEW");
+  EXPECT_EQ(put_record(*f), 0);
+  expect_sound(company_spec());
+  // A record deleted meanwhile is not found, and nothing is written.
+  ASSERT_EQ(get_record(*f, 2), 0);
+  EXPECT_EQ(in_other_program([this] {
+              auto g = block(company_spec());
+              if (open_file(*g) != 0 || get_record(*g, 2) != 0) return 1;
+              return delete_record(*g);
+            }),
+            0);
+  EXPECT_EQ(put_record(*f), kRecordNotFound);
+  EXPECT_EQ(delete_record(*f), kRecordNotFound);
+  expect_sound(company_spec());
+}
+
+// The record as a form read it, against the disk.
+TEST_F(SharingTest, TheRecordAsReadIsComparedWithTheDisk) {
+  auto f = created(company_spec());
+  for (const char* name : {"ALDER", "BIRCH", "CEDAR"}) add_company(*f, name);
+  struct Case {
+    const char* name;
+    uint32_t record;
+    std::function<int(FileControlBlock&)> other;  // what another program does to it
+    RecordOnDisk want;
+  };
+  const Case cases[] = {
+      {"untouched", 1, [](FileControlBlock&) { return 0; }, RecordOnDisk::kSame},
+      {"field changed", 2,
+       [](FileControlBlock& g) {
+         put_string(g, 60, 15, "OSLO");
+         return put_record(g);
+       },
+       RecordOnDisk::kChanged},
+      {"notes changed", 1,
+       [](FileControlBlock& g) {
+         std::fill(g.memo.begin(), g.memo.end(), ' ');
+         g.memo[0] = 'N';
+         return put_record(g);
+       },
+       RecordOnDisk::kChanged},
+      {"deleted", 3, [](FileControlBlock& g) { return delete_record(g); }, RecordOnDisk::kDeleted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(get_record(*f, c.record), 0);
+    const RecordImage image = record_image(*f);
+    EXPECT_EQ(in_other_program([&] {
+                auto g = block(company_spec());
+                if (open_file(*g) != 0 || get_record(*g, c.record) != 0) return 1;
+                return c.other(*g);
+              }),
+              0);
+    // The user's edits in the buffer are left as they are.
+    put_string(*f, 30, 30, "EDITED");
+    {
+      ActionLocks locks({f.get()});
+      EXPECT_EQ(record_on_disk(*f, image), c.want);
+    }
+    EXPECT_EQ(get_string(*f, 30, 30), "EDITED");
+  }
+}
+
+// A program holding a file's lock: the statement that waits for it says
+// who holds it after the notice time and gives up with 32 at the limit,
+// or when the user gives up; it changed nothing either way.
+TEST_F(SharingTest, AWaitNamesTheHolderAndEndsWith32) {
+  auto f = created(company_spec());
+  add_company(*f, "ALDER");
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    DosFile d;
+    char c = d.open(path("COMPANY.DAT")) == 0 &&
+                     d.try_lock(DosFile::Lock::kExclusive) == DosFile::LockTry::kTaken
+                 ? 0
+                 : 1;
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(go[0], &c, 1);
+    ::_exit(0);
+  }
+  char c = 1;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 0);
+  const auto before = bytes_of("COMPANY.DAT");
+  set_lock_wait_times(50, 400);
+  struct Case {
+    const char* name;
+    bool give_up;
+  };
+  for (Case k : {Case{"the limit", false}, Case{"the user", true}}) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> shown;
+    int hidden = 0;
+    set_lock_wait_hooks({.show = [&](const std::string& t) { shown.push_back(t); },
+                         .gave_up = [&] { return k.give_up; },
+                         .hide = [&] { ++hidden; }});
+    clear_record(*f);
+    put_string(*f, 0, 30, "BIRCH");
+    EXPECT_EQ(raised_code([&] { add_record(*f); }), kFileAlreadyLocked);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0],
+              "Waiting for " + process_label(holder) + " (pid " + std::to_string(holder) + ")...");
+    EXPECT_EQ(hidden, 1);
+    // Readers wait for a writer too.
+    EXPECT_EQ(raised_code([&] { get_record(*f, 1); }), kFileAlreadyLocked);
+  }
+  EXPECT_EQ(bytes_of("COMPANY.DAT"), before);
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  // The holder gone, the statements work again.
+  EXPECT_EQ(get_record(*f, 1), 0);
+  add_company(*f, "BIRCH");
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+}
+
+// Two programs adding to the same two files at once, each add to both in
+// one action taken in opposite orders: neither waits for the other for
+// ever, and every add is there.
+TEST_F(SharingTest, ActionsOverTheSameFilesNeitherDeadlockNorLoseAnAdd) {
+  {
+    auto a = created(company_spec());
+    auto b = created(contacts_spec());
+  }
+  close_all_files();
+  constexpr int kAdds = 60;
+  auto worker = [this](bool reversed) {
+    return [this, reversed] {
+      auto a = block(company_spec());
+      auto b = block(contacts_spec());
+      if (open_file(*a) != 0 || open_file(*b) != 0) return 1;
+      for (int i = 0; i < kAdds; ++i) {
+        std::vector<FileControlBlock*> order{a.get(), b.get()};
+        if (reversed) std::swap(order[0], order[1]);
+        ActionLocks locks(order);
+        for (FileControlBlock* f : {a.get(), b.get()}) {
+          clear_record(*f);
+          put_string(*f, 0, 20, std::to_string(::getpid()) + "-" + std::to_string(i));
+          if (add_record(*f) != 0) return 2;
+        }
+      }
+      return 0;
+    };
+  };
+  pid_t first = ::fork();
+  if (first == 0) {
+    close_all_files();
+    ::_exit(worker(false)());
+  }
+  EXPECT_EQ(in_other_program(worker(true)), 0);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto a = block(company_spec());
+  auto b = block(contacts_spec());
+  ASSERT_EQ(open_file(*a), 0);
+  ASSERT_EQ(open_file(*b), 0);
+  EXPECT_EQ(a->live_count(), 2u * kAdds);
+  EXPECT_EQ(b->live_count(), 2u * kAdds);
+  close_all_files();
+  expect_sound(company_spec());
+  expect_sound(contacts_spec());
+}
+
+// Stops the process at its first write in place after the journal's sync:
+// an action committed whose writes never reached the files.
+class DieAfterCommitPoint : public FileSystemCalls {
+ public:
+  int fdatasync(int fd) override {
+    const int r = FileSystemCalls::fdatasync(fd);
+    char link[4096] = {};
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::readlink(self.c_str(), link, sizeof link - 1) > 0 &&
+        std::string(link).find("ZELVANTOR.JNL") != std::string::npos)
+      committed_ = true;
+    return r;
+  }
+  ssize_t pwrite(int fd, const void* buf, size_t len, off_t offset) override {
+    if (committed_) ::_exit(0);
+    return FileSystemCalls::pwrite(fd, buf, len, offset);
+  }
+
+ private:
+  bool committed_ = false;
+};
+
+// A clerk killed between its commit point and its writes in place: the
+// next statement of another clerk finishes its action, and the files are
+// whole without a restart.
+TEST_F(SharingTest, AClerkKilledAfterItsCommitPointHasItsActionFinishedByAnother) {
+  auto f = created(company_spec());
+  add_company(*f, "ALDER");
+  ASSERT_EQ(get_record(*f, 1), 0);
+  in_other_program([this] {
+    auto g = block(company_spec());
+    if (open_file(*g) != 0) return 1;
+    static DieAfterCommitPoint dying;
+    set_file_system_calls(&dying);
+    clear_record(*g);
+    put_string(*g, 0, 30, "BIRCH");
+    add_record(*g);
+    return 2;  // not reached
+  });
+  EXPECT_EQ(record_count_of(*f, 0), 2u);
+  set_key(*f, 0);
+  std::vector<std::string> names;
+  while (next_record(*f) == 0) names.push_back(get_string(*f, 0, 30));
+  EXPECT_EQ(names, (std::vector<std::string>{"ALDER", "BIRCH"}));
+  close_all_files();
+  expect_sound(company_spec());
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -105,6 +105,14 @@ struct PictureEdit {
   }
   bool shows_sign() const { return numeric && (pic.flags & (kNumLeadSign | kNumTrailSign)) != 0; }
   bool sign_shown() const { return negative && (minus_first || !all_zero()); }
+  // Where digits typed from the left start: the first digit position, or
+  // for a negative number under a sign that floats to its digits the
+  // second, as the sign takes the place before the first digit.
+  int first_entry() const {
+    const bool floats = (pic.flags & kNumFloating) && (pic.flags & kNumLeadSign) && !pic.right_end;
+    auto ints = integer_positions();
+    return floats && sign_shown() && ints.size() > 1 ? ints[1] : first_digit();
+  }
   bool all_zero() const {
     for (int i : digit_pos)
       if (digits[size_t(i)] != '0') return false;
@@ -217,7 +225,7 @@ FieldMove picture_editor(FieldVisit& v) {
     auto display = [&] {
       return starred && !changed && e.negative == was_negative ? stars : e.display();
     };
-    auto start = [&] { e.cursor = rtl ? e.entry() : e.first_digit(); };
+    auto start = [&] { e.cursor = rtl ? e.entry() : e.first_entry(); };
     start();
     std::optional<FieldMove> result;
     bool restart = false;
@@ -359,6 +367,7 @@ FieldMove picture_editor(FieldVisit& v) {
           e.minus_first = !(e.negative && e.minus_first);
           e.negative = e.minus_first;
           changed = true;
+          if (!rtl && !e.typed) e.cursor = e.first_entry();
           continue;
         }
         e.negative = minus;

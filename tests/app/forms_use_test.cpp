@@ -374,10 +374,15 @@ TEST_F(FormsUseTest, AMinusTypedFirstStartsANegativeNumber) {
                                     .keys({"Enter", "Enter"})
                                     .type("Widget")
                                     .keys({"Enter"});
-  run(KeyScript(to_quantity).type("-"));
-  EXPECT_TRUE(shows_on_row("Quantity [", "    -0.000")) << screen();
-  run(KeyScript(to_quantity).type("-2."));
-  EXPECT_TRUE(shows_on_row("Quantity [", "    -2.000")) << screen();
+  // From the left the first digit goes one place in, the sign taking the
+  // place before it, so that the number fits its field as it is typed.
+  const std::pair<const char*, const char*> shown[] = {
+      {"-", "    -0.000"}, {"-2", "-20000.000"}, {"-2.", "    -2.000"}, {"--", "     0.000"}};
+  for (const auto& [typed, field] : shown) {
+    SCOPED_TRACE(typed);
+    run(KeyScript(to_quantity).type(typed));
+    EXPECT_TRUE(shows_on_row("Quantity [", field)) << screen();
+  }
 }
 
 // Notes typed line after line into a full notes area: what does not fit is

@@ -35,7 +35,7 @@
 #include "engine/core/value.h"
 #include "engine/data/file_control_block.h"
 #include "engine/data/record_operands.h"
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/screen.h"

@@ -21,14 +21,14 @@
 #include "engine/data/file_locks.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
 #include "engine/screen/screen_element.h"
 #include "engine/screen/screen_statements.h"
-#include "engine/screen/stop_prompt.h"
+#include "engine/windows/stop_prompt.h"
 
 namespace zv::app {
 

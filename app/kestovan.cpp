@@ -20,8 +20,8 @@
 #include "engine/data/folder_lock.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
-#include "engine/screen/repair_window.h"
 #include "engine/screen/screen_statements.h"
+#include "engine/windows/repair_window.h"
 
 namespace zv::app {
 

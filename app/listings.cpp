@@ -30,8 +30,8 @@
 #include "engine/core/picture.h"
 #include "engine/core/subscript.h"
 #include "engine/data/record_operands.h"
-#include "engine/screen/report.h"
-#include "engine/screen/report_builder.h"
+#include "engine/report/report.h"
+#include "engine/report/report_builder.h"
 
 namespace zv::app {
 

@@ -5,12 +5,12 @@
 #include "engine/core/procedure_table.h"
 #include "engine/core/run_error.h"
 #include "engine/core/startup.h"
-#include "engine/screen/field_handlers.h"
-#include "engine/screen/halt.h"
-#include "engine/screen/help_window.h"
-#include "engine/screen/keyboard_wiring.h"
+#include "engine/fields/field_handlers.h"
 #include "engine/screen/video.h"
-#include "engine/screen/wait_window.h"
+#include "engine/windows/halt.h"
+#include "engine/windows/help_window.h"
+#include "engine/windows/keyboard_wiring.h"
+#include "engine/windows/wait_window.h"
 #include "zv_version.h"
 
 namespace {

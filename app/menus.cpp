@@ -18,10 +18,10 @@
 
 #include "app/procedures.h"
 #include "app/screen_procedure.h"
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
+#include "engine/fields/menu_field.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
-#include "engine/screen/menu_field.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
 #include "engine/screen/screen_element.h"

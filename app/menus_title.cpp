@@ -13,7 +13,7 @@
 #include "engine/core/arithmetic.h"
 #include "engine/core/date.h"
 #include "engine/core/picture.h"
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/screen_builder.h"

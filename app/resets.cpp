@@ -36,13 +36,13 @@
 #include "engine/data/journal.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
-#include "engine/screen/message_box.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
 #include "engine/screen/screen_statements.h"
+#include "engine/windows/message_box.h"
 #include "platform/platform.h"
 
 namespace zv::app {

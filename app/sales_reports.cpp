@@ -38,8 +38,8 @@
 #include "engine/core/value.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
-#include "engine/screen/report.h"
-#include "engine/screen/report_builder.h"
+#include "engine/report/report.h"
+#include "engine/report/report_builder.h"
 
 namespace zv::app {
 

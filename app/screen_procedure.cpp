@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 #include "engine/screen/key_bar.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"

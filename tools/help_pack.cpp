@@ -43,7 +43,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/screen/help_file.h"
+#include "engine/windows/help_file.h"
 #include "platform/cp437.h"
 #include "tools/command.h"
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "engine/data/data_check.h"
+#include "engine/data/folder_lock.h"
+#include "engine/data/journal.h"
 #include "tools/command.h"
 #include "tools/csv_program_files.h"
 
@@ -28,6 +30,17 @@ int verify_command(const std::vector<std::string>& args) {
   std::vector<const ProgramFile*> files;
   if (int status = folder_and_files("verify", args, files)) return status;
   size_t problems = 0, bad_files = 0;
+  // A run that ended without closing (killed, a power cut) may have left
+  // changes in the journal that its files do not hold yet.
+  if (probe_folder(dir) == FolderState::kLeftOpen) {
+    if (size_t left = journal_records_left(dir)) {
+      std::printf(
+          "%s: a run that did not end left %zu change%s here; the next start of the "
+          "program makes sure the files hold %s\n",
+          kJournalName, left, left == 1 ? "" : "s", left == 1 ? "it" : "them");
+      ++problems;
+    }
+  }
   for (const ProgramFile* f : files) {
     std::vector<uint8_t> decl = file_declaration_bytes(f->definition);
     CheckReport r = check_data_file(data_path_in(dir, *f), decl);

@@ -125,6 +125,7 @@ JournalShare journal_share(const std::string& folder) {
   if (!m) return share;
   share.applying_pid = reinterpret_cast<uint32_t*>(m->bytes + 12);
   share.applying_at = reinterpret_cast<uint64_t*>(m->bytes + 16);
+  share.applying_salt = reinterpret_cast<uint32_t*>(m->bytes + 28);
   share.salt = reinterpret_cast<uint32_t*>(m->bytes + 24);
   share.end = reinterpret_cast<uint64_t*>(m->bytes + 32);
   return share;

@@ -15,7 +15,8 @@
 //                 are in place, both under the journal's lock
 //   16      8     offset of that record in the journal
 //   24      4     the journal's salt when `end` was set
-//   28      4     reserved, 0
+//   28      4     the salt of that record (a note from before the journal
+//                 was emptied or replayed names no record)
 //   32      8     where the journal's last whole record ends (0: unknown)
 //   40      24    reserved, 0
 //   64 + 32 x i   slot i (i < 62):
@@ -67,6 +68,7 @@ class ChangeCounter {
 struct JournalShare {
   uint32_t* applying_pid = nullptr;
   uint64_t* applying_at = nullptr;
+  uint32_t* applying_salt = nullptr;
   uint32_t* salt = nullptr;
   uint64_t* end = nullptr;
   bool known() const { return applying_pid != nullptr; }

@@ -105,6 +105,31 @@ int DosFile::create_new(const std::string& path) {
   return succeeded();
 }
 
+int DosFile::open_shared_own(const std::string& path, bool* made) {
+  close();
+  *made = false;
+  int fd = -1;
+  // Another program may make it between the two opens: then it is opened.
+  for (int tries = 0; fd < 0 && tries < 3; ++tries) {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 || errno != ENOENT) break;
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) *made = true;
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return fail_on(path, errno);
+  struct stat st;
+  bool known = g_calls->fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail_as(kDosAccessDenied);
+  }
+  fd_ = fd;
+  dirty_ = *made;
+  reads_ = writes_ = 0;
+  return succeeded();
+}
+
 DosFile::LockTry DosFile::try_lock(Lock kind) {
   struct flock fl {};
   fl.l_type = short(kind == Lock::kNone ? F_UNLCK : kind == Lock::kShared ? F_RDLCK : F_WRLCK);

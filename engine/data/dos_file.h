@@ -89,6 +89,11 @@ class DosFile {
   // removed first, never written through, and the file is then made
   // exclusively (O_EXCL, O_NOFOLLOW).  Returns 0 or the DOS error.
   int create_new(const std::string& path);
+  // Opens a file of the folder's own that others share (the journal), or
+  // makes it when missing (`made` tells which), never through a link
+  // planted under its name (O_NOFOLLOW), never truncating it.  Returns 0 or
+  // the DOS error.
+  int open_shared_own(const std::string& path, bool* made);
   // The lock of byte 0 of the file, an open-file-description byte lock
   // (file_locks.h), tried without waiting: kTaken (for kNone: let go),
   // kBusy while another open file holds a lock in the way, kFailed with

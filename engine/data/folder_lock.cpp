@@ -213,6 +213,8 @@ int acquire_folder(const std::string& data_path) {
     ::close(fd);
     return kDosAccessDenied;
   }
+  // The replay has finished whatever a killed clerk left half applied.
+  if (h.exclusive) forget_dead_clerks_record(folder);
   // A clerk that found the folder closed lets the others in at once; one
   // that found it left open keeps them out until its check is done.
   if (h.exclusive && !h.left_open && g_gate == FolderGate::kShared && !h.alone) {

@@ -1,5 +1,6 @@
 #include "engine/data/journal.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,10 +110,10 @@ FolderJournal& journal_of(const std::string& folder) {
   j.pid = ::getpid();
   // Other clerks of the folder may be appending to it: it is opened as it
   // is (or made), and read under its lock (JournalLock).
-  const bool existed = exists(j.path);
-  if (int err = existed ? j.file.open(j.path) : j.file.create(j.path)) file_error(err, j.path);
+  bool made = false;
+  if (int err = j.file.open_shared_own(j.path, &made)) file_error(err, j.path);
   // The journal's name must survive a power cut with its first record.
-  if (!existed) sync_folder_of(j.path);
+  if (made) sync_folder_of(j.path);
   j.size = j.room = kHeadSize;
   return map.emplace(folder, std::move(j)).first->second;
 }
@@ -120,7 +121,7 @@ FolderJournal& journal_of(const std::string& folder) {
 // Where the whole records of `salt` in `log` end (kHeadSize when there are
 // none), and the names of the files they name.
 size_t whole_records_end(const std::vector<uint8_t>& log, uint32_t salt,
-                         std::set<std::string>* names);
+                         std::set<std::string>* names, size_t* count = nullptr);
 
 // The journal's lock, byte 0 of ZELVANTOR.JNL taken exclusive: from the
 // append of a record to the end of its writes in place, and for a
@@ -193,9 +194,11 @@ void mark_applying(const std::string& folder, const FolderJournal& j, uint64_t a
   std::atomic_ref<uint64_t>(*share.applying_at).store(at, std::memory_order_relaxed);
   std::atomic_ref<uint32_t>(*share.salt).store(j.salt, std::memory_order_relaxed);
   std::atomic_ref<uint64_t>(*share.end).store(j.size, std::memory_order_release);
-  if (at)
+  if (at) {
+    std::atomic_ref<uint32_t>(*share.applying_salt).store(j.salt, std::memory_order_relaxed);
     std::atomic_ref<uint32_t>(*share.applying_pid)
         .store(uint32_t(::getpid()), std::memory_order_release);
+  }
 }
 
 void mark_applied(const std::string& folder) {
@@ -359,8 +362,9 @@ bool parse_body(Reader r, uint32_t files, std::vector<ReplayFile>& out) {
 }
 
 size_t whole_records_end(const std::vector<uint8_t>& log, uint32_t salt,
-                         std::set<std::string>* names) {
+                         std::set<std::string>* names, size_t* count) {
   size_t at = kHeadSize;
+  if (count) *count = 0;
   while (log.size() >= at && log.size() - at >= kRecordHead + 4) {
     const uint8_t* rec = log.data() + at;
     const uint64_t body = load_u32(rec + 8);
@@ -373,9 +377,25 @@ size_t whole_records_end(const std::vector<uint8_t>& log, uint32_t salt,
     if (!parse_body(Reader{rec + kRecordHead, size_t(body)}, load_u32(rec + 12), files)) break;
     if (names)
       for (const ReplayFile& f : files) names->insert(f.name);
+    if (count) ++*count;
     at += whole + 4;
   }
   return at;
+}
+
+size_t count_records_left(const std::string& folder) {
+  const std::string path = path_in(folder, kJournalName);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return 0;
+  std::vector<uint8_t> log;
+  uint8_t buf[65536];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) log.insert(log.end(), buf, buf + n);
+  ::close(fd);
+  if (log.size() < kHeadSize || std::memcmp(log.data(), kHeadMagic, sizeof kHeadMagic) != 0)
+    return 0;
+  size_t count = 0;
+  whole_records_end(log, load_u32(&log[8]), nullptr, &count);
+  return count;
 }
 
 // An action makes a file longer only by the bytes it writes: a record that
@@ -519,6 +539,10 @@ bool close_journal(const std::string& folder, bool last_clerk) {
   return synced;
 }
 
+void forget_dead_clerks_record(const std::string& folder) {
+  mark_applied(folder);
+}
+
 bool finish_dead_clerks_record(const std::string& folder) {
   const JournalShare share = journal_share(folder);
   if (!share.known()) return false;
@@ -542,6 +566,12 @@ bool finish_dead_clerks_record(const std::string& folder) {
   if (got < long(at)) return false;
   log.resize(size_t(got));
   const uint32_t salt = log.size() >= kHeadSize ? load_u32(&log[8]) : 0;
+  // A note from before the journal was emptied or replayed at a start names
+  // a record of another salt: it is done with.
+  if (salt != std::atomic_ref<uint32_t>(*share.applying_salt).load(std::memory_order_acquire)) {
+    mark_applied(folder);
+    return false;
+  }
   const uint8_t* rec = log.data() + at;
   const size_t left = log.size() - size_t(at);
   if (left < kRecordHead + 4 || std::memcmp(rec, kRecordMagic, 4) != 0 ||
@@ -714,6 +744,10 @@ void Action::commit() {
 
 bool statement_needs_action(const FileControlBlock& f) {
   return f.commit_mode == CommitMode::EveryStatement && !f.read_only;
+}
+
+size_t journal_records_left(const std::string& folder) {
+  return count_records_left(folder);
 }
 
 }  // namespace zv

@@ -120,6 +120,14 @@ bool close_journal(const std::string& folder, bool last_clerk = true);
 // folder's shared state names an applying clerk whose journal lock is gone)
 // replays the record and tells every clerk's caches.  True when it did.
 bool finish_dead_clerks_record(const std::string& folder);
+// The start-up replay has put every record in: no note of an applying clerk
+// stays.
+void forget_dead_clerks_record(const std::string& folder);
+
+// The whole records of the current salt in the journal of `folder`, read
+// without changing a byte (and never through a link): what the next start
+// replays when no program holds the folder.  0 without a journal.
+size_t journal_records_left(const std::string& folder);
 
 // A journal longer than this is checkpointed after the action that grew it.
 size_t journal_checkpoint_bytes();

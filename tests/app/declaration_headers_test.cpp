@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/files.h"
-#include "engine/screen/report_builder.h"
+#include "engine/report/report_builder.h"
 #include "engine/screen/screen_builder.h"
 
 namespace zv {

@@ -11,8 +11,8 @@
 #include "engine/core/bytes.h"
 #include "engine/core/decl_table.h"
 #include "engine/screen/field_value.h"
-#include "engine/screen/help_file.h"
 #include "engine/screen/screen_element.h"
+#include "engine/windows/help_file.h"
 #include "tests/app/integration_fixture.h"
 
 namespace zv::test {

@@ -5,14 +5,14 @@
 
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
-#include "engine/screen/accept.h"
-#include "engine/screen/help_window.h"
+#include "engine/fields/accept.h"
+#include "engine/fields/menu_field.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
-#include "engine/screen/menu_field.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
 #include "engine/screen/screen_statements.h"
+#include "engine/windows/help_window.h"
 #include "tests/app/integration_fixture.h"
 
 namespace zv::test {

@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "engine/core/machine_info.h"
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
-#include "engine/screen/stop_prompt.h"
+#include "engine/windows/stop_prompt.h"
 #include "tests/app/integration_fixture.h"
 
 namespace zv::test {

@@ -5,12 +5,12 @@
 
 #include "engine/core/clear.h"
 #include "engine/core/date.h"
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
-#include "engine/screen/stop_prompt.h"
+#include "engine/windows/stop_prompt.h"
 #include "tests/app/integration_fixture.h"
 
 namespace zv::test {

@@ -5,8 +5,8 @@
 
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
-#include "engine/screen/report.h"
-#include "engine/screen/report_builder.h"
+#include "engine/report/report.h"
+#include "engine/report/report_builder.h"
 #include "tests/app/integration_fixture.h"
 
 namespace zv::test {

@@ -8,7 +8,7 @@
 #include "engine/core/arithmetic.h"
 #include "engine/core/clear.h"
 #include "engine/core/date.h"
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"
 #include "tests/app/integration_fixture.h"

@@ -4,6 +4,7 @@
 #include "engine/data/journal.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "engine/core/bytes.h"
@@ -208,9 +209,14 @@ TEST_F(JournalTest, TheNextStartReplaysWholeRecordsOnly) {
   }
 
   // Replayed twice (the first replay cut off before the journal was
-  // removed): the same files.
+  // removed): the same files.  Before the start, a reader (verify) sees the
+  // journal's records waiting in the folder left open (the five ADDs and
+  // the action since the last checkpoint), and nothing after it.
   restore(image);
+  EXPECT_EQ(probe_folder("crash"), FolderState::kLeftOpen);
+  EXPECT_EQ(journal_records_left("crash"), 6u);
   ASSERT_EQ(names_after_start(), kAfter);
+  EXPECT_EQ(journal_records_left("crash"), 0u);
   std::ofstream(std::string("crash/") + kJournalName, std::ios::binary)
       .write(reinterpret_cast<const char*>(journal.data()), std::streamsize(journal.size()));
   std::ofstream(std::string("crash/") + kFolderLockName) << "OPEN 1\n";
@@ -282,6 +288,24 @@ TEST_F(JournalTest, AnActionWhoseFileWasClosedInItCommitsNothing) {
   EXPECT_EQ(sales->live_count(), 0u);
   close_all_files();
   expect_sound(sales_spec());
+}
+
+// A link planted under the journal's name while the program runs is never
+// written through: the change is refused and the link's target keeps its
+// bytes.
+TEST_F(JournalTest, AJournalPlantedAsALinkIsNotWrittenThrough) {
+  auto companies = created(company_spec());
+  const std::string victim = path("victim");
+  std::ofstream(victim, std::ios::binary) << "precious";
+  std::filesystem::remove(path(kJournalName));
+  std::filesystem::create_symlink(victim, path(kJournalName));
+  clear_record(*companies);
+  put_string(*companies, 0, 30, "Acme");
+  EXPECT_NE(raised_code([&] { add_record(*companies); }), 0);
+  const std::vector<uint8_t> precious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
+  EXPECT_EQ(bytes_of("victim"), precious);
+  EXPECT_EQ(companies->live_count(), 0u);
+  std::filesystem::remove(path(kJournalName));
 }
 
 TEST(JournalCrcTest, MatchesTheStandardCheckValues) {

@@ -7,8 +7,10 @@
 
 #include <functional>
 
+#include "engine/data/change_counters.h"
 #include "engine/data/file_locks.h"
 #include "engine/data/folder_lock.h"
+#include "engine/data/journal.h"
 #include "engine/data/record_statements.h"
 #include "tests/data/data_fixture.h"
 
@@ -331,6 +333,30 @@ TEST_F(SharingTest, AClerkKilledAfterItsCommitPointHasItsActionFinishedByAnother
   EXPECT_EQ(names, (std::vector<std::string>{"ALDER", "BIRCH"}));
   close_all_files();
   expect_sound(company_spec());
+}
+
+// A note of a killed clerk's record left from before the journal was
+// replayed or emptied (another salt) names no record: it is dropped, and
+// the record now at its offset, applied long since, is not put in again
+// over later changes.
+TEST_F(SharingTest, AStaleNoteOfAKilledClerkReplaysNothing) {
+  auto f = created(company_spec());
+  add_company(*f, "ALDER");
+  ASSERT_EQ(get_record(*f, 1), 0);
+  put_string(*f, 30, 30, "NEW STREET");
+  ASSERT_EQ(put_record(*f), 0);
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const JournalShare share = journal_share(dir_);
+  ASSERT_TRUE(share.known());
+  *share.applying_at = 16;  // the first record: ALDER's ADD
+  *share.applying_salt = 0x5A17 ^ *share.salt;
+  *share.applying_pid = uint32_t(gone);
+  EXPECT_FALSE(finish_dead_clerks_record(dir_));
+  EXPECT_EQ(*share.applying_pid, 0u);
+  ASSERT_EQ(get_record(*f, 1), 0);
+  EXPECT_EQ(get_string(*f, 30, 30), "NEW STREET");
 }
 
 }  // namespace

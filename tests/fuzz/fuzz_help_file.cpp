@@ -1,6 +1,6 @@
 // The help file: its header, topic index and topic records with their
 // links and packed blocks.
-#include "engine/screen/help_file.h"
+#include "engine/windows/help_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zv::ByteView file(data, size);

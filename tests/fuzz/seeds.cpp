@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "engine/data/journal.h"
-#include "engine/screen/help_file.h"
+#include "engine/windows/help_file.h"
 #include "tests/fuzz/fuzz_files.h"
 
 namespace {

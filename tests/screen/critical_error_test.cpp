@@ -1,4 +1,4 @@
-#include "engine/screen/critical_error.h"
+#include "engine/windows/critical_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/screen/halt.h"
+#include "engine/windows/halt.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "engine/core/exit_routines.h"
 #include "engine/core/machine_info.h"
 #include "engine/core/settings.h"
-#include "engine/screen/message_box.h"
-#include "engine/screen/message_window.h"
+#include "engine/windows/message_box.h"
+#include "engine/windows/message_window.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "tests/support/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "engine/screen/help_window.h"
+#include "engine/windows/help_window.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <fstream>
 #include <random>
 
-#include "engine/screen/help_file.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
-#include "engine/screen/message_box.h"
 #include "engine/screen/window.h"
+#include "engine/windows/help_file.h"
+#include "engine/windows/message_box.h"
 #include "platform/platform.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,10 +1,10 @@
 // Menu fields and point fields driven by scripted keys through ACCEPT.
 
-#include "engine/screen/menu_field.h"
+#include "engine/fields/menu_field.h"
 
-#include "engine/screen/field_handlers.h"
+#include "engine/fields/field_handlers.h"
+#include "engine/fields/point_field.h"
 #include "engine/screen/key_codes.h"
-#include "engine/screen/point_field.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace zv::test {

@@ -1,4 +1,4 @@
-#include "engine/screen/message_window.h"
+#include "engine/windows/message_window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "engine/core/dump_file.h"
 #include "engine/core/settings.h"
-#include "engine/screen/message_box.h"
+#include "engine/windows/message_box.h"
 #include "platform/platform.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,13 +2,13 @@
 // repairs what it can without asking anything and leaves the screen as it
 // found it; damage it cannot mend stays listed, naming its file, until a
 // key is pressed; a folder closed cleanly shows nothing.
-#include "engine/screen/repair_window.h"
+#include "engine/windows/repair_window.h"
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/data/folder_lock.h"
-#include "engine/screen/message_box.h"
+#include "engine/windows/message_box.h"
 #include "tests/data/data_fixture.h"
 #include "tests/screen/screen_fixture.h"
 #include "tests/support/temp_folder.h"

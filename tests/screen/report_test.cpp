@@ -1,4 +1,4 @@
-#include "engine/screen/report.h"
+#include "engine/report/report.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
 #include "engine/core/value.h"
-#include "engine/screen/print_device.h"
-#include "engine/screen/report_builder.h"
-#include "engine/screen/report_entry.h"
+#include "engine/report/print_device.h"
+#include "engine/report/report_builder.h"
+#include "engine/report/report_entry.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "tests/support/temp_folder.h"

@@ -18,7 +18,7 @@
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
 #include "engine/core/value.h"
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/screen.h"
 #include "engine/screen/screen_builder.h"

@@ -1,4 +1,4 @@
-#include "engine/screen/stop_prompt.h"
+#include "engine/windows/stop_prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "engine/core/settings.h"
 #include "engine/screen/blanker.h"
 #include "engine/screen/keyboard.h"
-#include "engine/screen/message_box.h"
+#include "engine/windows/message_box.h"
 #include "platform/platform.h"
 
 namespace zv {

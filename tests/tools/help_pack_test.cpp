@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/screen/help_file.h"
+#include "engine/windows/help_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace zv {

@@ -1,8 +1,8 @@
-#include "engine/screen/print_notice.h"
+#include "engine/report/print_notice.h"
 
 #include <algorithm>
 
-#include "engine/screen/message_box.h"
+#include "engine/windows/message_box.h"
 #include "platform/platform.h"
 
 namespace zv {

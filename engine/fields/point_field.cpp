@@ -1,12 +1,12 @@
-#include "engine/screen/point_field.h"
+#include "engine/fields/point_field.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "engine/screen/editor.h"
+#include "engine/fields/editor.h"
+#include "engine/fields/menu_field.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
-#include "engine/screen/menu_field.h"
 #include "engine/screen/window.h"
 
 namespace zv {

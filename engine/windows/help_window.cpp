@@ -1,4 +1,4 @@
-#include "engine/screen/help_window.h"
+#include "engine/windows/help_window.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,15 +8,15 @@
 
 #include "engine/screen/colour_map.h"
 #include "engine/screen/field_value.h"
-#include "engine/screen/help_file.h"
 #include "engine/screen/key_bar.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
 #include "engine/screen/menu_links.h"
-#include "engine/screen/message_box.h"
 #include "engine/screen/screen.h"
-#include "engine/screen/stop_prompt.h"
 #include "engine/screen/window.h"
+#include "engine/windows/help_file.h"
+#include "engine/windows/message_box.h"
+#include "engine/windows/stop_prompt.h"
 
 namespace zv {
 namespace {

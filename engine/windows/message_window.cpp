@@ -1,14 +1,14 @@
-#include "engine/screen/message_window.h"
+#include "engine/windows/message_window.h"
 
 #include <vector>
 
 #include "engine/core/dump_file.h"
 #include "engine/core/settings.h"
-#include "engine/screen/help_window.h"
 #include "engine/screen/key_bar.h"
-#include "engine/screen/message_box.h"
-#include "engine/screen/stop_prompt.h"
 #include "engine/screen/window.h"
+#include "engine/windows/help_window.h"
+#include "engine/windows/message_box.h"
+#include "engine/windows/stop_prompt.h"
 
 namespace zv {
 namespace {

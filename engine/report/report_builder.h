@@ -28,7 +28,7 @@
 
 #include "engine/core/decl_builder.h"
 #include "engine/core/operand.h"
-#include "engine/screen/report_entry.h"
+#include "engine/report/report_entry.h"
 
 namespace zv {
 

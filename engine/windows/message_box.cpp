@@ -1,4 +1,4 @@
-#include "engine/screen/message_box.h"
+#include "engine/windows/message_box.h"
 
 #include <algorithm>
 #include <string>

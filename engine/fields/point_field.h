@@ -9,7 +9,7 @@
 // forwards.
 #pragma once
 
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 
 namespace zv {
 

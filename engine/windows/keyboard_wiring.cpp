@@ -1,8 +1,8 @@
-#include "engine/screen/keyboard_wiring.h"
+#include "engine/windows/keyboard_wiring.h"
 
 #include "engine/screen/keyboard.h"
-#include "engine/screen/message_box.h"
-#include "engine/screen/stop_prompt.h"
+#include "engine/windows/message_box.h"
+#include "engine/windows/stop_prompt.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "engine/screen/report_builder.h"
+#include "engine/report/report_builder.h"
 
 #include <algorithm>
 #include <stdexcept>

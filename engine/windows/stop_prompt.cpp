@@ -1,11 +1,11 @@
-#include "engine/screen/stop_prompt.h"
+#include "engine/windows/stop_prompt.h"
 
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
 #include "engine/screen/blanker.h"
 #include "engine/screen/key_bar.h"
 #include "engine/screen/keyboard.h"
-#include "engine/screen/message_box.h"
+#include "engine/windows/message_box.h"
 #include "platform/platform.h"
 
 namespace zv {

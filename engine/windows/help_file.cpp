@@ -1,4 +1,4 @@
-#include "engine/screen/help_file.h"
+#include "engine/windows/help_file.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "engine/screen/report.h"
+#include "engine/report/report.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,8 +13,8 @@
 #include "engine/core/procedure_table.h"
 #include "engine/core/run_error.h"
 #include "engine/core/value.h"
-#include "engine/screen/print_device.h"
-#include "engine/screen/report_entry.h"
+#include "engine/report/print_device.h"
+#include "engine/report/report_entry.h"
 
 namespace zv {
 namespace {

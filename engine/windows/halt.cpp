@@ -1,4 +1,4 @@
-#include "engine/screen/halt.h"
+#include "engine/windows/halt.h"
 
 #include <new>
 #include <vector>
@@ -12,7 +12,7 @@
 #include "engine/core/machine_info.h"
 #include "engine/core/time_value.h"
 #include "engine/data/open_files.h"
-#include "engine/screen/message_window.h"
+#include "engine/windows/message_window.h"
 
 namespace zv {
 namespace {

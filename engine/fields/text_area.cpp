@@ -8,7 +8,7 @@
 #include <cctype>
 #include <utility>
 
-#include "engine/screen/editor.h"
+#include "engine/fields/editor.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"
 

@@ -1,4 +1,4 @@
-#include "engine/screen/editor.h"
+#include "engine/fields/editor.h"
 
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"

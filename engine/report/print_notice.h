@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "engine/screen/message_box.h"
+#include "engine/windows/message_box.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "engine/screen/critical_error.h"
+#include "engine/windows/critical_error.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 
 #include "engine/core/run_error.h"
 #include "engine/screen/frame.h"
-#include "engine/screen/help_window.h"
 #include "engine/screen/key_bar.h"
 #include "engine/screen/keyboard.h"
-#include "engine/screen/message_box.h"
+#include "engine/windows/help_window.h"
+#include "engine/windows/message_box.h"
 #include "platform/platform.h"
 
 namespace zv {

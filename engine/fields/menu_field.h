@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 
 namespace zv {
 

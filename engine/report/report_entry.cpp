@@ -1,4 +1,4 @@
-#include "engine/screen/report_entry.h"
+#include "engine/report/report_entry.h"
 
 namespace zv {
 

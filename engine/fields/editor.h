@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "engine/core/picture.h"
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 #include "engine/screen/field_value.h"
 
 namespace zv {

@@ -1,8 +1,8 @@
-#include "engine/screen/menu_field.h"
+#include "engine/fields/menu_field.h"
 
 #include <algorithm>
 
-#include "engine/screen/editor.h"
+#include "engine/fields/editor.h"
 #include "engine/screen/field_value.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"

@@ -1,4 +1,4 @@
-#include "engine/screen/print_preview.h"
+#include "engine/report/print_preview.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "engine/screen/key_bar.h"
 #include "engine/screen/key_codes.h"
-#include "engine/screen/message_box.h"
+#include "engine/windows/message_box.h"
 #include "platform/platform.h"
 #include "platform/print_pages.h"
 

@@ -1,10 +1,10 @@
-#include "engine/screen/accept.h"
+#include "engine/fields/accept.h"
 
 #include <algorithm>
 
 #include "engine/core/run_error.h"
 #include "engine/core/value.h"
-#include "engine/screen/editor.h"
+#include "engine/fields/editor.h"
 #include "engine/screen/field_value.h"
 #include "engine/screen/key_bar.h"
 #include "engine/screen/keyboard.h"

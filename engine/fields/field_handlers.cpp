@@ -1,8 +1,8 @@
-#include "engine/screen/field_handlers.h"
+#include "engine/fields/field_handlers.h"
 
-#include "engine/screen/accept.h"
-#include "engine/screen/menu_field.h"
-#include "engine/screen/point_field.h"
+#include "engine/fields/accept.h"
+#include "engine/fields/menu_field.h"
+#include "engine/fields/point_field.h"
 
 namespace zv {
 

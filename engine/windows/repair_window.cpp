@@ -1,4 +1,4 @@
-#include "engine/screen/repair_window.h"
+#include "engine/windows/repair_window.h"
 
 #include <algorithm>
 #include <string>
@@ -6,8 +6,8 @@
 
 #include "engine/data/folder_lock.h"
 #include "engine/data/folder_repair.h"
-#include "engine/screen/message_box.h"
-#include "engine/screen/message_window.h"
+#include "engine/windows/message_box.h"
+#include "engine/windows/message_window.h"
 #include "platform/platform.h"
 
 namespace zv {

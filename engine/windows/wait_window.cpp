@@ -1,11 +1,11 @@
-#include "engine/screen/wait_window.h"
+#include "engine/windows/wait_window.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
 #include "engine/data/file_locks.h"
-#include "engine/screen/message_box.h"
+#include "engine/windows/message_box.h"
 #include "platform/platform.h"
 
 namespace zv {

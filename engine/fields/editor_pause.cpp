@@ -1,7 +1,7 @@
 // The pause field: shows its prompt, waits for one key, and puts the cells
 // back.  Esc and Up go back; any other key completes the field.
 
-#include "engine/screen/editor.h"
+#include "engine/fields/editor.h"
 #include "engine/screen/key_codes.h"
 
 namespace zv {

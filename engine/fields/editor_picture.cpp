@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/screen/editor.h"
+#include "engine/fields/editor.h"
 #include "engine/screen/key_bar.h"
 #include "engine/screen/key_codes.h"
 #include "engine/screen/keyboard.h"

@@ -1,4 +1,4 @@
-#include "engine/screen/print_device.h"
+#include "engine/report/print_device.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,13 +11,13 @@
 
 #include "engine/core/dump_file.h"
 #include "engine/core/error_state.h"
-#include "engine/screen/critical_error.h"
+#include "engine/report/print_notice.h"
+#include "engine/report/print_preview.h"
+#include "engine/report/report_entry.h"
 #include "engine/screen/key_bar.h"
 #include "engine/screen/keyboard.h"
-#include "engine/screen/message_box.h"
-#include "engine/screen/print_notice.h"
-#include "engine/screen/print_preview.h"
-#include "engine/screen/report_entry.h"
+#include "engine/windows/critical_error.h"
+#include "engine/windows/message_box.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 

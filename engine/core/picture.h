@@ -235,6 +235,9 @@ bool is_string_picture(ByteView entry);
 // picture entry that cannot be decoded shows the value text unchanged.
 std::string format_picture(std::string_view value_text, const Picture& picture);
 std::string format_picture(std::string_view value_text, ByteView entry);
+// Zero under a numeric picture with the negative sign shown where the
+// picture has one: a number whose minus was typed before its digits.
+std::string format_minus_zero(const Picture& picture);
 
 // Value text of a display text under a picture; no picture (or an entry that
 // cannot be decoded): read as a plain text.

@@ -87,13 +87,14 @@ void fill_leading(const Picture& p, std::string& out, size_t first) {
   }
 }
 
-std::string format_numeric(std::string_view value, const Picture& p) {
+// `minus_zero`: a zero shows the negative sign (and never blanks).
+std::string format_numeric(std::string_view value, const Picture& p, bool minus_zero = false) {
   DecimalNumber n = read_decimal_number(value);
-  if (n.is_zero() && p.blank_when_zero) return blanks(p);
+  if (n.is_zero() && p.blank_when_zero && !minus_zero) return blanks(p);
   FixedDigits f = round_to_decimals(n, p.decimals());
-  if (f.zero && p.blank_when_zero) return blanks(p);
+  if (f.zero && p.blank_when_zero && !minus_zero) return blanks(p);
   if (f.integer.size() > p.integer_positions()) return stars(p);
-  bool negative = n.negative && !f.zero;
+  bool negative = (n.negative && !f.zero) || (minus_zero && f.zero);
 
   std::string out = skeleton(p);
   std::string digits = f.integer + f.fraction;
@@ -362,6 +363,12 @@ std::string format_picture(std::string_view value_text, const Picture& picture) 
       return format_string(value_text, picture);
   }
   return format_string(value_text, picture);
+}
+
+std::string format_minus_zero(const Picture& picture) {
+  if (picture.kind != PictureKind::kNumeric || picture.tokens.size() != picture.width)
+    return format_picture("0", picture);
+  return format_numeric("0", picture, true);
 }
 
 std::string format_picture(std::string_view value_text, ByteView entry) {

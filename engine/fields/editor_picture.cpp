@@ -26,6 +26,9 @@ struct PictureEdit {
   std::vector<int> group_of;   // per display index: group number, -1 for literals
   std::string digits;          // per display index; '0'..'9' at digit positions
   bool negative = false;
+  // A minus typed while every digit is zero: the number to come is
+  // negative, and the sign shows before its first digit.
+  bool minus_first = false;
   bool numeric = false;
   bool typed = false;  // digits, a literal or the point entered in this visit
   int cursor = 0;      // a digit position, or `width` (past the last position)
@@ -100,6 +103,16 @@ struct PictureEdit {
     return numeric && pic.decimals() > 0 && pic.point_position < width &&
            pic.tokens[pic.point_position].type() == PictureToken::kPoint;
   }
+  bool shows_sign() const { return numeric && (pic.flags & (kNumLeadSign | kNumTrailSign)) != 0; }
+  bool sign_shown() const { return negative && (minus_first || !all_zero()); }
+  // Where digits typed from the left start: the first digit position, or
+  // for a negative number under a sign that floats to its digits the
+  // second, as the sign takes the place before the first digit.
+  int first_entry() const {
+    const bool floats = (pic.flags & kNumFloating) && (pic.flags & kNumLeadSign) && !pic.right_end;
+    auto ints = integer_positions();
+    return floats && sign_shown() && ints.size() > 1 ? ints[1] : first_digit();
+  }
   bool all_zero() const {
     for (int i : digit_pos)
       if (digits[size_t(i)] != '0') return false;
@@ -140,7 +153,9 @@ struct PictureEdit {
   }
 
   std::string display() const {
-    if (pic.kind == PictureKind::kNumeric) return format_picture(value_text(), pic);
+    if (pic.kind == PictureKind::kNumeric)
+      return sign_shown() && all_zero() ? format_minus_zero(pic)
+                                        : format_picture(value_text(), pic);
     // All zero digits are day number 0 (a refused date reads back so): shown
     // as the picture shows it, blanks between the separators.  So is a time
     // of all zero digits until one is typed: no time (a refused one), as
@@ -153,7 +168,7 @@ struct PictureEdit {
       if (!is_digit_pos(i)) {
         out[size_t(i)] = t.ch ? char(t.ch) : ' ';
         if (t.type() == PictureToken::kExpSign) out[size_t(i)] = exp_sign;
-        if (t.type() == PictureToken::kSign) out[size_t(i)] = negative && !all_zero() ? '-' : ' ';
+        if (t.type() == PictureToken::kSign) out[size_t(i)] = sign_shown() ? '-' : ' ';
         continue;
       }
       out[size_t(i)] = digits[size_t(i)];
@@ -210,7 +225,7 @@ FieldMove picture_editor(FieldVisit& v) {
     auto display = [&] {
       return starred && !changed && e.negative == was_negative ? stars : e.display();
     };
-    auto start = [&] { e.cursor = rtl ? e.entry() : e.first_digit(); };
+    auto start = [&] { e.cursor = rtl ? e.entry() : e.first_entry(); };
     start();
     std::optional<FieldMove> result;
     bool restart = false;
@@ -345,7 +360,17 @@ FieldMove picture_editor(FieldVisit& v) {
         continue;
       }
       if (e.numeric && (k == '+' || k == '-' || k == kKeyKpPlus || k == kKeyKpMinus)) {
-        e.negative = k == '-' || k == kKeyKpMinus;
+        const bool minus = k == '-' || k == kKeyKpMinus;
+        // A minus before any digit starts a negative number, shown as it is
+        // typed (a second one takes it back); on digits it completes.
+        if (minus && e.all_zero() && e.shows_sign()) {
+          e.minus_first = !(e.negative && e.minus_first);
+          e.negative = e.minus_first;
+          changed = true;
+          if (!rtl && !e.typed) e.cursor = e.first_entry();
+          continue;
+        }
+        e.negative = minus;
         result = FieldMove::kForward;
         continue;
       }

@@ -28,6 +28,9 @@ struct TextArea {
   // The last position has been typed: the cursor stands after the end of
   // the text (shown on the last position), where a character has no room.
   bool past_end = false;
+  // Enter asked for a line after the last one, which holds text: the area
+  // is full, and characters are refused until another key moves on.
+  bool full = false;
 
   int lines() const { return (n + w - 1) / w; }
   int line() const { return i / w; }
@@ -35,6 +38,11 @@ struct TextArea {
   int last_line() const { return lines() - 1; }
   void go(int line, int col) { i = std::clamp(line * w + std::clamp(col, 0, w - 1), 0, n - 1); }
 
+  bool line_blank(int ln) const {
+    for (int k = ln * w; k < std::min(n, (ln + 1) * w); ++k)
+      if (text[size_t(k)] != ' ') return false;
+    return true;
+  }
   bool end_blank(int count) const {
     for (int k = n - count; k < n; ++k)
       if (k >= 0 && text[size_t(k)] != ' ') return false;
@@ -104,7 +112,7 @@ FieldMove text_area_editor(FieldVisit& v) {
     std::optional<FieldMove> result;
 
     auto type_char = [&](char c) {
-      if (t.past_end) {
+      if (t.past_end || t.full) {
         error_beep();
         return;
       }
@@ -126,11 +134,13 @@ FieldMove text_area_editor(FieldVisit& v) {
       if (wrap) t.wrap_words();
     };
 
+    uint16_t previous = 0;  // the key before this one
     while (!result) {
       t.draw(f.row, f.col, f.highlight, true);
       show_cursor(f.row + t.line() - t.top, f.col + t.col(),
                   insert_mode() ? CursorKind::kInsert : CursorKind::kNormal);
-      uint16_t k = field_key();
+      const uint16_t k = field_key();
+      const uint16_t before = std::exchange(previous, k);
       // An alerted key arrives as Enter, which in a text area only moves to
       // the next line: it ends the field wherever the cursor is.
       if (alerted_flag()) {
@@ -157,15 +167,26 @@ FieldMove text_area_editor(FieldVisit& v) {
           continue;
         }
       }
+      // Characters typed into a full area are refused; any other key ends
+      // that, a second Enter leaves.
+      const bool was_full = std::exchange(t.full, false);
       bool changed = false;
       switch (k) {
         case kKeyEnter:
-          if (t.line() < t.last_line())
+          // On the last line Enter goes to its start, and a second press
+          // there leaves.  A last line that holds text is not gone back
+          // over: typing there would overwrite it.  Enter beeps, the area
+          // is full, and Enter again at once leaves.
+          if (t.line() < t.last_line()) {
             t.go(t.line() + 1, 0);
-          else if (t.col() != 0)
-            t.go(t.line(), 0);
-          else
+          } else if (t.col() == 0 || (was_full && before == kKeyEnter)) {
             result = FieldMove::kForward;
+          } else if (t.line_blank(t.line())) {
+            t.go(t.line(), 0);
+          } else {
+            error_beep();
+            t.full = true;
+          }
           break;
         case kKeyDown:
           if (t.line() < t.last_line()) {

@@ -332,5 +332,107 @@ TEST_F(FormsUseTest, AResetConfirmationAlwaysOpensOnNo) {
   EXPECT_EQ(record_count(op("SAL:COMSALESKEY")), 1) << screen();
 }
 
+// A minus typed before the digits of a zero number makes it negative and
+// shows at once; typed after the digits, or on a value the field already
+// holds, it makes the number negative and completes the field.
+TEST_F(FormsUseTest, AMinusTypedFirstStartsANegativeNumber) {
+  struct Case {
+    const char* name;
+    KeyScript quantity, amount;  // typed into the sales form's fields
+    double stored_quantity, stored_amount;
+  };
+  const Case cases[] = {
+      {"from the left", KeyScript().type("-2.").keys({"Enter"}), KeyScript().type("-20."), -2, -20},
+      {"from the right", KeyScript().keys({"Ins"}).type("-2").keys({"Enter"}),
+       KeyScript().type("-20").keys({"KP-Minus"}), -2, -20},
+      {"after the digits", KeyScript().type("2.-"), KeyScript().type("20.-"), -2, -20},
+      {"a second minus takes it back", KeyScript().type("--2.").keys({"Enter"}),
+       KeyScript().type("20."), 2, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_files();
+    add_people();
+    run(KeyScript(sales_company())
+            .type("Acme Widgets")
+            .keys({"Enter", "Enter"})
+            .type("Widget")
+            .keys({"Enter"})
+            .then(c.quantity)
+            .then(c.amount)
+            .keys({"Ctrl-Enter"}));
+    const Records sales = records("SAL", "SAL:COMSALESKEY", {"SAL:COMPANY"});
+    ASSERT_EQ(sales, (Records{{"Acme Widgets"}})) << screen();
+    EXPECT_DOUBLE_EQ(real_of(op("SAL:QUANTITY")), c.stored_quantity) << screen();
+    EXPECT_DOUBLE_EQ(real_of(op("SAL:AMOUNT")), c.stored_amount) << screen();
+  }
+  // The sign shows as soon as it is typed, then with the digits.
+  fresh_files();
+  add_people();
+  const KeyScript to_quantity = KeyScript(sales_company())
+                                    .type("Acme Widgets")
+                                    .keys({"Enter", "Enter"})
+                                    .type("Widget")
+                                    .keys({"Enter"});
+  // From the left the first digit goes one place in, the sign taking the
+  // place before it, so that the number fits its field as it is typed.
+  const std::pair<const char*, const char*> shown[] = {
+      {"-", "    -0.000"}, {"-2", "-20000.000"}, {"-2.", "    -2.000"}, {"--", "     0.000"}};
+  for (const auto& [typed, field] : shown) {
+    SCOPED_TRACE(typed);
+    run(KeyScript(to_quantity).type(typed));
+    EXPECT_TRUE(shows_on_row("Quantity [", field)) << screen();
+  }
+}
+
+// Notes typed line after line into a full notes area: what does not fit is
+// refused, nothing typed before it is overwritten, and Enter twice on the
+// last line still leaves the notes.
+TEST_F(FormsUseTest, AFullNotesAreaRefusesWhatDoesNotFit) {
+  // Line n of 47 characters: one line of the area and 7 of the next.
+  auto line = [](int n) {
+    std::string text = "line " + std::to_string(n) + " ";
+    text.resize(47, char('a' + n));
+    return text;
+  };
+  std::string five_lines;  // lines 1 to 5, each on two lines of 40
+  for (int n = 1; n <= 5; ++n) {
+    std::string laid_out = line(n);
+    laid_out.resize(80, ' ');
+    five_lines += laid_out;
+  }
+  while (five_lines.back() == ' ') five_lines.pop_back();
+  const KeyScript to_notes =
+      KeyScript().keys({"Enter", "Down", "Down", "Enter"}).type("Acme").repeat("Enter", 7);
+  auto typed = [&](int lines) {
+    KeyScript keys(to_notes);
+    for (int n = 1; n <= lines; ++n) keys.type(line(n)).keys({"Enter"});
+    return keys;
+  };
+  struct Case {
+    const char* name;
+    KeyScript keys;
+  };
+  const Case cases[] = {
+      {"twelve lines typed, then saved", typed(12).keys({"Ctrl-Enter"})},
+      {"five lines typed, Enter twice leaves", typed(5).keys({"Enter", "Enter"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_files();
+    run(c.keys);
+    EXPECT_EQ(notes("COM", "COM:NAME_KEY", "COM:NAME", "Acme"), five_lines) << screen();
+  }
+  // What the area shows is what is stored: line 5's end on its last line.
+  fresh_files();
+  run(typed(12));
+  const auto [row, col] = screen_find("line 5 ");
+  std::string last_line;
+  for (int k = 0; k < 40; ++k) last_line += screen_cell(row + 1, col + k);
+  std::string tail = line(5).substr(40);
+  tail.resize(40, ' ');
+  EXPECT_EQ(last_line, tail) << screen();
+}
+
 }  // namespace
 }  // namespace zv::test

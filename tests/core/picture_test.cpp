@@ -200,6 +200,22 @@ TEST(PictureFormat, DisplayTextAlwaysHasThePictureWidth) {
   }
 }
 
+// A number whose minus is typed before its digits shows the sign on zero,
+// where the picture places one; it still reads back as zero.
+TEST(PictureFormat, MinusZeroShowsTheSignWherePicturesHaveOne) {
+  const FormatCase cases[] = {
+      {"@N-10.3", "", "    -0.000"}, {"@N|-10.3", "", "-    0.000"}, {"@N10.3-", "", "    0.000-"},
+      {"@N(10.2", "", "    (0.00)"}, {"@N-10.3B", "", "    -0.000"}, {"@N10.3", "", "     0.000"},
+  };
+  for (const auto& c : cases) {
+    Picture p = pic(c.picture);
+    EXPECT_EQ(format_minus_zero(p), c.display) << c.picture;
+    EXPECT_EQ(deformat_picture(format_minus_zero(p), p),
+              deformat_picture(format_picture("0", p), p))
+        << c.picture;
+  }
+}
+
 struct ReadCase {
   const char* picture;
   const char* display;

@@ -49,14 +49,30 @@ class ClerksTerminalTest : public ::testing::Test {
     return a.substr(0, a.find_last_not_of(' ') + 1);
   }
 
+  // Past the title (Enter) to the main menu.  The menu is painted before
+  // the title covers it, but a busy machine may never show that frame, so
+  // the title is waited for, not the menu's text.
+  static bool at_main_menu(PtyTerminal& t) {
+    if (!t.wait_for_text("Press ENTER to continue...", kSlowStart)) return false;
+    t.send("\r");
+    return t.wait_for(
+        [&] {
+          const std::string screen = t.model().screen_text();
+          return screen.find("Press ENTER") == std::string::npos &&
+                 screen.find("Record Sales") != std::string::npos;
+        },
+        kSlowStart);
+  }
+
   // A clerk at the change form of Acme.
   std::unique_ptr<PtyTerminal> clerk_at_acme() {
     auto t = std::make_unique<PtyTerminal>(
         PtyTerminal::in_folder({ZV_ZELVANTOR_PATH}, dir_.string(), {"TERM=xterm", "LANG=C.UTF-8"}));
-    EXPECT_TRUE(t->wait_for_text("Record Sales", kSlowStart))
-        << (t->exited() ? "ended with " + std::to_string(t->wait_exit()) : "running") << "\n"
-        << t->model().screen_text();
-    t->send(std::string(kDown) + kDown + kDown + "\r");
+    EXPECT_TRUE(at_main_menu(*t)) << (t->exited() ? "ended with " + std::to_string(t->wait_exit())
+                                                  : "running")
+                                  << "\n"
+                                  << t->model().screen_text();
+    t->send(std::string(kDown) + kDown + "\r");
     EXPECT_TRUE(t->wait_for_text("Company List", kSlowStart));
     t->send("\r");
     EXPECT_TRUE(t->wait_for_text("Record will be Changed", kSlowStart));
@@ -104,8 +120,8 @@ TEST_F(ClerksTerminalTest, ASaveWaitingForALockSaysWhoHoldsIt) {
 TEST_F(ClerksTerminalTest, AListWaitingForAKeyFollowsAnotherClerk) {
   auto clerk = std::make_unique<PtyTerminal>(
       PtyTerminal::in_folder({ZV_ZELVANTOR_PATH}, dir_.string(), {"TERM=xterm", "LANG=C.UTF-8"}));
-  ASSERT_TRUE(clerk->wait_for_text("Record Sales", kSlowStart));
-  clerk->send(std::string(kDown) + kDown + kDown + "\r");
+  ASSERT_TRUE(at_main_menu(*clerk));
+  clerk->send(std::string(kDown) + kDown + "\r");
   ASSERT_TRUE(clerk->wait_for_text("Acme"));
   clerk->settle();
   auto f = company_block();

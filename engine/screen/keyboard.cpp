@@ -9,6 +9,7 @@
 
 #include "engine/core/run_error.h"
 #include "engine/core/settings.h"
+#include "engine/data/file_locks.h"
 #include "engine/screen/blanker.h"
 #include "engine/screen/key_codes.h"
 #include "platform/bios_keys.h"
@@ -356,6 +357,7 @@ uint16_t wait_key() {
     }
     uint16_t code = translate_key(*k);
     if (code == 0) continue;
+    resume_lock_waits();  // the user is here again: a new thing to wait for
     if (code >= kKeyF1 && kb().function_key && kb().function_key(code) == 0) continue;
     if ((code == kKeyF1 || code == kKeyShiftF1) && kb().help_key && kb().help_key(code)) continue;
     kb().last_key = code;

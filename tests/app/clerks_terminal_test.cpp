@@ -146,6 +146,29 @@ TEST_F(ClerksTerminalTest, CtrlCGivesUpAWaitingSave) {
       << clerk->model().screen_text();
 }
 
+// A list's page fill is many statements: one Ctrl-C gives up all of them,
+// and the list's look for other clerks' changes while it waits for a key
+// does not wait again.
+TEST_F(ClerksTerminalTest, CtrlCGivesUpAListsWholePageFill) {
+  auto clerk = std::make_unique<PtyTerminal>(
+      PtyTerminal::in_folder({ZV_ZELVANTOR_PATH}, dir_.string(), {"TERM=xterm", "LANG=C.UTF-8"}));
+  ASSERT_TRUE(clerk->wait_for_text("Record Sales", kSlowStart));
+  clerk->settle();
+  DosFile holder;
+  ASSERT_EQ(holder.open((dir_ / "COMPANY.DAT").string()), 0);
+  ASSERT_EQ(holder.try_lock(DosFile::Lock::kExclusive), DosFile::LockTry::kTaken);
+  clerk->send(std::string(kDown) + kDown + kDown + "\r");
+  ASSERT_TRUE(clerk->wait_for_text("Waiting for")) << clerk->model().screen_text();
+  clerk->send("\x03");
+  EXPECT_TRUE(clerk->wait_for([&] {
+    return clerk->model().screen_text().find("Waiting for") == std::string::npos;
+  })) << clerk->model().screen_text();
+  clerk->settle(2500);
+  EXPECT_EQ(clerk->model().screen_text().find("Waiting for"), std::string::npos)
+      << clerk->model().screen_text();
+  EXPECT_FALSE(clerk->exited());
+}
+
 // A list waiting for a key shows another clerk's add and delete within a
 // second or two, without a key pressed.
 TEST_F(ClerksTerminalTest, AListWaitingForAKeyFollowsAnotherClerk) {

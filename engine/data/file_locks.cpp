@@ -31,6 +31,7 @@ int g_notice_ms = kLockNoticeMs;
 int g_limit_ms = kLockLimitMs;
 LockWaitHooks g_hooks;
 bool g_given_up = false;  // a wait was given up since the user's last key
+int g_locks_held = 0;     // the data files' locks this process holds now
 
 uint64_t monotonic_ms() {
   struct timespec ts;
@@ -68,6 +69,12 @@ void set_lock_wait_times(int notice_ms, int limit_ms) {
 void set_lock_wait_hooks(LockWaitHooks hooks) {
   g_hooks = std::move(hooks);
   g_given_up = false;
+}
+
+void forget_lock_of(FileControlBlock& f) {
+  if (f.lock_uses > 0 && g_locks_held > 0) --g_locks_held;
+  f.lock_uses = 0;
+  f.lock_kind = DosFile::Lock::kNone;
 }
 
 void resume_lock_waits() {
@@ -182,20 +189,22 @@ void hold(FileControlBlock& f, DosFile::Lock kind) {
     ++f.lock_uses;
     return;
   }
-  lock_file_waiting(f.data, kind, f.path);
+  // A clerk killed while it applied a committed action: its record is
+  // finished before anything of the files is read.  The replay takes the
+  // locks of the record's files, so it runs holding none: this lock is let
+  // go for it and taken again.  Inside other locks (an action's) it is left
+  // to ActionLocks, which lets go of all of them.
+  const std::string folder = folder_of(f.path);
+  for (int round = 0;; ++round) {
+    lock_file_waiting(f.data, kind, f.path);
+    if (round == 3 || g_locks_held > 0 || !dead_clerks_record_noted(folder)) break;
+    f.data.try_lock(DosFile::Lock::kNone);
+    finish_dead_clerks_record(folder);
+  }
+  ++g_locks_held;
   f.lock_kind = kind;
   f.lock_uses = 1;
   f.writes_before_lock = writes_of(f);
-  try {
-    // A clerk killed while it applied a committed action: its record is
-    // finished before anything of the files is read.
-    finish_dead_clerks_record(folder_of(f.path));
-  } catch (...) {
-    f.data.try_lock(DosFile::Lock::kNone);
-    f.lock_kind = DosFile::Lock::kNone;
-    f.lock_uses = 0;
-    throw;
-  }
   const uint64_t now = f.changes.value();
   if (now != f.changes_seen) {
     try {
@@ -204,6 +213,7 @@ void hold(FileControlBlock& f, DosFile::Lock kind) {
       f.data.try_lock(DosFile::Lock::kNone);
       f.lock_kind = DosFile::Lock::kNone;
       f.lock_uses = 0;
+      --g_locks_held;
       throw;
     }
     f.changes_seen = now;
@@ -219,6 +229,7 @@ void let_go(FileControlBlock& f) {
     f.changes_seen = f.changes.bump();
   if (f.data.is_open()) f.data.try_lock(DosFile::Lock::kNone);
   f.lock_kind = DosFile::Lock::kNone;
+  if (g_locks_held > 0) --g_locks_held;
 }
 
 }  // namespace
@@ -237,15 +248,31 @@ ActionLocks::ActionLocks(std::vector<FileControlBlock*> files) {
   std::sort(files.begin(), files.end(),
             [](const FileControlBlock* a, const FileControlBlock* b) { return a->path < b->path; });
   files.erase(std::unique(files.begin(), files.end()), files.end());
-  try {
-    for (FileControlBlock* f : files) {
-      if (!f->is_open()) continue;
-      hold(*f, DosFile::Lock::kExclusive);
-      held_.push_back(f);
-    }
-  } catch (...) {
+  auto let_go_all = [&] {
     for (auto it = held_.rbegin(); it != held_.rend(); ++it) let_go(**it);
-    throw;
+    held_.clear();
+  };
+  // A clerk killed while it applied a record of these files after the
+  // first of them was taken: all are let go, the record finished, and the
+  // locks taken again.
+  const bool outermost = g_locks_held == 0;
+  for (int round = 0;; ++round) {
+    try {
+      for (FileControlBlock* f : files) {
+        if (!f->is_open()) continue;
+        hold(*f, DosFile::Lock::kExclusive);
+        held_.push_back(f);
+      }
+    } catch (...) {
+      let_go_all();
+      throw;
+    }
+    if (!outermost || held_.empty() || round == 3 ||
+        !dead_clerks_record_noted(folder_of(held_.front()->path)))
+      break;
+    const std::string folder = folder_of(held_.front()->path);
+    let_go_all();
+    finish_dead_clerks_record(folder);
   }
 }
 

@@ -103,6 +103,10 @@ class StatementLock {
 // The exclusive locks of every file of an action, taken in one fixed order
 // (by the files' paths) so that two actions never wait for each other, and
 // held until the scope ends.  Files that are not open are opened first.
+// A file closed while it held its lock (the descriptor took the lock with
+// it): the count of this process's locks follows.
+void forget_lock_of(FileControlBlock& f);
+
 class ActionLocks {
  public:
   explicit ActionLocks(std::vector<FileControlBlock*> files);

@@ -9,6 +9,7 @@
 #include "engine/core/exit_routines.h"
 #include "engine/core/run_error.h"
 #include "engine/data/data_recovery.h"
+#include "engine/data/file_locks.h"
 #include "engine/data/folder_lock.h"
 #include "engine/data/memo_file.h"
 #include "engine/data/open_files.h"
@@ -41,8 +42,7 @@ void close_everything(FileControlBlock& f) {
   drop_caches(f);
   f.slot_cache.set_file_size(0);
   // The descriptors took their byte locks with them.
-  f.lock_uses = 0;
-  f.lock_kind = DosFile::Lock::kNone;
+  forget_lock_of(f);
   if (f.holds_folder) release_folder(f.path);
   f.holds_folder = false;
   f.open_state = 0;

@@ -543,25 +543,35 @@ void forget_dead_clerks_record(const std::string& folder) {
   mark_applied(folder);
 }
 
-bool finish_dead_clerks_record(const std::string& folder) {
+bool dead_clerks_record_noted(const std::string& folder) {
   const JournalShare share = journal_share(folder);
   if (!share.known()) return false;
-  auto pid = [&] {
-    return std::atomic_ref<uint32_t>(*share.applying_pid).load(std::memory_order_acquire);
-  };
-  if (pid() == 0 || pid() == uint32_t(::getpid())) return false;
+  const uint32_t pid =
+      std::atomic_ref<uint32_t>(*share.applying_pid).load(std::memory_order_acquire);
+  if (pid == 0 || pid == uint32_t(::getpid())) return false;
   // A clerk that is alive holds the journal's lock while it applies.
   FolderJournal& j = journal_of(folder);
   if (j.file.try_lock(DosFile::Lock::kExclusive) != DosFile::LockTry::kTaken) return false;
-  struct Unlock {
-    DosFile& file;
-    ~Unlock() { file.try_lock(DosFile::Lock::kNone); }
-  } unlock{j.file};
-  if (pid() == 0) return false;
+  j.file.try_lock(DosFile::Lock::kNone);
+  return true;
+}
+
+namespace {
+
+// The noted record of a clerk that died applying it, read under the
+// journal's lock: its files, or nothing when there is none (any more).
+// `at` is where it starts.
+bool read_noted_record(const std::string& folder, FolderJournal& j, std::vector<uint8_t>& log,
+                       std::vector<ReplayFile>& files) {
+  const JournalShare share = journal_share(folder);
+  if (!share.known()) return false;
+  const uint32_t pid =
+      std::atomic_ref<uint32_t>(*share.applying_pid).load(std::memory_order_acquire);
+  if (pid == 0 || pid == uint32_t(::getpid())) return false;
   const uint64_t at = std::atomic_ref<uint64_t>(*share.applying_at).load(std::memory_order_acquire);
   const long long size = j.file.size();
   if (size < 0 || at < kHeadSize || at >= uint64_t(size)) return false;
-  std::vector<uint8_t> log(static_cast<size_t>(size));
+  log.assign(static_cast<size_t>(size), 0);
   const long got = j.file.read_at(0, log.data(), log.size());
   if (got < long(at)) return false;
   log.resize(size_t(got));
@@ -578,10 +588,51 @@ bool finish_dead_clerks_record(const std::string& folder) {
       load_u32(rec + 4) != salt || load_u32(rec + 8) > left - kRecordHead - 4)
     return false;
   const size_t whole = kRecordHead + load_u32(rec + 8);
+  files.clear();
+  return crc32_ieee(rec, whole) == load_u32(rec + whole) &&
+         parse_body(Reader{rec + kRecordHead, whole - kRecordHead}, load_u32(rec + 12), files);
+}
+
+// The data file whose lock covers a file of the folder: NAME.DAT for
+// NAME.K01 and NAME.MEM.
+std::string data_file_of(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + ".DAT";
+}
+
+}  // namespace
+
+bool finish_dead_clerks_record(const std::string& folder) {
+  if (!dead_clerks_record_noted(folder)) return false;
+  FolderJournal& j = journal_of(folder);
+  // Which files the record changes: their locks come first, in the order
+  // actions take them, then the journal's (as a committing action takes
+  // them), so that no clerk applying or reading them meanwhile sees half
+  // of it.  The caller holds no lock of the folder.
+  std::vector<uint8_t> log;
   std::vector<ReplayFile> files;
-  if (crc32_ieee(rec, whole) != load_u32(rec + whole) ||
-      !parse_body(Reader{rec + kRecordHead, whole - kRecordHead}, load_u32(rec + 12), files))
-    return false;
+  {
+    if (j.file.try_lock(DosFile::Lock::kExclusive) != DosFile::LockTry::kTaken) return false;
+    const bool noted = read_noted_record(folder, j, log, files);
+    j.file.try_lock(DosFile::Lock::kNone);
+    if (!noted) return false;
+  }
+  std::vector<std::string> data_paths;
+  for (const ReplayFile& f : files) data_paths.push_back(path_in(folder, data_file_of(f.name)));
+  std::sort(data_paths.begin(), data_paths.end());
+  data_paths.erase(std::unique(data_paths.begin(), data_paths.end()), data_paths.end());
+  std::vector<DosFile> held(data_paths.size());
+  for (size_t i = 0; i < data_paths.size(); ++i) {
+    if (held[i].open(data_paths[i]) != 0) continue;  // removed since: nothing to keep apart
+    lock_file_waiting(held[i], DosFile::Lock::kExclusive, data_paths[i]);
+  }
+  lock_file_waiting(j.file, DosFile::Lock::kExclusive, j.path);
+  struct Unlock {
+    DosFile& file;
+    ~Unlock() { file.try_lock(DosFile::Lock::kNone); }
+  } unlock{j.file};
+  // Another clerk may have finished it meanwhile.
+  if (!read_noted_record(folder, j, log, files)) return false;
   for (const ReplayFile& f : files)
     if (!replay_file(folder, f)) file_error(kDosAccessDenied, path_in(folder, f.name));
   mark_applied(folder);

@@ -119,7 +119,12 @@ bool close_journal(const std::string& folder, bool last_clerk = true);
 // unapplied: the next statement of another clerk that finds that (the
 // folder's shared state names an applying clerk whose journal lock is gone)
 // replays the record and tells every clerk's caches.  True when it did.
+// It takes the locks of the record's files itself: call it holding no lock
+// of the folder.
 bool finish_dead_clerks_record(const std::string& folder);
+// Whether such a record waits (cheap: the folder's shared state, and a try
+// of the journal's lock).
+bool dead_clerks_record_noted(const std::string& folder);
 // The start-up replay has put every record in: no note of an applying clerk
 // stays.
 void forget_dead_clerks_record(const std::string& folder);

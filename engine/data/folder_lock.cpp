@@ -210,7 +210,12 @@ int acquire_folder(const std::string& data_path) {
   // clerk that dies beside others has its record replayed by them,
   // file_locks.h).
   if (h.exclusive && !recover_journal(folder)) {
-    set_dos_error_from_errno(errno);
+    // The error names the file whose call failed, else the journal.
+    const int err = errno;
+    std::string failed = last_failed_path();
+    if (failed.empty()) failed = (folder == "/" ? folder : folder + "/") + kJournalName;
+    set_dos_error_from_errno(err);
+    set_failed_path(failed);
     file_system_calls().close(fd);
     return kDosAccessDenied;
   }

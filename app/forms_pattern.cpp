@@ -156,11 +156,22 @@ class FormRun {
     return FieldAction::kStopPass;
   }
 
+  // A check that gave up waiting for another program's lock (its wait ran
+  // out, or Ctrl-Break) read nothing and so found nothing: the form says so
+  // and keeps the field selected rather than take the value as checked.
+  bool locked_out(int f) {
+    if (error_code() != kFileAlreadyLocked) return false;
+    program_stop(error_text());
+    select_field_number(f);
+    return true;
+  }
+
   // No other record may hold the entered key value.  Either way the buffer
   // ends up holding the record being edited (none for an add) with the
   // screen's values taken into it again.
   FieldAction unique(int f) {
     GET(file_, file_operand(form_.key));
+    if (locked_out(f)) return FieldAction::kStopPass;
     bool other = false;
     if (error_code() == 0) {
       push_long(POINTER(file_));
@@ -192,6 +203,7 @@ class FormRun {
     const Operand action = global_var("ACTION");
     assign(var, key_field);
     GET(file_operand(field.lookup.file), file_operand(field.lookup.key));
+    if (locked_out(f)) return FieldAction::kStopPass;
     if (error_code() == 0) {
       follow_pick(field, false);
       return FieldAction::kGoOn;

@@ -145,7 +145,8 @@ class Platform {
 
   // --- keyboard ------------------------------------------------------------
   // The key waiting in the keyboard buffer, not removed; none when empty.
-  // Never blocks.
+  // Never blocks.  Input that has arrived meanwhile is taken in first, so
+  // that a Ctrl-Break typed behind waiting keys is noted (break_pending()).
   virtual std::optional<BiosKey> peek_key() = 0;
   // Removes and returns the next key.  Waits at most timeout_ms
   // milliseconds (0: do not wait; negative: wait until a key comes or a

@@ -527,6 +527,10 @@ void TerminalPlatform::take_events() {
         keys_.push_back(e.key);
         break;
       case TermEvent::Kind::Break:
+        // As the PC keyboard does, a Ctrl-Break drops the keys typed
+        // before it: what was typed ahead of an interrupted wait is not
+        // carried out after it.
+        keys_.clear();
         note_break();
         break;
       case TermEvent::Kind::Suspend:
@@ -561,8 +565,11 @@ void TerminalPlatform::take_events() {
   }
 }
 
+// Takes in whatever the terminal sent meanwhile even when keys are waiting:
+// a Ctrl-Break typed behind them is noted now, as the keyboard interrupt
+// would, and not only once the keys before it are read.
 std::optional<BiosKey> TerminalPlatform::peek_key() {
-  if (keys_.empty() && active_) {
+  if (active_) {
     pump(0);
     take_events();
   }

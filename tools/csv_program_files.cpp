@@ -8,6 +8,7 @@
 #include "app/files.h"
 #include "engine/core/error_state.h"
 #include "engine/core/error_table.h"
+#include "engine/data/folder_lock.h"
 #include "engine/data/record_statements.h"
 #include "tools/command.h"
 
@@ -108,17 +109,30 @@ int open_for_writing(FileControlBlock& f) {
   return open_file(f);
 }
 
+namespace {
+
+// The folder held by another program: a sharing violation.
+bool held_by_another(int code) {
+  return code == kDosAccessDenied && last_extended_error() == kExtendedSharing;
+}
+
+}  // namespace
+
 std::string open_error_text(int code) {
-  // The folder held by the program: a sharing violation.
-  if (code == kDosAccessDenied && last_extended_error() == kExtendedSharing)
-    return "in use by the program";
+  if (held_by_another(code)) return "in use by the program";
   std::string text = run_error_text(code, "");
   if (code == kKeyFileMustBeRebuilt) text += " (run tbxutil rebuild)";
   return text;
 }
 
-std::string open_failure(const std::string& name, int code) {
-  const bool sharing = code == kDosAccessDenied && last_extended_error() == kSharingViolation;
+std::string open_failure(const std::string& name, int code, const std::string& dir) {
+  const bool sharing = held_by_another(code);
+  if (sharing && !dir.empty()) {
+    const std::string holders = folder_holders(dir);
+    if (!holders.empty())
+      return dir + " is in use by " + holders + ": " + name +
+             " can be changed only while no program has the folder open";
+  }
   // A missing file keeps its DOS text ("error 2 (FILE NOT FOUND)").
   if (!sharing && code >= kDosTooManyFiles && code <= 18 && last_system_error() != 0 &&
       !last_failed_path().empty()) {

@@ -59,12 +59,14 @@ int open_for_writing(FileControlBlock& f);
 // remedy for a key file that must be rebuilt).
 std::string open_error_text(int code);
 // The whole message of an OPEN (or a folder lock) of the file `name` that
-// failed with `code`: "NAME: in use by the program" only when another
-// program holds the folder; a failure of the system names the file it
+// failed with `code`: when another program holds the folder, who holds it
+// ("DIR is in use by anna (pid 4242), bob (pid 4250): NAME can be changed
+// only while no program has the folder open", given the folder `dir`), or
+// "NAME: in use by the program" when that cannot be told; a failure of the system names the file it
 // concerned, which may be a key, memo or lock file, with the system's
 // reason ("/dir/COMPANY.K01: cannot be opened: Permission denied",
 // "/dir/ZELVANTOR.LCK: disk full"); otherwise "NAME: " and open_error_text.
-std::string open_failure(const std::string& name, int code);
+std::string open_failure(const std::string& name, int code, const std::string& dir = {});
 
 // A message for a run-time error raised by the data layer: "error 36
 // (INVALID DATA FILE): /dir/SALES.DAT".

@@ -201,7 +201,7 @@ int import_command(const std::vector<std::string>& args) {
     bool existed = err != kDosFileNotFound;
     if (!existed) err = create_file(*f);
     if (err) {
-      std::fprintf(stderr, "tbxutil import: %s\n", open_failure(name, err).c_str());
+      std::fprintf(stderr, "tbxutil import: %s\n", open_failure(name, err, args[0]).c_str());
       return kExitFindings;
     }
     // Nothing is written into a damaged file.

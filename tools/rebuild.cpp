@@ -40,14 +40,14 @@ std::string rebuild_file(const std::string& dir, const ProgramFile& pf, size_t& 
   auto f = file_block_in(dir, pf);
   if (!f) return pf.definition.dos_name + ": declaration is malformed";
   std::string name = pf.definition.dos_name;
-  if (int err = acquire_folder(path)) return open_failure(name, err);
+  if (int err = acquire_folder(path)) return open_failure(name, err, dir);
   struct FolderUse {
     std::string path;
     ~FolderUse() { release_folder(path); }
   } use{path};
   if (int err = f->data.open(path)) {
     if (err == kDosFileNotFound) return name + ": cannot be opened: " + run_error_text(err, "");
-    return open_failure(name, err);
+    return open_failure(name, err, dir);
   }
   f->path = path;
   try {

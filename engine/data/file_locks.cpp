@@ -31,6 +31,7 @@ constexpr int kErrLockInside = 1030;
 int g_notice_ms = kLockNoticeMs;
 int g_limit_ms = kLockLimitMs;
 LockWaitHooks g_hooks;
+bool g_given_up = false;  // a wait was given up since the user's last key
 
 uint64_t monotonic_ms() {
   struct timespec ts;
@@ -67,6 +68,11 @@ void set_lock_wait_times(int notice_ms, int limit_ms) {
 
 void set_lock_wait_hooks(LockWaitHooks hooks) {
   g_hooks = std::move(hooks);
+  g_given_up = false;
+}
+
+void resume_lock_waits() {
+  g_given_up = false;
 }
 
 std::string process_label(pid_t pid) {
@@ -128,6 +134,7 @@ void lock_file_waiting(DosFile& file, DosFile::Lock kind, const std::string& pat
   DosFile::LockTry got = file.try_lock(kind);
   if (got == DosFile::LockTry::kTaken) return;
   if (got == DosFile::LockTry::kFailed) file_error(file.last_error(), path);
+  if (g_given_up) raise_error(kFileAlreadyLocked, path);
   const uint64_t start = monotonic_ms();
   bool shown = false;
   auto end_wait = [&] {
@@ -155,8 +162,10 @@ void lock_file_waiting(DosFile& file, DosFile::Lock kind, const std::string& pat
         std::fprintf(stderr, "%s\n", text.c_str());
       shown = true;
     }
-    if ((shown && g_hooks.gave_up && g_hooks.gave_up()) || waited >= uint64_t(g_limit_ms)) {
+    const bool user_gave_up = shown && g_hooks.gave_up && g_hooks.gave_up();
+    if (user_gave_up || waited >= uint64_t(g_limit_ms)) {
       end_wait();
+      if (user_gave_up) g_given_up = true;
       raise_error(kFileAlreadyLocked, path);
     }
   }

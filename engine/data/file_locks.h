@@ -62,6 +62,14 @@ struct LockWaitHooks {
 };
 void set_lock_wait_hooks(LockWaitHooks hooks);
 
+// A Ctrl-Break gives up more than the one statement it ended: what the
+// program was doing for the user (a list's page fill, a form's checks) is
+// many statements, and each would wait again.  From a wait given up until
+// resume_lock_waits() (the key wait calls it when the user presses a key;
+// set_lock_wait_hooks too), a lock that cannot be had at once raises 32
+// without waiting.
+void resume_lock_waits();
+
 // Takes (or with kNone, releases) the lock of byte 0 of `file`, waiting as
 // above; raises 32 with `path` when the wait ends without it.
 void lock_file_waiting(DosFile& file, DosFile::Lock kind, const std::string& path);

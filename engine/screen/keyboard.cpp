@@ -199,6 +199,12 @@ std::function<void()>& key_wait_poll() {
   return poll;
 }
 
+// What runs when the key wait has read a key; reset_keyboard() keeps it.
+std::function<void()>& key_read_hook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 void run_break_poll() {
   if (kb().break_poll)
     kb().break_poll();
@@ -356,6 +362,7 @@ uint16_t wait_key() {
     }
     uint16_t code = translate_key(*k);
     if (code == 0) continue;
+    if (key_read_hook()) key_read_hook()();  // the user is here again
     if (code >= kKeyF1 && kb().function_key && kb().function_key(code) == 0) continue;
     if ((code == kKeyF1 || code == kKeyShiftF1) && kb().help_key && kb().help_key(code)) continue;
     kb().last_key = code;
@@ -488,6 +495,10 @@ void push_key_codes(platform::HeadlessPlatform& hp, std::initializer_list<uint16
     if (name.empty()) throw std::invalid_argument("no key has code " + std::to_string(c));
     hp.push_key(name);
   }
+}
+
+void set_key_read_hook(std::function<void()> hook) {
+  key_read_hook() = std::move(hook);
 }
 
 void set_key_wait_poll(std::function<void()> poll) {

@@ -129,6 +129,11 @@ void set_default_break_poll(std::function<void()> poll);
 // that failed after it was handed over).  None until that layer sets it;
 // reset_keyboard() keeps it.
 void set_key_wait_poll(std::function<void()> poll);
+// What runs each time the key wait reads a key, for a layer above that
+// waits on the user's return (the data layer's lock waits, given up with
+// Ctrl-Break, wait again after the next key).  None until the start-up
+// wiring sets it; reset_keyboard() keeps it.
+void set_key_read_hook(std::function<void()> hook);
 
 // --- the speaker --------------------------------------------------------------
 // `beep` (frequency in Hz, default 150; duration in hundredths of a

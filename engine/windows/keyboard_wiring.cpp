@@ -1,5 +1,6 @@
 #include "engine/windows/keyboard_wiring.h"
 
+#include "engine/data/file_locks.h"
 #include "engine/screen/keyboard.h"
 #include "engine/windows/message_box.h"
 #include "engine/windows/stop_prompt.h"
@@ -10,6 +11,8 @@ void install_keyboard() {
   reset_keyboard();
   set_box_key_reader([] { return int(wait_key()); });
   set_default_break_poll(poll_ctrl_break);
+  // A lock wait given up with Ctrl-Break waits again once the user is back.
+  set_key_read_hook(resume_lock_waits);
 }
 
 }  // namespace zv

@@ -115,6 +115,60 @@ TEST_F(ClerksTerminalTest, ASaveWaitingForALockSaysWhoHoldsIt) {
       << clerk->model().screen_text();
 }
 
+// Ctrl-C on the terminal ends a wait behind keys typed ahead: the form's
+// check gives up with nothing written, the form says the file is locked,
+// and once the lock is let go the clerk saves again.
+TEST_F(ClerksTerminalTest, CtrlCGivesUpAWaitingSave) {
+  auto clerk = clerk_at_acme();
+  DosFile holder;
+  ASSERT_EQ(holder.open((dir_ / "COMPANY.DAT").string()), 0);
+  ASSERT_EQ(holder.try_lock(DosFile::Lock::kExclusive), DosFile::LockTry::kTaken);
+  clerk->send("\r1 Main St\n");
+  ASSERT_TRUE(clerk->wait_for_text("Waiting for")) << clerk->model().screen_text();
+  clerk->send("\x03");
+  EXPECT_TRUE(clerk->wait_for_text("FILE IS ALREADY LOCKED")) << clerk->model().screen_text();
+  clerk->settle();
+  EXPECT_EQ(clerk->model().screen_text().find("Waiting for"), std::string::npos)
+      << clerk->model().screen_text();
+  EXPECT_FALSE(clerk->exited());
+  // Nothing was written, and nothing is once the lock is free.
+  holder.try_lock(DosFile::Lock::kNone);
+  clerk->settle();
+  EXPECT_EQ(address_on_disk(), "");
+  // Enter goes on at the form, whose field is selected again (the keys typed
+  // during the wait went with the Ctrl-C); typed again, the change is saved.
+  clerk->send("\r");
+  ASSERT_TRUE(clerk->wait_for([&] {
+    return clerk->model().screen_text().find("FILE IS ALREADY LOCKED") == std::string::npos;
+  })) << clerk->model().screen_text();
+  clerk->send("\r1 Main St\n");
+  EXPECT_TRUE(clerk->wait_for([&] { return address_on_disk() == "1 Main St"; }))
+      << clerk->model().screen_text();
+}
+
+// A list's page fill is many statements: one Ctrl-C gives up all of them,
+// and the list's look for other clerks' changes while it waits for a key
+// does not wait again.
+TEST_F(ClerksTerminalTest, CtrlCGivesUpAListsWholePageFill) {
+  auto clerk = std::make_unique<PtyTerminal>(
+      PtyTerminal::in_folder({ZV_ZELVANTOR_PATH}, dir_.string(), {"TERM=xterm", "LANG=C.UTF-8"}));
+  ASSERT_TRUE(clerk->wait_for_text("Record Sales", kSlowStart));
+  clerk->settle();
+  DosFile holder;
+  ASSERT_EQ(holder.open((dir_ / "COMPANY.DAT").string()), 0);
+  ASSERT_EQ(holder.try_lock(DosFile::Lock::kExclusive), DosFile::LockTry::kTaken);
+  clerk->send(std::string(kDown) + kDown + kDown + "\r");
+  ASSERT_TRUE(clerk->wait_for_text("Waiting for")) << clerk->model().screen_text();
+  clerk->send("\x03");
+  EXPECT_TRUE(clerk->wait_for([&] {
+    return clerk->model().screen_text().find("Waiting for") == std::string::npos;
+  })) << clerk->model().screen_text();
+  clerk->settle(2500);
+  EXPECT_EQ(clerk->model().screen_text().find("Waiting for"), std::string::npos)
+      << clerk->model().screen_text();
+  EXPECT_FALSE(clerk->exited());
+}
+
 // A list waiting for a key shows another clerk's add and delete within a
 // second or two, without a key pressed.
 TEST_F(ClerksTerminalTest, AListWaitingForAKeyFollowsAnotherClerk) {

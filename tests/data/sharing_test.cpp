@@ -226,8 +226,11 @@ TEST_F(SharingTest, AWaitNamesTheHolderAndEndsWith32) {
     EXPECT_EQ(shown[0],
               "Waiting for " + process_label(holder) + " (pid " + std::to_string(holder) + ")...");
     EXPECT_EQ(hidden, 1);
-    // Readers wait for a writer too.
+    // Readers wait for a writer too; once the user gave up, the statements
+    // that follow give up at once, unseen, until the user's next key.
     EXPECT_EQ(raised_code([&] { get_record(*f, 1); }), kFileAlreadyLocked);
+    EXPECT_EQ(shown.size(), k.give_up ? 1u : 2u);
+    resume_lock_waits();
   }
   EXPECT_EQ(bytes_of("COMPANY.DAT"), before);
   ASSERT_EQ(::write(go[1], &c, 1), 1);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <thread>
 
+#include "engine/data/file_locks.h"
 #include "engine/data/folder_lock.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/tools/tools_fixture.h"
@@ -274,18 +275,28 @@ TEST_F(BackupTest, InterruptedImportKeepsAPrefixAndCountsIt) {
   EXPECT_EQ(run_tbxutil({"verify", dir_, "TYPEACT"}).status, 0);
 }
 
-// The program running on the folder, waiting at a key on a terminal of its
-// own: the readers work beside it, the writers refuse.
+// Two clerks running on the folder, each waiting at a key on a terminal of
+// its own: the readers work beside them, the writers refuse and say who
+// holds the folder.
 TEST_F(BackupTest, ExportAndVerifyWorkBesideTheRunningProgramImportAndRebuildRefuse) {
   make_fixture();
   const std::string sales = run_tbxutil({"export", dir_, "SALES"}).out;
-  test::PtyTerminal program(
-      test::PtyTerminal::in_folder({ZV_ZELVANTOR_PATH}, dir_, {"TERM=xterm", "LANG=C.UTF-8"}));
-  ASSERT_TRUE(program.started());
-  // The program holds the folder once its lock file says so.
-  program.wait_for([&] { return read_text(kFolderLockName).rfind("OPEN", 0) == 0; });
-  ASSERT_EQ(read_text(kFolderLockName).rfind("OPEN", 0), 0u) << "the program did not start";
-  program.settle();
+  auto clerk = [&] {
+    return std::make_unique<test::PtyTerminal>(
+        test::PtyTerminal::in_folder({ZV_ZELVANTOR_PATH}, dir_, {"TERM=xterm", "LANG=C.UTF-8"}));
+  };
+  auto first = clerk();
+  auto second = clerk();
+  ASSERT_TRUE(first->started() && second->started());
+  // The clerks hold the folder once its lock file has a line for each.
+  auto open_lines = [&] {
+    const std::string text = read_text(kFolderLockName);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  first->wait_for([&] { return open_lines() == 2; }, 30000);
+  ASSERT_EQ(open_lines(), 2) << read_text(kFolderLockName);
+  first->settle();
+  second->settle();
 
   ToolRun r = run_tbxutil({"export", dir_, "SALES"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -301,7 +312,14 @@ TEST_F(BackupTest, ExportAndVerifyWorkBesideTheRunningProgramImportAndRebuildRef
     SCOPED_TRACE(args[0]);
     r = run_tbxutil(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("COMPANY.DAT: in use by the program"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir_ + " is in use by "), std::string::npos) << r.err;
+    for (pid_t pid : {first->pid(), second->pid()})
+      EXPECT_NE(r.err.find(process_label(pid) + " (pid " + std::to_string(pid) + ")"),
+                std::string::npos)
+          << r.err;
+    EXPECT_NE(r.err.find("COMPANY.DAT can be changed only while no program has the folder open"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("ACCESS DENIED"), std::string::npos) << r.err;
   }
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "engine/data/file_system_calls.h"
 #include "engine/data/folder_lock.h"
 
 namespace zv {
@@ -39,7 +40,7 @@ bool lock_slots(int fd, short type) {
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 1;
-  while (::fcntl(fd, F_OFD_SETLKW, &fl) != 0)
+  while (file_system_calls().fcntl(fd, F_OFD_SETLKW, &fl) != 0)
     if (errno != EINTR) return false;
   return true;
 }
@@ -47,41 +48,42 @@ bool lock_slots(int fd, short type) {
 Mapping map_folder(const std::string& folder, bool read_only) {
   const std::string path = (folder == "/" ? folder : folder + "/") + kCounterFileName;
   Mapping m;
-  int fd = read_only ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)
-                     : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  int fd = read_only ? file_system_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)
+                     : file_system_calls().open(path.c_str(),
+                                                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return m;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (file_system_calls().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    file_system_calls().close(fd);
     return m;
   }
   if (!read_only && lock_slots(fd, F_WRLCK)) {
     // The first program on the folder sizes and signs the file.
-    if (::fstat(fd, &st) == 0 && st.st_size < off_t(kCounterFileSize)) {
+    if (file_system_calls().fstat(fd, &st) == 0 && st.st_size < off_t(kCounterFileSize)) {
       uint8_t empty[kCounterFileSize] = {};
       std::memcpy(empty, kSignature, sizeof kSignature);
-      if (::pwrite(fd, empty, sizeof empty, 0) != ssize_t(sizeof empty)) {
+      if (file_system_calls().pwrite(fd, empty, sizeof empty, 0) != ssize_t(sizeof empty)) {
         lock_slots(fd, F_UNLCK);
-        ::close(fd);
+        file_system_calls().close(fd);
         return m;
       }
     }
     lock_slots(fd, F_UNLCK);
   }
-  if (::fstat(fd, &st) != 0 || st.st_size < off_t(kCounterFileSize)) {
-    ::close(fd);
+  if (file_system_calls().fstat(fd, &st) != 0 || st.st_size < off_t(kCounterFileSize)) {
+    file_system_calls().close(fd);
     return m;
   }
   void* p = ::mmap(nullptr, kCounterFileSize, read_only ? PROT_READ : PROT_READ | PROT_WRITE,
                    MAP_SHARED, fd, 0);
   if (p == MAP_FAILED) {
-    ::close(fd);
+    file_system_calls().close(fd);
     return m;
   }
   m.bytes = static_cast<uint8_t*>(p);
   if (std::memcmp(m.bytes, kSignature, sizeof kSignature) != 0) {
     ::munmap(p, kCounterFileSize);
-    ::close(fd);
+    file_system_calls().close(fd);
     return Mapping{};
   }
   m.fd = fd;

@@ -13,6 +13,7 @@
 #include "engine/data/data_file_header.h"
 #include "engine/data/file_control_block.h"
 #include "engine/data/file_locks.h"
+#include "engine/data/file_system_calls.h"
 #include "engine/data/key_file.h"
 #include "engine/data/key_rebuild.h"
 #include "engine/data/key_value.h"
@@ -29,12 +30,12 @@ constexpr uint32_t kSlotsPerRead = 1024;
 class Source {
  public:
   explicit Source(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = file_system_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) error_ = errno;
     struct stat st;
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (fd_ >= 0 && (file_system_calls().fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
       error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-      ::close(fd_);
+      file_system_calls().close(fd_);
       fd_ = -1;
     }
     if (fd_ >= 0) size_ = uint64_t(st.st_size);
@@ -42,7 +43,7 @@ class Source {
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
   ~Source() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) file_system_calls().close(fd_);
   }
   bool is_open() const { return fd_ >= 0; }
   // Why the file is not open: "missing", or that it cannot be read and the
@@ -62,13 +63,14 @@ class Source {
     lock_file_waiting(file, DosFile::Lock::kShared, path);
     file.release();
     struct stat st;
-    if (::fstat(fd_, &st) == 0) size_ = uint64_t(st.st_size);
+    if (file_system_calls().fstat(fd_, &st) == 0) size_ = uint64_t(st.st_size);
   }
   // True when all len bytes at offset were read.
   bool read(uint64_t offset, void* buf, size_t len) const {
     size_t done = 0;
     while (done < len) {
-      ssize_t n = ::pread(fd_, static_cast<char*>(buf) + done, len - done, off_t(offset + done));
+      ssize_t n = file_system_calls().pread(fd_, static_cast<char*>(buf) + done, len - done,
+                                            off_t(offset + done));
       if (n <= 0) return false;
       done += size_t(n);
     }

@@ -14,35 +14,6 @@
 
 namespace zv {
 
-ssize_t FileSystemCalls::pread(int fd, void* buf, size_t len, off_t offset) {
-  return ::pread(fd, buf, len, offset);
-}
-ssize_t FileSystemCalls::pwrite(int fd, const void* buf, size_t len, off_t offset) {
-  return ::pwrite(fd, buf, len, offset);
-}
-int FileSystemCalls::fdatasync(int fd) {
-  return ::fdatasync(fd);
-}
-int FileSystemCalls::ftruncate(int fd, off_t length) {
-  return ::ftruncate(fd, length);
-}
-int FileSystemCalls::fstat(int fd, struct stat* st) {
-  return ::fstat(fd, st);
-}
-
-namespace {
-
-FileSystemCalls g_system_calls;
-FileSystemCalls* g_calls = &g_system_calls;
-
-}  // namespace
-
-FileSystemCalls* set_file_system_calls(FileSystemCalls* calls) {
-  FileSystemCalls* old = g_calls == &g_system_calls ? nullptr : g_calls;
-  g_calls = calls ? calls : &g_system_calls;
-  return old;
-}
-
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       dirty_(other.dirty_),
@@ -70,12 +41,12 @@ DosFile::~DosFile() {
 
 int DosFile::open(const std::string& path, bool read_only) {
   close();
-  int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  int fd = file_system_calls().open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) return fail_on(path, errno);
   struct stat st;
-  bool known = g_calls->fstat(fd, &st) == 0;
+  bool known = file_system_calls().fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+    file_system_calls().close(fd);
     return fail_as((known && S_ISDIR(st.st_mode)) ? kDosAccessDenied : kDosFileNotFound);
   }
   fd_ = fd;
@@ -86,7 +57,7 @@ int DosFile::open(const std::string& path, bool read_only) {
 
 int DosFile::create(const std::string& path) {
   close();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = file_system_calls().open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail_on(path, errno);
   fd_ = fd;
   dirty_ = true;
@@ -96,8 +67,9 @@ int DosFile::create(const std::string& path) {
 
 int DosFile::create_new(const std::string& path) {
   close();
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail_on(path, errno);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (file_system_calls().unlink(path.c_str()) != 0 && errno != ENOENT) return fail_on(path, errno);
+  int fd = file_system_calls().open(path.c_str(),
+                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return fail_on(path, errno);
   fd_ = fd;
   dirty_ = true;
@@ -111,17 +83,18 @@ int DosFile::open_shared_own(const std::string& path, bool* made) {
   int fd = -1;
   // Another program may make it between the two opens: then it is opened.
   for (int tries = 0; fd < 0 && tries < 3; ++tries) {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    fd = file_system_calls().open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0 || errno != ENOENT) break;
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    fd = file_system_calls().open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                  0666);
     if (fd >= 0) *made = true;
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return fail_on(path, errno);
   struct stat st;
-  bool known = g_calls->fstat(fd, &st) == 0;
+  bool known = file_system_calls().fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+    file_system_calls().close(fd);
     return fail_as(kDosAccessDenied);
   }
   fd_ = fd;
@@ -136,7 +109,7 @@ DosFile::LockTry DosFile::try_lock(Lock kind) {
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 1;
-  while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+  while (file_system_calls().fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EACCES) return LockTry::kBusy;
     fail_with(errno);
@@ -174,7 +147,7 @@ int DosFile::succeeded() {
 }
 
 void DosFile::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) file_system_calls().close(fd_);
   fd_ = -1;
   dirty_ = false;
   overlay_.reset();
@@ -190,7 +163,7 @@ long DosFile::read_disk(uint64_t offset, void* buf, size_t len) {
   size_t done = 0;
   auto* p = static_cast<char*>(buf);
   while (done < len) {
-    ssize_t n = g_calls->pread(fd_, p + done, len - done, off_t(offset + done));
+    ssize_t n = file_system_calls().pread(fd_, p + done, len - done, off_t(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       fail_with(errno);
@@ -214,7 +187,7 @@ bool DosFile::write_disk(uint64_t offset, const void* buf, size_t len) {
   auto* p = static_cast<const char*>(buf);
   dirty_ = true;
   while (done < len) {
-    ssize_t n = g_calls->pwrite(fd_, p + done, len - done, off_t(offset + done));
+    ssize_t n = file_system_calls().pwrite(fd_, p + done, len - done, off_t(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       fail_with(errno);
@@ -233,7 +206,7 @@ bool DosFile::write_disk(uint64_t offset, const void* buf, size_t len) {
 long long DosFile::size() {
   if (overlay_) return (long long)overlay_->length;
   struct stat st;
-  if (g_calls->fstat(fd_, &st) != 0) {
+  if (file_system_calls().fstat(fd_, &st) != 0) {
     fail_with(errno);
     return -1;
   }
@@ -267,7 +240,7 @@ bool DosFile::truncate(uint64_t length) {
 
 bool DosFile::truncate_disk(uint64_t length) {
   dirty_ = true;
-  while (g_calls->ftruncate(fd_, off_t(length)) != 0) {
+  while (file_system_calls().ftruncate(fd_, off_t(length)) != 0) {
     if (errno == EINTR) continue;
     fail_with(errno);
     return false;
@@ -284,7 +257,7 @@ bool DosFile::commit() {
     dirty_ = false;
     return true;
   }
-  if (g_calls->fdatasync(fd_) != 0) {
+  if (file_system_calls().fdatasync(fd_) != 0) {
     fail_with(errno);
     return false;
   }
@@ -295,7 +268,7 @@ bool DosFile::commit() {
 
 bool DosFile::sync() {
   if (fd_ < 0 || !g_commit_to_disk) return true;
-  if (g_calls->fdatasync(fd_) != 0) {
+  if (file_system_calls().fdatasync(fd_) != 0) {
     fail_with(errno);
     return false;
   }
@@ -430,10 +403,10 @@ void file_error(int dos_error, const std::string& path) {
 void sync_folder_of(const std::string& path) {
   auto slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = file_system_calls().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  file_system_calls().fsync(fd);
+  file_system_calls().close(fd);
 }
 
 }  // namespace zv

@@ -5,7 +5,8 @@
 // number (2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied ...), reads and writes are positioned, and a commit makes the
 // written bytes durable.  This class maps those onto open(2), pread(2),
-// pwrite(2), fdatasync(2), ftruncate(2) and fcntl(2) byte locks.
+// pwrite(2), fdatasync(2), ftruncate(2) and fcntl(2) byte locks, every one
+// through the layer of file_system_calls.h.
 #pragma once
 
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/file_system_calls.h"
+
 namespace zv {
 
 // DOS error numbers used by the file layer.
@@ -25,25 +28,6 @@ inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
 inline constexpr int kDosTooManyFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
-
-// The calls through which every DosFile reads, writes, syncs, measures and
-// cuts its file: the system's, unless a test puts a layer of its own in
-// between (to record every write and sync of a run, or to stop the process
-// at a chosen write).  Each call has the meaning and result of the system
-// call of the same name.
-class FileSystemCalls {
- public:
-  virtual ~FileSystemCalls() = default;
-  virtual ssize_t pread(int fd, void* buf, size_t len, off_t offset);
-  virtual ssize_t pwrite(int fd, const void* buf, size_t len, off_t offset);
-  virtual int fdatasync(int fd);
-  virtual int ftruncate(int fd, off_t length);
-  virtual int fstat(int fd, struct stat* st);
-};
-
-// Makes `calls` the layer of every DosFile (nullptr: the system's again) and
-// returns the one it replaces.
-FileSystemCalls* set_file_system_calls(FileSystemCalls* calls);
 
 // The writes of an action to one file, held back from the file until the
 // action commits (journal.h): by page of the file, the one run of bytes the

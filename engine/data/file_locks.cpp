@@ -14,6 +14,7 @@
 
 #include "engine/core/run_error.h"
 #include "engine/data/file_control_block.h"
+#include "engine/data/file_system_calls.h"
 #include "engine/data/folder_lock.h"
 #include "engine/data/journal.h"
 #include "engine/data/memo_file.h"
@@ -106,7 +107,7 @@ std::string process_label(pid_t pid) {
 
 std::string lock_holder(int fd, DosFile::Lock kind) {
   struct stat want;
-  if (::fstat(fd, &want) != 0) return {};
+  if (file_system_calls().fstat(fd, &want) != 0) return {};
   const pid_t self = ::getpid();
   DIR* proc = ::opendir("/proc");
   if (!proc) return {};

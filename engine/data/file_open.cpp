@@ -10,6 +10,7 @@
 #include "engine/core/run_error.h"
 #include "engine/data/data_recovery.h"
 #include "engine/data/file_locks.h"
+#include "engine/data/file_system_calls.h"
 #include "engine/data/folder_lock.h"
 #include "engine/data/memo_file.h"
 #include "engine/data/open_files.h"
@@ -26,7 +27,7 @@ std::vector<FileControlBlock*>& open_blocks() {
 
 bool exists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return file_system_calls().stat(path.c_str(), &st) == 0;
 }
 
 // Closes whatever of the file is open and forgets its registrations.
@@ -250,7 +251,8 @@ int create_file(FileControlBlock& f) {
     if (!create_memo_file(memo)) raise_error(kInvalidFilename, memo);
   }
   sync_folder_of(path);
-  if (std::rename(temp.c_str(), path.c_str()) != 0) file_error(kDosAccessDenied, path);
+  if (file_system_calls().rename(temp.c_str(), path.c_str()) != 0)
+    file_error(kDosAccessDenied, path);
   sync_folder_of(path);
   return open_file(f);
 }

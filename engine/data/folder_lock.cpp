@@ -54,7 +54,7 @@ std::map<std::string, HeldFolder>& held() {
       ++it;
       continue;
     }
-    ::close(it->second.fd);
+    file_system_calls().close(it->second.fd);
     it = folders.erase(it);
   }
   return folders;
@@ -72,12 +72,12 @@ std::string lock_path(const std::string& folder) {
 int take_gate(int fd, FolderGate gate, bool& exclusive) {
   const int attempts = gate == FolderGate::kExclusive ? 5 : 200;
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (file_system_calls().flock(fd, LOCK_EX | LOCK_NB) == 0) {
       exclusive = true;
       return 0;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) return errno;
-    if (gate == FolderGate::kShared && ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    if (gate == FolderGate::kShared && file_system_calls().flock(fd, LOCK_SH | LOCK_NB) == 0) {
       exclusive = false;
       return 0;
     }
@@ -93,7 +93,7 @@ bool lock_marker(int fd, short type) {
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 1;
-  while (::fcntl(fd, F_OFD_SETLKW, &fl) != 0)
+  while (file_system_calls().fcntl(fd, F_OFD_SETLKW, &fl) != 0)
     if (errno != EINTR) return false;
   return true;
 }
@@ -102,7 +102,7 @@ std::string read_marker(int fd) {
   std::string text;
   char buf[4096];
   for (off_t at = 0;;) {
-    ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    ssize_t n = file_system_calls().pread(fd, buf, sizeof buf, at);
     if (n <= 0) break;
     text.append(buf, size_t(n));
     at += n;
@@ -112,10 +112,11 @@ std::string read_marker(int fd) {
 }
 
 bool write_marker(int fd, const std::string& text) {
-  if (::ftruncate(fd, 0) != 0) return false;
-  if (!text.empty() && ::pwrite(fd, text.data(), text.size(), 0) != ssize_t(text.size()))
+  if (file_system_calls().ftruncate(fd, 0) != 0) return false;
+  if (!text.empty() &&
+      file_system_calls().pwrite(fd, text.data(), text.size(), 0) != ssize_t(text.size()))
     return false;
-  return ::fdatasync(fd) == 0;
+  return file_system_calls().fdatasync(fd) == 0;
 }
 
 std::string own_line() {
@@ -167,8 +168,8 @@ int acquire_folder(const std::string& data_path) {
   }
   std::string path = lock_path(folder);
   struct stat st;
-  const bool existed = ::stat(path.c_str(), &st) == 0;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  const bool existed = file_system_calls().stat(path.c_str(), &st) == 0;
+  int fd = file_system_calls().open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     int err = errno;
     set_dos_error_from_errno(err);
@@ -181,7 +182,7 @@ int acquire_folder(const std::string& data_path) {
   g_refusal = g_gate == FolderGate::kShared ? shared_writing_refusal(folder) : std::string();
   h.alone = !g_refusal.empty();
   if (int err = take_gate(fd, h.alone ? FolderGate::kExclusive : g_gate, h.exclusive)) {
-    ::close(fd);
+    file_system_calls().close(fd);
     set_dos_error_from_errno(err == EWOULDBLOCK ? EAGAIN : err,
                              err == EWOULDBLOCK || err == EAGAIN);
     return kDosAccessDenied;
@@ -190,7 +191,7 @@ int acquire_folder(const std::string& data_path) {
   h.users = 1;
   // Lines left while no other program holds the gate: an earlier run ended
   // without closing its files.
-  h.left_open = h.exclusive && ::fstat(fd, &st) == 0 && st.st_size > 0;
+  h.left_open = h.exclusive && file_system_calls().fstat(fd, &st) == 0 && st.st_size > 0;
   if (cut_off_folders().count(folder)) {
     h.left_open = false;
     h.cut_off = true;
@@ -198,7 +199,7 @@ int acquire_folder(const std::string& data_path) {
   h.pid = ::getpid();
   if (!change_marker(fd, true)) {
     int err = errno;
-    ::close(fd);
+    file_system_calls().close(fd);
     set_dos_error_from_errno(err);
     set_failed_path(path);
     return kDosAccessDenied;
@@ -209,8 +210,13 @@ int acquire_folder(const std::string& data_path) {
   // clerk that dies beside others has its record replayed by them,
   // file_locks.h).
   if (h.exclusive && !recover_journal(folder)) {
-    set_dos_error_from_errno(errno);
-    ::close(fd);
+    // The error names the file whose call failed, else the journal.
+    const int err = errno;
+    std::string failed = last_failed_path();
+    if (failed.empty()) failed = (folder == "/" ? folder : folder + "/") + kJournalName;
+    set_dos_error_from_errno(err);
+    set_failed_path(failed);
+    file_system_calls().close(fd);
     return kDosAccessDenied;
   }
   // The replay has finished whatever a killed clerk left half applied.
@@ -218,7 +224,7 @@ int acquire_folder(const std::string& data_path) {
   // A clerk that found the folder closed lets the others in at once; one
   // that found it left open keeps them out until its check is done.
   if (h.exclusive && !h.left_open && g_gate == FolderGate::kShared && !h.alone) {
-    ::flock(fd, LOCK_SH);
+    file_system_calls().flock(fd, LOCK_SH);
     h.exclusive = false;
   }
   held()[folder] = h;
@@ -239,11 +245,12 @@ void release_folder(const std::string& data_path) {
   } catch (const RunError&) {
   }
   // The last clerk (the gate can be had exclusive) removes the journal.
-  const bool last = it->second.exclusive || ::flock(it->second.fd, LOCK_EX | LOCK_NB) == 0;
+  const bool last =
+      it->second.exclusive || file_system_calls().flock(it->second.fd, LOCK_EX | LOCK_NB) == 0;
   const bool synced = close_journal(it->first, last);
   if (!it->second.left_open && !it->second.cut_off && synced) change_marker(it->second.fd, false);
-  ::flock(it->second.fd, LOCK_UN);
-  ::close(it->second.fd);
+  file_system_calls().flock(it->second.fd, LOCK_UN);
+  file_system_calls().close(it->second.fd);
   held().erase(it);
 }
 
@@ -263,29 +270,30 @@ void folder_checked(const std::string& data_path) {
   // The runs that ended without closing are dealt with: their lines go.
   change_marker(h.fd, true, true);
   if (h.exclusive && g_gate == FolderGate::kShared && !h.alone) {
-    ::flock(h.fd, LOCK_SH);
+    file_system_calls().flock(h.fd, LOCK_SH);
     h.exclusive = false;
   }
 }
 
 FolderState probe_folder(const std::string& folder) {
-  int fd = ::open(lock_path(folder).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = file_system_calls().open(lock_path(folder).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FolderState::kNeverOpened;
   FolderState state = FolderState::kInUse;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  if (file_system_calls().flock(fd, LOCK_EX | LOCK_NB) == 0) {
     struct stat st;
-    state = ::fstat(fd, &st) == 0 && st.st_size > 0 ? FolderState::kLeftOpen : FolderState::kClosed;
-    ::flock(fd, LOCK_UN);
+    state = file_system_calls().fstat(fd, &st) == 0 && st.st_size > 0 ? FolderState::kLeftOpen
+                                                                      : FolderState::kClosed;
+    file_system_calls().flock(fd, LOCK_UN);
   }
-  ::close(fd);
+  file_system_calls().close(fd);
   return state;
 }
 
 std::string folder_holders(const std::string& folder) {
-  int fd = ::open(lock_path(folder).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = file_system_calls().open(lock_path(folder).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   const std::string text = read_marker(fd);
-  ::close(fd);
+  file_system_calls().close(fd);
   std::string names;
   size_t at = 0;
   while (at < text.size()) {

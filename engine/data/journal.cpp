@@ -18,6 +18,7 @@
 #include "engine/core/run_error.h"
 #include "engine/data/change_counters.h"
 #include "engine/data/file_locks.h"
+#include "engine/data/file_system_calls.h"
 #include "engine/data/folder_lock.h"
 
 namespace zv {
@@ -50,7 +51,7 @@ std::string name_of(const std::string& path) {
 
 bool exists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return file_system_calls().stat(path.c_str(), &st) == 0;
 }
 
 uint32_t new_salt(uint32_t old) {
@@ -385,12 +386,13 @@ size_t whole_records_end(const std::vector<uint8_t>& log, uint32_t salt,
 
 size_t count_records_left(const std::string& folder) {
   const std::string path = path_in(folder, kJournalName);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = file_system_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return 0;
   std::vector<uint8_t> log;
   uint8_t buf[65536];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) log.insert(log.end(), buf, buf + n);
-  ::close(fd);
+  for (ssize_t n; (n = file_system_calls().read(fd, buf, sizeof buf)) > 0;)
+    log.insert(log.end(), buf, buf + n);
+  file_system_calls().close(fd);
   if (log.size() < kHeadSize || std::memcmp(log.data(), kHeadMagic, sizeof kHeadMagic) != 0)
     return 0;
   size_t count = 0;
@@ -404,7 +406,7 @@ size_t count_records_left(const std::string& folder) {
 bool lengths_follow(const std::string& folder, const std::vector<ReplayFile>& files) {
   for (const ReplayFile& rf : files) {
     struct stat st;
-    if (::stat(path_in(folder, rf.name).c_str(), &st) != 0) continue;
+    if (file_system_calls().stat(path_in(folder, rf.name).c_str(), &st) != 0) continue;
     uint64_t written = 0;
     for (const ReplaySpan& s : rf.spans) written += s.len;
     if (rf.length > uint64_t(st.st_size) + written) return false;
@@ -505,7 +507,7 @@ bool recover_journal(const std::string& folder, int* replayed) {
     if (f.open(path_in(folder, name), true) == 0 && !f.sync()) return false;
   }
   jf.close();
-  if (::unlink(path.c_str()) != 0) return false;
+  if (file_system_calls().unlink(path.c_str()) != 0) return false;
   sync_folder_of(path);
   return true;
 }
@@ -534,7 +536,7 @@ bool close_journal(const std::string& folder, bool last_clerk) {
   }
   const std::string path = it->second.path;
   // Other clerks go on appending to it; the last one removes it.
-  if (synced && last_clerk) ::unlink(path.c_str());
+  if (synced && last_clerk) file_system_calls().unlink(path.c_str());
   map.erase(it);
   return synced;
 }

@@ -15,6 +15,7 @@
 
 #include "engine/core/error_state.h"
 #include "engine/core/run_error.h"
+#include "engine/data/file_system_calls.h"
 #include "engine/data/folder_lock.h"
 #include "engine/data/key_value.h"
 #include "engine/data/open_files.h"
@@ -171,7 +172,7 @@ class EntrySorter {
   EntrySorter(size_t len, std::string scratch)
       : len_(len), entry_(len + 4), scratch_(std::move(scratch)) {}
   ~EntrySorter() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) file_system_calls().close(fd_);
   }
   EntrySorter(const EntrySorter&) = delete;
   EntrySorter& operator=(const EntrySorter&) = delete;
@@ -209,13 +210,14 @@ class EntrySorter {
   void spill() {
     if (run_.empty()) return;
     if (fd_ < 0) {
-      fd_ = ::open(scratch_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      fd_ = file_system_calls().open(scratch_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd_ < 0 && errno == EEXIST) {  // left by a rebuild cut off
-        ::unlink(scratch_.c_str());
-        fd_ = ::open(scratch_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        file_system_calls().unlink(scratch_.c_str());
+        fd_ =
+            file_system_calls().open(scratch_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       }
       if (fd_ < 0) failed_on(scratch_);
-      ::unlink(scratch_.c_str());
+      file_system_calls().unlink(scratch_.c_str());
     }
     std::vector<uint32_t> order = sorted_run();
     runs_.push_back({written_, order.size()});
@@ -223,7 +225,8 @@ class EntrySorter {
     chunk.reserve(kMergeBuffer + entry_);
     auto write = [&] {
       for (size_t done = 0; done < chunk.size();) {
-        ssize_t w = ::pwrite(fd_, chunk.data() + done, chunk.size() - done, off_t(written_));
+        ssize_t w = file_system_calls().pwrite(fd_, chunk.data() + done, chunk.size() - done,
+                                               off_t(written_));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) failed_on(scratch_);
         done += size_t(w);
@@ -251,7 +254,8 @@ class EntrySorter {
     const uint64_t n = std::min<uint64_t>(r.left, std::max<size_t>(1, kMergeBuffer / entry_));
     r.buf.resize(size_t(n) * entry_);
     for (size_t done = 0; done < r.buf.size();) {
-      ssize_t got = ::pread(fd_, r.buf.data() + done, r.buf.size() - done, off_t(r.offset + done));
+      ssize_t got = file_system_calls().pread(fd_, r.buf.data() + done, r.buf.size() - done,
+                                              off_t(r.offset + done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) failed_on(scratch_);
       done += size_t(got);
@@ -341,7 +345,7 @@ std::vector<std::string> leftover_files(const std::string& data_path, const File
   std::vector<std::string> found;
   auto look = [&](const std::string& path) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) found.push_back(path);
+    if (file_system_calls().lstat(path.c_str(), &st) == 0) found.push_back(path);
   };
   for (size_t i = 0; i < layout.keys.size(); ++i)
     if (layout.keys[i].is_key()) look(key_file_name(data_path, int(i + 1), false) + ".NEW");
@@ -352,7 +356,8 @@ std::vector<std::string> leftover_files(const std::string& data_path, const File
 std::vector<std::string> remove_leftover_files(const FileControlBlock& f) {
   std::vector<std::string> removed;
   for (const std::string& path : leftover_files(f.path, f.layout))
-    if (::unlink(path.c_str()) == 0) removed.push_back(path.substr(path.find_last_of('/') + 1));
+    if (file_system_calls().unlink(path.c_str()) == 0)
+      removed.push_back(path.substr(path.find_last_of('/') + 1));
   if (!removed.empty()) sync_folder_of(f.path);
   return removed;
 }
@@ -389,7 +394,7 @@ void rebuild_key_files(FileControlBlock& f,
       if (registered) unregister_open_file(k.path);
       close_key_file(k);
     }
-    if (std::rename(temp.c_str(), final_path.c_str()) != 0) failed_on(final_path);
+    if (file_system_calls().rename(temp.c_str(), final_path.c_str()) != 0) failed_on(final_path);
   }
   sync_folder_of(f.path);
   f.sequence_mode = kSequenceNone;

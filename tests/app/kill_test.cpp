@@ -28,6 +28,7 @@
 #include "engine/data/file_control_block.h"
 #include "engine/data/file_definition.h"
 #include "engine/data/record_statements.h"
+#include "tests/app/kill_runner.h"
 #include "tests/app/program_runner.h"
 #include "tests/support/temp_folder.h"
 
@@ -138,50 +139,10 @@ Companies companies_in(const fs::path& dir) {
   return out;
 }
 
-// How a run of the script ends.
-struct Ending {
-  long at_write = 0;                    // killed just before this write (0: never)
-  std::chrono::microseconds after{-1};  // killed after this time (negative: never)
-  std::string count_writes_to;          // receives the number of writes of a whole run
-};
-
 // Starts the program with the script and waits for it, killing it as
 // `ending` says.  Gives how long it ran.
 std::chrono::microseconds run_script(const fs::path& dir, const Ending& ending) {
-  const std::string keys = script();
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    (void)!freopen("/dev/null", "r", stdin);
-    (void)!freopen("/dev/null", "w", stdout);
-    (void)!freopen("/dev/null", "w", stderr);
-    setenv("ZV_PLATFORM", "headless", 1);
-    setenv("ZV_KEYS", keys.c_str(), 1);
-    unsetenv("ZV_SCREEN_OUT");
-    unsetenv("ZV_PRINTER");
-    setenv("LD_PRELOAD", ZV_KILL_AT_WRITE_PATH, 1);
-    // The preloaded library comes before the sanitizer's runtime.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS",
-           ((asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0").c_str(), 1);
-    setenv("ZV_KILL_AT_WRITE", std::to_string(ending.at_write).c_str(), 1);
-    if (!ending.count_writes_to.empty())
-      setenv("ZV_COUNT_WRITES_TO", ending.count_writes_to.c_str(), 1);
-    execl(ZV_ZELVANTOR_PATH, ZV_ZELVANTOR_PATH, static_cast<char*>(nullptr));
-    _exit(122);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (ending.after.count() >= 0 && std::chrono::steady_clock::now() - start >= ending.after) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                               start);
+  return zv::test::run_script(dir, script(), ending);
 }
 
 class KillTest : public ::testing::Test {

@@ -362,24 +362,33 @@ bool parse_body(Reader r, uint32_t files, std::vector<ReplayFile>& out) {
   return r.ok && r.left == 0;
 }
 
+// The whole record of `salt` at `at` in `log`: its files (their spans point
+// into `log`) and where the next record starts; 0 when none is whole there
+// (short, of another salt, a bad CRC, or a body that does not parse).
+size_t whole_record_at(const std::vector<uint8_t>& log, size_t at, uint32_t salt,
+                       std::vector<ReplayFile>& files) {
+  if (at > log.size() || log.size() - at < kRecordHead + 4) return 0;
+  const uint8_t* rec = log.data() + at;
+  const uint64_t body = load_u32(rec + 8);
+  if (std::memcmp(rec, kRecordMagic, 4) != 0 || load_u32(rec + 4) != salt ||
+      body > log.size() - at - kRecordHead - 4)
+    return 0;
+  const size_t whole = kRecordHead + size_t(body);
+  if (crc32_ieee(rec, whole) != load_u32(rec + whole)) return 0;
+  files.clear();
+  if (!parse_body(Reader{rec + kRecordHead, size_t(body)}, load_u32(rec + 12), files)) return 0;
+  return at + whole + 4;
+}
+
 size_t whole_records_end(const std::vector<uint8_t>& log, uint32_t salt,
                          std::set<std::string>* names, size_t* count) {
   size_t at = kHeadSize;
   if (count) *count = 0;
-  while (log.size() >= at && log.size() - at >= kRecordHead + 4) {
-    const uint8_t* rec = log.data() + at;
-    const uint64_t body = load_u32(rec + 8);
-    if (std::memcmp(rec, kRecordMagic, 4) != 0 || load_u32(rec + 4) != salt ||
-        body > log.size() - at - kRecordHead - 4)
-      break;
-    const size_t whole = kRecordHead + size_t(body);
-    if (crc32_ieee(rec, whole) != load_u32(rec + whole)) break;
-    std::vector<ReplayFile> files;
-    if (!parse_body(Reader{rec + kRecordHead, size_t(body)}, load_u32(rec + 12), files)) break;
+  std::vector<ReplayFile> files;
+  for (size_t next; (next = whole_record_at(log, at, salt, files)) != 0; at = next) {
     if (names)
       for (const ReplayFile& f : files) names->insert(f.name);
     if (count) ++*count;
-    at += whole + 4;
   }
   return at;
 }
@@ -482,24 +491,15 @@ bool recover_journal(const std::string& folder, int* replayed) {
   std::set<std::string> named;
   if (log.size() >= kHeadSize && std::memcmp(log.data(), kHeadMagic, 8) == 0) {
     const uint32_t salt = load_u32(&log[8]);
-    size_t at = kHeadSize;
-    while (log.size() - at >= kRecordHead + 4) {
-      const uint8_t* rec = log.data() + at;
-      const uint64_t body = load_u32(rec + 8);
-      if (std::memcmp(rec, kRecordMagic, 4) != 0 || load_u32(rec + 4) != salt ||
-          body > log.size() - at - kRecordHead - 4)
-        break;
-      const size_t whole = kRecordHead + size_t(body);
-      if (crc32_ieee(rec, whole) != load_u32(rec + whole)) break;
-      std::vector<ReplayFile> files;
-      if (!parse_body(Reader{rec + kRecordHead, size_t(body)}, load_u32(rec + 12), files)) break;
+    std::vector<ReplayFile> files;
+    for (size_t at = kHeadSize, next; (next = whole_record_at(log, at, salt, files)) != 0;
+         at = next) {
       if (!lengths_follow(folder, files)) break;
       for (const ReplayFile& f : files) {
         if (!replay_file(folder, f)) return false;
         named.insert(f.name);
       }
       if (replayed) ++*replayed;
-      at += whole + 4;
     }
   }
   for (const std::string& name : named) {
@@ -584,15 +584,7 @@ bool read_noted_record(const std::string& folder, FolderJournal& j, std::vector<
     mark_applied(folder);
     return false;
   }
-  const uint8_t* rec = log.data() + at;
-  const size_t left = log.size() - size_t(at);
-  if (left < kRecordHead + 4 || std::memcmp(rec, kRecordMagic, 4) != 0 ||
-      load_u32(rec + 4) != salt || load_u32(rec + 8) > left - kRecordHead - 4)
-    return false;
-  const size_t whole = kRecordHead + load_u32(rec + 8);
-  files.clear();
-  return crc32_ieee(rec, whole) == load_u32(rec + whole) &&
-         parse_body(Reader{rec + kRecordHead, whole - kRecordHead}, load_u32(rec + 12), files);
+  return whole_record_at(log, size_t(at), salt, files) != 0;
 }
 
 // The data file whose lock covers a file of the folder: NAME.DAT for

@@ -16,9 +16,9 @@ constexpr uint16_t kWithMemo = kPlain | kFileAttrMemo;         // 0xA8
 constexpr uint8_t kUnique = kKeyAttrUpperCase;                 // case-insensitive
 constexpr uint8_t kDuplicates = kKeyAttrUpperCase | kKeyAttrDuplicates;
 
-FileSpec file(const char* dos, const char* prefix, uint16_t attributes, uint16_t length,
-              std::vector<RecordFieldSpec> fields, std::vector<KeySpec> keys) {
-  FileSpec s;
+FileDescription file(const char* dos, const char* prefix, uint16_t attributes, uint16_t length,
+                     std::vector<RecordFieldDescription> fields, std::vector<KeyDescription> keys) {
+  FileDescription s;
   s.dos_name = dos;
   s.prefix = prefix;
   s.attributes = attributes;
@@ -30,8 +30,8 @@ FileSpec file(const char* dos, const char* prefix, uint16_t attributes, uint16_t
   return s;
 }
 
-const std::array<FileSpec, 6>& specs() {
-  static const std::array<FileSpec, 6> all = {
+const std::array<FileDescription, 6>& descriptions() {
+  static const std::array<FileDescription, 6> all = {
       file("SALES.DAT", "SAL", kPlain, 72,
            {{"SAL:COMPANY", kFieldString, 0, 30},
             {"SAL:DATE", kFieldLong, 30, 4},
@@ -92,8 +92,8 @@ std::map<std::string, Operand, std::less<>>& names() {
 
 }  // namespace
 
-std::span<const FileSpec> file_specs() {
-  return specs();
+std::span<const FileDescription> file_descriptions() {
+  return descriptions();
 }
 
 void declare_files(DeclBuilder& global) {
@@ -101,7 +101,8 @@ void declare_files(DeclBuilder& global) {
   reset_file_blocks();
   ProgramFiles& f = declared();
   DeclaredFile* slots[] = {&f.sales, &f.company, &f.contacts, &f.log, &f.items, &f.types};
-  for (size_t i = 0; i < specs().size(); ++i) *slots[i] = declare_file(global, specs()[i]);
+  for (size_t i = 0; i < descriptions().size(); ++i)
+    *slots[i] = declare_file(global, descriptions()[i]);
   names().clear();
   for (auto& [name, op] : global.names()) names().emplace(name, op);
 }

@@ -15,7 +15,7 @@
 namespace zv::app {
 
 // The declarations in the order KESTOVAN opens the files.
-std::span<const FileSpec> file_specs();
+std::span<const FileDescription> file_descriptions();
 
 // Declares the six files in the global table (once per installed program).
 void declare_files(DeclBuilder& global);

@@ -359,7 +359,7 @@ void declare_form(DeclBuilder& local, const FormDef& form, FormOperands& out) {
   s.entry_field({.row = first.row, .col = first.col, .colour = form.colour});
   for (size_t i = 0; i < form.fields.size(); ++i) {
     const FormField& field = form.fields[i];
-    const FieldSpec field_def = {
+    const FieldDescription field_def = {
         .row = field.row,
         .col = field.col,
         .colour = field_colour(form),

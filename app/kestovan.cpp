@@ -94,7 +94,7 @@ std::string refusal(const std::filesystem::path& data_file, int code, bool creat
 
 // OPEN, and CREATE when the file is missing; any other failure ends the
 // program.  Gives 0, or 46 when OPEN found a key file missing.
-int open_or_create(const DeclaredFile& file, const FileSpec& spec) {
+int open_or_create(const DeclaredFile& file, const FileDescription& description) {
   int code = 0;
   bool creating = false;
   std::string at_fault;
@@ -119,7 +119,7 @@ int open_or_create(const DeclaredFile& file, const FileSpec& spec) {
   if (code == 0 || code == kKeyFileMustBeRebuilt) return code;
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::current_path(ec);
-  program_exit(kCannotOpenStatus, refusal(folder / spec.dos_name, code, creating, at_fault));
+  program_exit(kCannotOpenStatus, refusal(folder / description.dos_name, code, creating, at_fault));
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ void KESTOVAN() {
   std::vector<FileControlBlock*> blocks;
   std::vector<int> open_errors;
   for (size_t i = 0; i < std::size(files); ++i) {
-    open_errors.push_back(open_or_create(*files[i], file_specs()[i]));
+    open_errors.push_back(open_or_create(*files[i], file_descriptions()[i]));
     blocks.push_back(&file_control_block(files[i]->file));
   }
   check_files_at_start(blocks, open_errors);

@@ -100,7 +100,7 @@ std::span<const KeyBarItem> items_of(ScreenKeys keys) {
 
 }  // namespace
 
-void add_frame(ScreenBuilder& s, const FrameSpec& frame) {
+void add_frame(ScreenBuilder& s, const FrameShape& frame) {
   auto line = [&](uint8_t row, FrameRow kind) {
     s.text(row, 1, frame_row(frame.line, kind, frame.width), frame.colour);
   };

@@ -21,14 +21,14 @@ namespace zv::app {
 // of rows (repeated down when the run is longer than a row) with a
 // transparent inside.  Every window the screen procedures frame is drawn
 // by it.
-struct FrameSpec {
+struct FrameShape {
   FrameLine line = FrameLine::kSingle;
   uint8_t colour = 0x07;
   uint8_t width = 0;
   uint8_t height = 0;
   uint8_t join_row = 3;
 };
-void add_frame(ScreenBuilder& s, const FrameSpec& frame);
+void add_frame(ScreenBuilder& s, const FrameShape& frame);
 
 // A one-cell shadow along the right and bottom edges of a window of
 // `height` x `width`: the last column from row 3 and the last row from

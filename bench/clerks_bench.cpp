@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 constexpr int kAddsPerClerk = 400;
 
 std::unique_ptr<FileControlBlock> sales_in(const std::string& dir) {
-  static std::vector<uint8_t> d = file_declaration_bytes(app::file_specs()[0]);
+  static std::vector<uint8_t> d = file_declaration_bytes(app::file_descriptions()[0]);
   return make_file_control_block(dir + "/SALES.DAT", d);
 }
 

@@ -78,7 +78,7 @@ void fill(FileControlBlock& f, const Sale& s) {
 }
 
 std::unique_ptr<FileControlBlock> sales_block(const std::string& dir) {
-  static std::vector<uint8_t> d = file_declaration_bytes(app::file_specs()[0]);
+  static std::vector<uint8_t> d = file_declaration_bytes(app::file_descriptions()[0]);
   return make_file_control_block(dir + "/SALES.DAT", d);
 }
 

@@ -37,12 +37,12 @@ constexpr uint16_t kNotesWidth = 40;
 
 std::vector<ProgramFile> make_program_files() {
   std::vector<ProgramFile> files;
-  for (const FileSpec& definition : app::file_specs()) {
+  for (const FileDescription& definition : app::file_descriptions()) {
     ProgramFile f;
     f.definition = definition;
     FieldForms& forms = f.forms;
     forms.notes_width = kNotesWidth;
-    for (const RecordFieldSpec& field : definition.fields) {
+    for (const RecordFieldDescription& field : definition.fields) {
       const std::string& n = field.name;
       if (n == "SAL:DATE" || n == "LOG:DATE") forms.date_fields.push_back(n);
       if (n == "LOG:TIME") forms.time_fields.push_back(n);

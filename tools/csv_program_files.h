@@ -16,7 +16,7 @@
 namespace zv::tools {
 
 struct ProgramFile {
-  FileSpec definition;
+  FileDescription definition;
   FieldForms forms;
 };
 

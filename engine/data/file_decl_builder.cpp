@@ -26,14 +26,14 @@ std::string trimmed(std::string s) {
 
 }  // namespace
 
-DeclaredFile declare_file(DeclBuilder& b, const FileSpec& definition) {
+DeclaredFile declare_file(DeclBuilder& b, const FileDescription& definition) {
   // A program that declares files clears them through clear_record.
   hooks().file_parts = file_parts_of;
   DeclaredFile d;
   Operand name = b.string_const(definition.dos_name);
   d.record = b.begin_record(definition.prefix + ":" + trimmed(definition.record_name),
                             definition.data_length);
-  for (const RecordFieldSpec& f : definition.fields) {
+  for (const RecordFieldDescription& f : definition.fields) {
     switch (f.type) {
       case kFieldLong:
         d.fields.push_back(b.long_field(f.name, f.offset));
@@ -54,7 +54,7 @@ DeclaredFile declare_file(DeclBuilder& b, const FileSpec& definition) {
   // blank, numbers (LONG, REAL, DECIMAL) zero, so that a record never read
   // shows no figures made of blanks.
   const uint32_t record_data = load_off24(&b.table()[d.record & 0x7FFF] + 1);
-  for (const RecordFieldSpec& f : definition.fields) {
+  for (const RecordFieldDescription& f : definition.fields) {
     if (f.type == kFieldString) continue;
     std::vector<uint8_t> zero(f.length, 0);
     b.write_data(record_data + f.offset, zero);
@@ -83,7 +83,7 @@ DeclaredFile declare_file(DeclBuilder& b, const FileSpec& definition) {
   // Key descriptors lie after the field descriptors in the declaration.
   uint32_t desc = uint32_t(decl_at + 160 + 27 * definition.fields.size());
   for (size_t k = 0; k < definition.keys.size(); ++k) {
-    const KeySpec& ks = definition.keys[k];
+    const KeyDescription& ks = definition.keys[k];
     std::vector<uint8_t> e(10 + 2 * ks.fields.size(), 0);
     e[0] = (ks.attributes & kKeyKindMask) == kKeyKindIndex ? kIndex : kKey;
     store_off24(&e[1], desc);

@@ -51,6 +51,6 @@ struct DeclaredFile {
 // Declares the file of `definition`: every name of the definition (fields, keys, the
 // record as PREFIX:RECORD, the memo as PREFIX:NOTES, the file as its prefix)
 // becomes a name of the builder.
-DeclaredFile declare_file(DeclBuilder& b, const FileSpec& definition);
+DeclaredFile declare_file(DeclBuilder& b, const FileDescription& definition);
 
 }  // namespace zv

@@ -10,9 +10,9 @@ void put_text(std::vector<uint8_t>& out, size_t at, const std::string& s, size_t
 
 }  // namespace
 
-std::vector<uint8_t> file_declaration_bytes(const FileSpec& definition) {
+std::vector<uint8_t> file_declaration_bytes(const FileDescription& definition) {
   std::vector<uint8_t> area;
-  for (const RecordFieldSpec& f : definition.fields) {
+  for (const RecordFieldDescription& f : definition.fields) {
     std::vector<uint8_t> d(kFieldDescriptorSize, 0);
     d[0] = f.type;
     put_text(d, 1, f.name, 16);
@@ -22,14 +22,14 @@ std::vector<uint8_t> file_declaration_bytes(const FileSpec& definition) {
     d[22] = f.decimals;
     area.insert(area.end(), d.begin(), d.end());
   }
-  for (const KeySpec& k : definition.keys) {
+  for (const KeyDescription& k : definition.keys) {
     std::vector<uint8_t> d(kKeyDescriptorSize + kKeyComponentSize * k.fields.size(), 0);
     d[0] = uint8_t(k.fields.size());
     put_text(d, 1, k.name, 16);
     d[17] = k.attributes;
     unsigned length = 0;
     for (size_t c = 0; c < k.fields.size(); ++c) {
-      const RecordFieldSpec& f = definition.fields.at(size_t(k.fields[c] - 1));
+      const RecordFieldDescription& f = definition.fields.at(size_t(k.fields[c] - 1));
       uint8_t* q = &d[kKeyDescriptorSize + c * kKeyComponentSize];
       q[0] = f.type;
       store_u16(q + 1, uint16_t(k.fields[c]));

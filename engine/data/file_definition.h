@@ -11,7 +11,7 @@
 
 namespace zv {
 
-struct RecordFieldSpec {
+struct RecordFieldDescription {
   std::string name;  // with prefix, "SAL:COMPANY"
   uint8_t type = kFieldString;
   uint16_t offset = 0;
@@ -20,13 +20,13 @@ struct RecordFieldSpec {
   uint8_t decimals = 0;
 };
 
-struct KeySpec {
+struct KeyDescription {
   std::string name;         // with prefix, "SAL:COMSALESKEY"
   uint8_t attributes = 0;   // kind and kKeyAttr* bits
   std::vector<int> fields;  // component fields, numbered from 1
 };
 
-struct FileSpec {
+struct FileDescription {
   std::string dos_name;  // "SALES.DAT"
   std::string prefix;    // "SAL"
   uint16_t attributes = kFileAttrCreate | kFileAttrReuse;
@@ -34,11 +34,11 @@ struct FileSpec {
   std::string record_name = "RECORD";
   std::string memo_name;     // slot text, also without a memo
   uint16_t memo_length = 0;  // with kFileAttrMemo
-  std::vector<RecordFieldSpec> fields;
-  std::vector<KeySpec> keys;
+  std::vector<RecordFieldDescription> fields;
+  std::vector<KeyDescription> keys;
 };
 
 // The FileDeclaration bytes (head and descriptor area) of a file.
-std::vector<uint8_t> file_declaration_bytes(const FileSpec& definition);
+std::vector<uint8_t> file_declaration_bytes(const FileDescription& definition);
 
 }  // namespace zv

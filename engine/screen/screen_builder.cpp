@@ -4,7 +4,7 @@
 
 namespace zv {
 
-ScreenBuilder::ScreenBuilder(DeclBuilder& decl, const WindowSpec& window) : decl_(decl) {
+ScreenBuilder::ScreenBuilder(DeclBuilder& decl, const WindowShape& window) : decl_(decl) {
   ScreenHeader h;
   h.flags = uint16_t(window.flags | kScrCompiled);
   h.colour = window.colour;
@@ -120,8 +120,8 @@ Operand ScreenBuilder::paint(uint8_t row, uint8_t col, uint8_t rows, uint8_t col
   return add(e);
 }
 
-Operand ScreenBuilder::add_field(uint8_t code, const FieldSpec& f, uint16_t extra, uint8_t b19,
-                                 uint8_t b20) {
+Operand ScreenBuilder::add_field(uint8_t code, const FieldDescription& f, uint16_t extra,
+                                 uint8_t b19, uint8_t b20) {
   ScreenElement e;
   e.code = code;
   e.flags = f.flags;
@@ -139,22 +139,22 @@ Operand ScreenBuilder::add_field(uint8_t code, const FieldSpec& f, uint16_t extr
   return add(e);
 }
 
-Operand ScreenBuilder::entry_field(const FieldSpec& f) {
+Operand ScreenBuilder::entry_field(const FieldDescription& f) {
   return add_field(uint8_t(ElementCode::EntryField), f);
 }
-Operand ScreenBuilder::pause_field(const FieldSpec& f) {
+Operand ScreenBuilder::pause_field(const FieldDescription& f) {
   return add_field(uint8_t(ElementCode::PauseField), f);
 }
-Operand ScreenBuilder::text_area(const FieldSpec& f, uint8_t rows, uint8_t cols) {
+Operand ScreenBuilder::text_area(const FieldDescription& f, uint8_t rows, uint8_t cols) {
   return add_field(uint8_t(ElementCode::TextArea), f, 0, rows, cols);
 }
-Operand ScreenBuilder::point_field(const FieldSpec& f, uint8_t bar_rows, uint8_t bar_cols) {
+Operand ScreenBuilder::point_field(const FieldDescription& f, uint8_t bar_rows, uint8_t bar_cols) {
   return add_field(uint8_t(ElementCode::PointField), f, 0, bar_rows, bar_cols);
 }
-Operand ScreenBuilder::menu_field(const FieldSpec& f) {
+Operand ScreenBuilder::menu_field(const FieldDescription& f) {
   return add_field(uint8_t(ElementCode::MenuField), f);
 }
-Operand ScreenBuilder::picture_item(const FieldSpec& f) {
+Operand ScreenBuilder::picture_item(const FieldDescription& f) {
   return add_field(uint8_t(ElementCode::PictureItem), f);
 }
 

@@ -27,7 +27,7 @@
 
 namespace zv {
 
-struct WindowSpec {
+struct WindowShape {
   uint8_t height = 0;  // 0: the whole screen
   uint8_t width = 0;   // 0: the whole screen
   uint8_t colour = 0x07;
@@ -38,7 +38,7 @@ struct WindowSpec {
   uint8_t border = 0xFF;
 };
 
-struct FieldSpec {
+struct FieldDescription {
   uint8_t row = 1;
   uint8_t col = 1;
   uint8_t colour = 0x07;
@@ -52,7 +52,7 @@ struct FieldSpec {
 
 class ScreenBuilder {
  public:
-  ScreenBuilder(DeclBuilder& decl, const WindowSpec& window);
+  ScreenBuilder(DeclBuilder& decl, const WindowShape& window);
 
   // Constant text; stored packed when that is shorter.  A 0 character is
   // transparent.
@@ -65,18 +65,18 @@ class ScreenBuilder {
   Operand paint(uint8_t row, uint8_t col, uint8_t rows, uint8_t cols, uint8_t colour,
                 uint16_t flags = 0);
 
-  Operand entry_field(const FieldSpec& f);
-  Operand pause_field(const FieldSpec& f);
-  Operand text_area(const FieldSpec& f, uint8_t rows, uint8_t cols);
-  Operand point_field(const FieldSpec& f, uint8_t bar_rows, uint8_t bar_cols);
+  Operand entry_field(const FieldDescription& f);
+  Operand pause_field(const FieldDescription& f);
+  Operand text_area(const FieldDescription& f, uint8_t rows, uint8_t cols);
+  Operand point_field(const FieldDescription& f, uint8_t bar_rows, uint8_t bar_cols);
   // A menu field; the menu items added next are its items.
-  Operand menu_field(const FieldSpec& f);
+  Operand menu_field(const FieldDescription& f);
   Operand menu_item(uint8_t row, uint8_t col, std::string_view text, uint8_t colour,
                     uint8_t highlight, uint16_t flags = 0, Operand key = kOmitted,
                     Operand help = kOmitted);
   // A picture item (a screen variable through a picture, counted as a menu
   // item when it follows a menu field).
-  Operand picture_item(const FieldSpec& f);
+  Operand picture_item(const FieldDescription& f);
 
   // A repeat group: copies fill a column downwards first, then the next
   // column to the right.
@@ -93,7 +93,7 @@ class ScreenBuilder {
 
  private:
   Operand add(ScreenElement e);
-  Operand add_field(uint8_t code, const FieldSpec& f, uint16_t extra = 0, uint8_t b19 = 0,
+  Operand add_field(uint8_t code, const FieldDescription& f, uint16_t extra = 0, uint8_t b19 = 0,
                     uint8_t b20 = 0);
   uint16_t store_text(std::string_view text);
   void note_element(uint8_t code);

@@ -34,10 +34,10 @@ class ClerksTerminalTest : public ::testing::Test {
   }
 
   std::unique_ptr<FileControlBlock> company_block() {
-    FileSpec spec = app::file_specs()[1];
-    decl_ = file_declaration_bytes(spec);
-    spec.dos_name = (dir_ / spec.dos_name).string();
-    return make_file_control_block(spec.dos_name, decl_);
+    FileDescription description = app::file_descriptions()[1];
+    decl_ = file_declaration_bytes(description);
+    description.dos_name = (dir_ / description.dos_name).string();
+    return make_file_control_block(description.dos_name, decl_);
   }
 
   std::string address_on_disk() {

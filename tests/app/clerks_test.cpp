@@ -96,11 +96,11 @@ std::string trimmed(const uint8_t* p, size_t n) {
 
 std::unique_ptr<FileControlBlock> block_in(const fs::path& dir, const char* name,
                                            std::vector<uint8_t>& decl) {
-  for (FileSpec spec : app::file_specs()) {
-    if (spec.dos_name != name) continue;
-    decl = file_declaration_bytes(spec);
-    spec.dos_name = (dir / spec.dos_name).string();
-    return make_file_control_block(spec.dos_name, decl);
+  for (FileDescription description : app::file_descriptions()) {
+    if (description.dos_name != name) continue;
+    decl = file_declaration_bytes(description);
+    description.dos_name = (dir / description.dos_name).string();
+    return make_file_control_block(description.dos_name, decl);
   }
   return nullptr;
 }
@@ -159,12 +159,12 @@ void expect_totals_are_sums(const Folder& f) {
 // start-up check as the program runs it (with the repair it makes).
 void expect_both_checks_clean(const fs::path& dir) {
   std::vector<std::unique_ptr<FileControlBlock>> blocks;
-  std::vector<std::vector<uint8_t>> decls(app::file_specs().size());
+  std::vector<std::vector<uint8_t>> decls(app::file_descriptions().size());
   std::vector<FileControlBlock*> files;
   std::vector<int> errors;
   size_t i = 0;
-  for (const FileSpec& spec : app::file_specs()) {
-    blocks.push_back(block_in(dir, spec.dos_name.c_str(), decls[i++]));
+  for (const FileDescription& description : app::file_descriptions()) {
+    blocks.push_back(block_in(dir, description.dos_name.c_str(), decls[i++]));
     errors.push_back(open_file(*blocks.back()));
     files.push_back(blocks.back().get());
   }
@@ -175,9 +175,9 @@ void expect_both_checks_clean(const fs::path& dir) {
   }
   close_all_files();
   i = 0;
-  for (const FileSpec& spec : app::file_specs()) {
-    FileSpec s = spec;
-    s.dos_name = (dir / spec.dos_name).string();
+  for (const FileDescription& description : app::file_descriptions()) {
+    FileDescription s = description;
+    s.dos_name = (dir / description.dos_name).string();
     for (const std::string& p : check_data_file(s.dos_name, decls[i++]).problems)
       ADD_FAILURE() << "verify: " << p;
   }
@@ -186,10 +186,10 @@ void expect_both_checks_clean(const fs::path& dir) {
 // The six files with the companies, the products and one sale of Acme's
 // Widget, its totals counted.
 void make_folder(const fs::path& dir) {
-  for (FileSpec spec : app::file_specs()) {
-    auto decl = file_declaration_bytes(spec);
-    spec.dos_name = (dir / spec.dos_name).string();
-    auto f = make_file_control_block(spec.dos_name, decl);
+  for (FileDescription description : app::file_descriptions()) {
+    auto decl = file_declaration_bytes(description);
+    description.dos_name = (dir / description.dos_name).string();
+    auto f = make_file_control_block(description.dos_name, decl);
     ASSERT_EQ(create_file(*f), 0);
     auto add = [&](const char* name, std::initializer_list<std::pair<size_t, double>> reals) {
       std::fill(f->record.begin(), f->record.end(), uint8_t(' '));
@@ -197,14 +197,14 @@ void make_folder(const fs::path& dir) {
       for (auto [at, v] : reals) store_f64(&f->record[at], v);
       ASSERT_EQ(add_record(*f), 0) << name;
     };
-    if (spec.dos_name.ends_with("COMPANY.DAT"))
+    if (description.dos_name.ends_with("COMPANY.DAT"))
       for (const char* c : kCompanies) add(c, {{88, std::strcmp(c, "Acme") ? 0.0 : 5.0}});
-    if (spec.dos_name.ends_with("SALEITEM.DAT"))
+    if (description.dos_name.ends_with("SALEITEM.DAT"))
       for (const char* p : kProducts) {
         const double q = std::strcmp(p, "Widget") ? 0 : 1, a = q * 5;
         add(p, {{22, 0}, {30, q}, {38, a}, {46, q}, {54, a}});
       }
-    if (spec.dos_name.ends_with("SALES.DAT")) {
+    if (description.dos_name.ends_with("SALES.DAT")) {
       std::fill(f->record.begin(), f->record.end(), uint8_t(' '));
       std::memcpy(&f->record[0], "Acme", 4);
       store_u32(&f->record[30], uint32_t(today_day_number()));

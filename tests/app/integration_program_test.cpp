@@ -48,7 +48,7 @@
 namespace zv::test {
 
 std::vector<std::string> check_program_file(size_t index) {
-  const FileSpec& definition = app::file_specs()[index];
+  const FileDescription& definition = app::file_descriptions()[index];
   auto decl = file_declaration_bytes(definition);
   CheckReport r = check_data_file(definition.dos_name, decl);
   return r.problems;
@@ -148,7 +148,8 @@ TEST_F(ProgramTest, EmptyFolderGetsTheSixFilesAtTheirExactSizes) {
   old_ = fs::current_path();
   fs::current_path(dir_);
   for (size_t i = 0; i < 6; ++i)
-    for (const auto& p : check_program_file(i)) ADD_FAILURE() << app::file_specs()[i].dos_name << p;
+    for (const auto& p : check_program_file(i))
+      ADD_FAILURE() << app::file_descriptions()[i].dos_name << p;
 
   // A second start opens the files and changes none of them.
   auto before = folder_contents(dir_);
@@ -202,7 +203,8 @@ TEST_F(ProgramTest, CopyStartedWhileAToolHoldsTheFolderLeavesTheFilesAlone) {
   EXPECT_EQ(record_count(app::file_operand("COM:NAME_KEY")), 1);
   close_all_files();
   for (size_t i = 0; i < 6; ++i)
-    for (const auto& p : check_program_file(i)) ADD_FAILURE() << app::file_specs()[i].dos_name << p;
+    for (const auto& p : check_program_file(i))
+      ADD_FAILURE() << app::file_descriptions()[i].dos_name << p;
 }
 
 // The real program on a damaged file: it ends before the menu with a

@@ -123,10 +123,10 @@ std::string trimmed(const uint8_t* p, size_t n) {
 
 Companies companies_in(const fs::path& dir) {
   Companies out;
-  FileSpec spec = app::file_specs()[1];
-  spec.dos_name = (dir / spec.dos_name).string();
-  auto decl = file_declaration_bytes(spec);
-  auto f = make_file_control_block(spec.dos_name, decl);
+  FileDescription description = app::file_descriptions()[1];
+  description.dos_name = (dir / description.dos_name).string();
+  auto decl = file_declaration_bytes(description);
+  auto f = make_file_control_block(description.dos_name, decl);
   f->read_only = true;
   EXPECT_EQ(open_file(*f), 0);
   for (uint32_t n = 1; f->is_open() && n <= f->header.slot_count; ++n) {
@@ -153,10 +153,10 @@ class KillTest : public ::testing::Test {
   }
   std::vector<std::string> problems() {
     std::vector<std::string> all;
-    for (FileSpec spec : app::file_specs()) {
-      auto decl = file_declaration_bytes(spec);
-      spec.dos_name = (dir_ / spec.dos_name).string();
-      CheckReport r = check_data_file(spec.dos_name, decl);
+    for (FileDescription description : app::file_descriptions()) {
+      auto decl = file_declaration_bytes(description);
+      description.dos_name = (dir_ / description.dos_name).string();
+      CheckReport r = check_data_file(description.dos_name, decl);
       all.insert(all.end(), r.problems.begin(), r.problems.end());
     }
     return all;

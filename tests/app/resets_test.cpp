@@ -154,7 +154,7 @@ class ResetsTest : public IntegrationTest {
   void expect_files_sound() {
     for (size_t i = 0; i < 6; ++i)
       for (const auto& p : check_program_file(i))
-        ADD_FAILURE() << app::file_specs()[i].dos_name << ": " << p;
+        ADD_FAILURE() << app::file_descriptions()[i].dos_name << ": " << p;
   }
 
   // F1 notes the screen and the window's place, and is consumed.

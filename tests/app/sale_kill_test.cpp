@@ -177,10 +177,10 @@ std::string trimmed(const uint8_t* p, size_t n) {
 // Every live record of one of the program's files, read-only.
 template <typename Fn>
 void each_record(const fs::path& dir, size_t file, Fn fn) {
-  FileSpec spec = app::file_specs()[file];
-  spec.dos_name = (dir / spec.dos_name).string();
-  auto decl = file_declaration_bytes(spec);
-  auto f = make_file_control_block(spec.dos_name, decl);
+  FileDescription description = app::file_descriptions()[file];
+  description.dos_name = (dir / description.dos_name).string();
+  auto decl = file_declaration_bytes(description);
+  auto f = make_file_control_block(description.dos_name, decl);
   f->read_only = true;
   if (open_file(*f) != 0) return;
   for (uint32_t n = 1; n <= f->header.slot_count; ++n)
@@ -188,49 +188,49 @@ void each_record(const fs::path& dir, size_t file, Fn fn) {
   close_file(*f);
 }
 
-size_t spec_index(const char* name) {
-  const auto& specs = app::file_specs();
-  for (size_t i = 0; i < specs.size(); ++i)
-    if (specs[i].dos_name == name) return i;
+size_t description_index(const char* name) {
+  const auto& descriptions = app::file_descriptions();
+  for (size_t i = 0; i < descriptions.size(); ++i)
+    if (descriptions[i].dos_name == name) return i;
   return 0;
 }
 
 State state_in(const fs::path& dir) {
   State st;
-  each_record(dir, spec_index("SALES.DAT"), [&](const uint8_t* r) {
+  each_record(dir, description_index("SALES.DAT"), [&](const uint8_t* r) {
     st.sales.push_back({trimmed(r, 30), trimmed(r + 34, 20), load_f64(r + 54), load_f64(r + 62)});
   });
   std::sort(st.sales.begin(), st.sales.end());
-  each_record(dir, spec_index("SALEITEM.DAT"), [&](const uint8_t* r) {
+  each_record(dir, description_index("SALEITEM.DAT"), [&](const uint8_t* r) {
     st.products[trimmed(r, 20)] = {load_f64(r + 30), load_f64(r + 38), load_f64(r + 46),
                                    load_f64(r + 54)};
   });
-  each_record(dir, spec_index("COMPANY.DAT"),
+  each_record(dir, description_index("COMPANY.DAT"),
               [&](const uint8_t* r) { st.companies[trimmed(r, 30)] = load_f64(r + 88); });
   return st;
 }
 
 // The six files, made with the companies and products and nothing else.
 void make_folder(const fs::path& dir) {
-  for (FileSpec spec : app::file_specs()) {
-    auto decl = file_declaration_bytes(spec);
-    spec.dos_name = (dir / spec.dos_name).string();
-    auto f = make_file_control_block(spec.dos_name, decl);
-    if (create_file(*f) != 0) throw std::runtime_error(spec.dos_name);
+  for (FileDescription description : app::file_descriptions()) {
+    auto decl = file_declaration_bytes(description);
+    description.dos_name = (dir / description.dos_name).string();
+    auto f = make_file_control_block(description.dos_name, decl);
+    if (create_file(*f) != 0) throw std::runtime_error(description.dos_name);
     auto add = [&](const char* name, size_t length) {
       std::fill(f->record.begin(), f->record.end(), uint8_t(' '));
       std::copy(name, name + std::strlen(name), f->record.begin());
       for (size_t at = length; at + 8 <= f->record.size(); at += 8) store_f64(&f->record[at], 0);
       if (add_record(*f) != 0) throw std::runtime_error(name);
     };
-    if (spec.dos_name.ends_with("COMPANY.DAT"))
+    if (description.dos_name.ends_with("COMPANY.DAT"))
       for (const char* c : kCompanies) {
         std::fill(f->record.begin(), f->record.end(), uint8_t(' '));
         std::copy(c, c + std::strlen(c), f->record.begin());
         store_f64(&f->record[88], 0);
         if (add_record(*f) != 0) throw std::runtime_error(c);
       }
-    if (spec.dos_name.ends_with("SALEITEM.DAT"))
+    if (description.dos_name.ends_with("SALEITEM.DAT"))
       for (const char* p : kProducts) add(p, 22);
     close_file(*f);
   }
@@ -242,10 +242,10 @@ void start_in_process(const fs::path& dir) {
   std::vector<std::unique_ptr<FileControlBlock>> blocks;
   std::vector<FileControlBlock*> files;
   std::vector<int> errors;
-  for (FileSpec spec : app::file_specs()) {
-    auto decl = file_declaration_bytes(spec);
-    spec.dos_name = (dir / spec.dos_name).string();
-    blocks.push_back(make_file_control_block(spec.dos_name, decl));
+  for (FileDescription description : app::file_descriptions()) {
+    auto decl = file_declaration_bytes(description);
+    description.dos_name = (dir / description.dos_name).string();
+    blocks.push_back(make_file_control_block(description.dos_name, decl));
     errors.push_back(open_file(*blocks.back()));
     files.push_back(blocks.back().get());
   }
@@ -255,10 +255,10 @@ void start_in_process(const fs::path& dir) {
 
 std::vector<std::string> problems(const fs::path& dir) {
   std::vector<std::string> all;
-  for (FileSpec spec : app::file_specs()) {
-    auto decl = file_declaration_bytes(spec);
-    spec.dos_name = (dir / spec.dos_name).string();
-    CheckReport r = check_data_file(spec.dos_name, decl);
+  for (FileDescription description : app::file_descriptions()) {
+    auto decl = file_declaration_bytes(description);
+    description.dos_name = (dir / description.dos_name).string();
+    CheckReport r = check_data_file(description.dos_name, decl);
     all.insert(all.end(), r.problems.begin(), r.problems.end());
   }
   return all;

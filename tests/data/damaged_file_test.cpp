@@ -50,15 +50,15 @@ TEST_F(DamagedTest, DamagedFilesRaiseTheirError) {
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.name);
     {
-      auto f = created(log_spec());
+      auto f = created(log_layout());
       for (int i = 1; i <= 42; ++i) add_log(*f, i, 1);
     }
     if (d.offset < 0)
       truncate(d.file, d.size);
     else
       corrupt_bytes(d.file, d.offset, d.bytes);
-    EXPECT_FALSE(check_data_file(path("LOG.DAT"), file_declaration_bytes(log_spec())).ok());
-    auto f = block(log_spec());
+    EXPECT_FALSE(check_data_file(path("LOG.DAT"), file_declaration_bytes(log_layout())).ok());
+    auto f = block(log_layout());
     int code = raised_code([&] {
       if (open_file(*f) != 0) return;
       // Reading loops stop by themselves; the bound only keeps a failing
@@ -85,9 +85,9 @@ TEST_F(DamagedTest, DamagedFilesRaiseTheirError) {
 }
 
 TEST_F(DamagedTest, MissingOrForeignCompanionFilesAreReturnedErrors) {
-  { auto f = created(company_spec()); }
+  { auto f = created(company_layout()); }
   std::filesystem::rename(path("COMPANY.K01"), path("KEPT.K01"));
-  auto f = block(company_spec());
+  auto f = block(company_layout());
   EXPECT_EQ(open_file(*f), kKeyFileMustBeRebuilt);
   EXPECT_FALSE(f->is_open());
   std::filesystem::rename(path("KEPT.K01"), path("COMPANY.K01"));
@@ -97,10 +97,10 @@ TEST_F(DamagedTest, MissingOrForeignCompanionFilesAreReturnedErrors) {
   corrupt_bytes("COMPANY.MEM", 0, {'M'});
   EXPECT_EQ(open_file(*f), 0);
   // A file that does not exist: error 2, and the file stays closed.
-  auto s = block(sales_spec());
+  auto s = block(sales_layout());
   EXPECT_EQ(open_file(*s), 2);
   EXPECT_FALSE(s->is_open());
-  FileSpec no_create = sales_spec();
+  FileDescription no_create = sales_layout();
   no_create.attributes = kFileAttrReuse;
   auto n = block(no_create);
   EXPECT_EQ(create_file(*n), kNoCreateAttribute);
@@ -108,7 +108,7 @@ TEST_F(DamagedTest, MissingOrForeignCompanionFilesAreReturnedErrors) {
 }
 
 TEST_F(DamagedTest, LoopingChainsRaiseInsteadOfHanging) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   clear_record(*f);
   put_string(*f, 0, 30, "LOOP");
   std::memset(f->memo.data(), 'm', 400);
@@ -119,7 +119,7 @@ TEST_F(DamagedTest, LoopingChainsRaiseInsteadOfHanging) {
   ASSERT_EQ(add_record(*f), 0);
   ASSERT_EQ(close_file(*f), 0);
   corrupt_bytes("COMPANY.MEM", 6 + 256, {1, 0, 0, 0});  // block 2 -> 1
-  EXPECT_FALSE(check_data_file(path("COMPANY.DAT"), file_declaration_bytes(company_spec())).ok());
+  EXPECT_FALSE(check_data_file(path("COMPANY.DAT"), file_declaration_bytes(company_layout())).ok());
   ASSERT_EQ(open_file(*f), 0);
   ASSERT_EQ(get_record(*f, 1), 0);  // reading stops at the memo length
   EXPECT_EQ(raised_code([&] { delete_record(*f); }), 60);
@@ -137,13 +137,13 @@ TEST_F(DamagedTest, LoopingChainsRaiseInsteadOfHanging) {
 
 TEST_F(DamagedTest, SlotsBeyondTheEndOfTheFileAreAShortRead) {
   {
-    auto f = created(sales_spec());
+    auto f = created(sales_layout());
     clear_record(*f);
     put_string(*f, 0, 30, "ONE");
     ASSERT_EQ(add_record(*f), 0);
   }
   corrupt_bytes("SALES.DAT", 5, {3, 0, 0, 0});  // three slots, one written
-  auto f = block(sales_spec());
+  auto f = block(sales_layout());
   ASSERT_EQ(open_file(*f), 0);
   EXPECT_EQ(raised_code([&] { get_record(*f, 3); }), 36);
 }
@@ -151,14 +151,14 @@ TEST_F(DamagedTest, SlotsBeyondTheEndOfTheFileAreAShortRead) {
 // A tool that holds the folder alone (import, rebuild) keeps the program out.
 TEST_F(DamagedTest, ASecondProgramCannotOpenTheFilesForWriting) {
   set_folder_gate(FolderGate::kExclusive);
-  auto f = created(sales_spec());
+  auto f = created(sales_layout());
   set_folder_gate(FolderGate::kShared);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // A separate program: nothing of the first one's open files is its own.
     close_all_files();
-    auto g = block(sales_spec());
+    auto g = block(sales_layout());
     int r = raised_code([&] { ::_exit(open_file(*g)); });
     ::_exit(100 + r);
   }
@@ -171,7 +171,7 @@ TEST_F(DamagedTest, ASecondProgramCannotOpenTheFilesForWriting) {
   child = ::fork();
   if (child == 0) {
     close_all_files();
-    auto g = block(sales_spec());
+    auto g = block(sales_layout());
     ::_exit(open_file(*g));
   }
   ASSERT_EQ(::waitpid(child, &status, 0), child);

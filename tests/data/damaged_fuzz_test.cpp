@@ -37,7 +37,7 @@ struct Files {
 TEST_F(DamagedFuzzTest, RandomDamageRaisesItsErrorAndNeverLoops) {
   Files clean;
   {
-    auto f = created(log_spec());
+    auto f = created(log_layout());
     // Records in mixed order so that the key has split leaves, memos of
     // none, one and two blocks, and some freed blocks and deleted slots.
     for (int i = 0; i < kRecords; ++i) {
@@ -50,7 +50,7 @@ TEST_F(DamagedFuzzTest, RandomDamageRaisesItsErrorAndNeverLoops) {
       ASSERT_EQ(delete_record(*f), 0);
     }
     ASSERT_EQ(close_file(*f), 0);
-    expect_sound(log_spec());
+    expect_sound(log_layout());
     clean = {bytes_of("LOG.DAT"), bytes_of("LOG.K01"), bytes_of("LOG.MEM")};
   }
   auto restore = [&](const std::string& name, const std::vector<uint8_t>& b) {
@@ -97,7 +97,7 @@ TEST_F(DamagedFuzzTest, RandomDamageRaisesItsErrorAndNeverLoops) {
     }
     SCOPED_TRACE("round " + std::to_string(round) + " " + name + what);
 
-    auto f = block(log_spec());
+    auto f = block(log_layout());
     int code = raised_code([&] {
       if (open_file(*f) != 0) return;
       const int limit = 4 * kRecords;

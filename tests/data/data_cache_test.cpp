@@ -129,12 +129,12 @@ class StatementIoTest : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    f_ = created(company_spec());
+    f_ = created(company_layout());
     for (int i = 0; i < 220; ++i) add(name(i));
   }
   void TearDown() override {
     f_.reset();
-    expect_sound(company_spec());
+    expect_sound(company_layout());
     DataTest::TearDown();
   }
   std::string name(int i) {
@@ -306,7 +306,7 @@ using StatementWritesTest = DataTest;
 // is missing: nothing of it reaches the files, not the record it wrote first
 // nor the first key's change, and the open file reads as it did before.
 TEST_F(StatementWritesTest, AStatementCutOffByAnErrorWritesNothing) {
-  auto f = created(sales_spec());
+  auto f = created(sales_layout());
   for (int i = 0; i < 30; ++i) {
     clear_record(*f);
     put_string(*f, 0, 30, "Company " + std::to_string(i % 7));
@@ -332,7 +332,7 @@ TEST_F(StatementWritesTest, AStatementCutOffByAnErrorWritesNothing) {
   unchanged();
   rebuild_key_files(*f);
   ASSERT_EQ(close_file(*f), 0);
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 
 namespace zv::test {
 
-inline FileSpec sales_spec() {
-  FileSpec s;
+inline FileDescription sales_layout() {
+  FileDescription s;
   s.dos_name = "SALES.DAT";
   s.prefix = "SAL";
   s.data_length = 72;
@@ -38,8 +38,8 @@ inline FileSpec sales_spec() {
   return s;
 }
 
-inline FileSpec company_spec() {
-  FileSpec s;
+inline FileDescription company_layout() {
+  FileDescription s;
   s.dos_name = "COMPANY.DAT";
   s.prefix = "COM";
   s.attributes = kFileAttrCreate | kFileAttrReuse | kFileAttrMemo;
@@ -54,8 +54,8 @@ inline FileSpec company_spec() {
   return s;
 }
 
-inline FileSpec contacts_spec() {
-  FileSpec s;
+inline FileDescription contacts_layout() {
+  FileDescription s;
   s.dos_name = "CONTACTS.DAT";
   s.prefix = "CON";
   s.attributes = kFileAttrCreate | kFileAttrReuse | kFileAttrMemo;
@@ -70,8 +70,8 @@ inline FileSpec contacts_spec() {
   return s;
 }
 
-inline FileSpec log_spec() {
-  FileSpec s;
+inline FileDescription log_layout() {
+  FileDescription s;
   s.dos_name = "LOG.DAT";
   s.prefix = "LOG";
   s.attributes = kFileAttrCreate | kFileAttrReuse | kFileAttrMemo;
@@ -98,14 +98,14 @@ class DataTest : public ::testing::Test {
     std::filesystem::current_path(old_);
   }
 
-  std::unique_ptr<FileControlBlock> block(const FileSpec& definition) {
+  std::unique_ptr<FileControlBlock> block(const FileDescription& definition) {
     decls_.push_back(file_declaration_bytes(definition));
     std::string why;
     auto f = make_file_control_block(definition.dos_name, decls_.back(), {}, {}, {}, &why);
     EXPECT_TRUE(f) << why;
     return f;
   }
-  std::unique_ptr<FileControlBlock> created(const FileSpec& definition) {
+  std::unique_ptr<FileControlBlock> created(const FileDescription& definition) {
     auto f = block(definition);
     EXPECT_EQ(create_file(*f), 0);
     return f;
@@ -129,7 +129,7 @@ class DataTest : public ::testing::Test {
     std::filesystem::resize_file(path(name), size);
   }
   // Runs check() over a file; every problem fails the test.
-  void expect_sound(const FileSpec& definition) {
+  void expect_sound(const FileDescription& definition) {
     auto decl = file_declaration_bytes(definition);
     CheckReport r = check_data_file(path(definition.dos_name), decl);
     for (auto& p : r.problems) ADD_FAILURE() << p;
@@ -174,7 +174,7 @@ inline void put_real(FileControlBlock& f, size_t off, double v) {
 inline void clear_record(FileControlBlock& f) {
   std::memset(f.record.data(), ' ', f.record.size());
 }
-// A record of the log file (log_spec()) with that date and time and blank
+// A record of the log file (log_layout()) with that date and time and blank
 // notes, added.
 inline void add_log(FileControlBlock& f, int32_t date, int32_t time) {
   clear_record(f);

@@ -21,7 +21,7 @@ void add_sale(FileControlBlock& f, const std::string& company, int32_t date) {
 }
 
 TEST_F(FormatTest, NewFilesHaveTheirExactSizesAndHeaders) {
-  auto f = created(sales_spec());
+  auto f = created(sales_layout());
   EXPECT_TRUE(f->is_open());
   EXPECT_EQ(size_of("SALES.DAT"), 373);
   for (const char* k : {"SALES.K01", "SALES.K02", "SALES.K03"}) EXPECT_EQ(size_of(k), 1024) << k;
@@ -42,12 +42,12 @@ TEST_F(FormatTest, NewFilesHaveTheirExactSizesAndHeaders) {
   EXPECT_EQ(k[29], 13);             // capacity for key length 34
   EXPECT_EQ(load_u16(&k[31]), 38);  // entry length
   EXPECT_EQ(load_u16(&k[33]), 1);   // depth
-  auto c = created(company_spec());
+  auto c = created(company_layout());
   EXPECT_EQ(size_of("COMPANY.MEM"), 6);
   auto m = bytes_of("COMPANY.MEM");
   EXPECT_EQ(m[0], 'M');
   EXPECT_EQ(m[1], '3');
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 // The company file as CREATE must write it, put together by hand: the
@@ -56,7 +56,7 @@ TEST_F(FormatTest, NewFilesHaveTheirExactSizesAndHeaders) {
 TEST_F(FormatTest, CreateWritesTheCompanyFilesByteForByte) {
   FixedClock clock({1991, 3, 4}, {10, 30, 15, 0});
   set_clock(&clock);
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   const int32_t day = today_day_number();
   const int32_t time = clock_time_value();
   set_clock(nullptr);
@@ -121,7 +121,7 @@ TEST_F(FormatTest, CreateWritesTheCompanyFilesByteForByte) {
 }
 
 TEST_F(FormatTest, FirstInsertFillsNodeOneAndBothEnds) {
-  auto f = created(sales_spec());
+  auto f = created(sales_layout());
   add_sale(*f, "ACME", 100);
   auto k = bytes_of("SALES.K01");
   EXPECT_EQ(load_u32(&k[4]), 1u);
@@ -134,7 +134,7 @@ TEST_F(FormatTest, FirstInsertFillsNodeOneAndBothEnds) {
 }
 
 TEST_F(FormatTest, DeletedSlotsAreReusedLastInFirstOut) {
-  auto f = created(sales_spec());
+  auto f = created(sales_layout());
   for (int i = 1; i <= 3; ++i) add_sale(*f, "C" + std::to_string(i), i);
   // Delete 3, then 2: chain 2 -> 3.
   ASSERT_EQ(get_record(*f, 3), 0);
@@ -147,7 +147,7 @@ TEST_F(FormatTest, DeletedSlotsAreReusedLastInFirstOut) {
   auto b = bytes_of("SALES.DAT");
   EXPECT_EQ(b[373 + 77], kStatusAdded | kStatusDeleted);
   EXPECT_EQ(load_u32(&b[373 + 77 + 1]), 3u);  // the chain link stays on disk
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
   add_sale(*f, "D1", 10);
   EXPECT_EQ(f->current, 2u);
   add_sale(*f, "D2", 11);
@@ -155,11 +155,11 @@ TEST_F(FormatTest, DeletedSlotsAreReusedLastInFirstOut) {
   EXPECT_EQ(f->header.slot_count, 3u);
   EXPECT_EQ(f->header.deleted_count, 0u);
   EXPECT_EQ(f->header.last_live, 3u);
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 TEST_F(FormatTest, DeletingTheOnlyRecordLeavesNoLiveRecords) {
-  auto f = created(sales_spec());
+  auto f = created(sales_layout());
   add_sale(*f, "ONLY", 1);
   ASSERT_EQ(delete_record(*f), 0);
   EXPECT_EQ(f->header.first_live, 0u);
@@ -170,26 +170,26 @@ TEST_F(FormatTest, DeletingTheOnlyRecordLeavesNoLiveRecords) {
   EXPECT_EQ(load_u32(&k[16]), 0u);
   EXPECT_EQ(load_u32(&k[20]), 0u);
   EXPECT_EQ(load_u16(&k[33]), 1);
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 TEST_F(FormatTest, ReopenedFileKeepsItsCounts) {
   {
-    auto f = created(sales_spec());
+    auto f = created(sales_layout());
     for (int i = 1; i <= 5; ++i) add_sale(*f, "R" + std::to_string(i), i);
     ASSERT_EQ(get_record(*f, 4), 0);
     ASSERT_EQ(delete_record(*f), 0);
     ASSERT_EQ(close_file(*f), 0);
     EXPECT_EQ(close_file(*f), kFileNotOpen);
   }
-  auto g = block(sales_spec());
+  auto g = block(sales_layout());
   ASSERT_EQ(open_file(*g), 0);
   EXPECT_EQ(g->header.slot_count, 5u);
   EXPECT_EQ(g->header.deleted_count, 1u);
   EXPECT_EQ(g->header.first_deleted, 4u);
   EXPECT_EQ(open_file(*g), kFileAlreadyOpen);
   // A second block of the same path is refused as well.
-  auto h = block(sales_spec());
+  auto h = block(sales_layout());
   EXPECT_EQ(open_file(*h), kFileAlreadyOpen);
 }
 
@@ -205,7 +205,7 @@ TEST_F(FormatTest, MemoTakesBlocksForItsTextOnly) {
                             {"full block", 252, 1},
                             {"one byte into the second", 253, 2},
                             {"full memo", 400, 2}};
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   int n = 0;
   for (const MemoCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,11 +230,11 @@ TEST_F(FormatTest, MemoTakesBlocksForItsTextOnly) {
   EXPECT_EQ(load_u32(&m[6 + 2 * 256]), 4u);
   EXPECT_EQ(m[6 + 3 * 256 + 4], 'x');
   EXPECT_EQ(m[6 + 3 * 256 + 5], 0);
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 TEST_F(FormatTest, ChangedMemosGetNewBlocksAndFreeTheOldForReuse) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   clear_record(*f);
   put_string(*f, 0, 30, "A");
   std::memset(f->memo.data(), 'a', 400);
@@ -253,7 +253,7 @@ TEST_F(FormatTest, ChangedMemosGetNewBlocksAndFreeTheOldForReuse) {
   EXPECT_EQ(load_u32(&m[2]), 2u);            // free chain head
   EXPECT_EQ(load_u32(&m[6 + 256]), 1u);      // 2 -> 1
   EXPECT_EQ(load_u32(&m[6 + 2 * 256]), 0u);  // block 3 is the whole memo
-  expect_sound(company_spec());
+  expect_sound(company_layout());
   // A new memo takes the freed blocks first.
   long long three = size_of("COMPANY.MEM");
   clear_record(*f);
@@ -273,11 +273,11 @@ TEST_F(FormatTest, ChangedMemosGetNewBlocksAndFreeTheOldForReuse) {
   uint32_t first = load_u32(&d[21]);
   EXPECT_EQ(d[first] & kStatusDeleted, kStatusDeleted);
   EXPECT_EQ(load_u32(&d[first + 1]), 0u);  // chain end: no other deleted record
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 TEST_F(FormatTest, OnlyTheZerosAfterAMemosTextReadAsBlanks) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   clear_record(*f);
   put_string(*f, 0, 30, "NUL");
   std::memset(f->memo.data(), ' ', 400);
@@ -298,7 +298,7 @@ TEST_F(FormatTest, Crc16ArcMatchesTheCheckValue) {
 }
 
 TEST_F(FormatTest, ScrambledFilesKeepTheirContentAndChecksum) {
-  FileSpec definition = company_spec();
+  FileDescription definition = company_layout();
   definition.attributes |= kFileAttrScrambled | kFileAttrScrambleData;
   auto f = created(definition);
   clear_record(*f);

@@ -46,7 +46,7 @@ TEST_F(PathTest, PathsThatDifferInCaseAreOneOpenFile) {
   EXPECT_FALSE(is_open_path("/Data/SALES.DAT"));
   // A created file registers its data, key and memo files, and CLOSE
   // removes them all.
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   size_t open = open_files().size();
   EXPECT_TRUE(is_open_path(path("COMPANY.DAT")));
   EXPECT_TRUE(is_open_path(path("COMPANY.K01")));

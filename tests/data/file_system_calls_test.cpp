@@ -88,7 +88,7 @@ TEST_F(FileSystemCallsTest, AnOpenTheLayerFailsGivesItsErrorNamingTheFile) {
       {"the data file", "COMPANY.DAT", false, "COMPANY.DAT"},
       {"the folder's gate", "", true, ""},
   };
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   close_all_files();
   std::ofstream(path("ZELVANTOR.JNL")) << "left by a killed run";
   for (const Case& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(FileSystemCallsTest, ALockTheLayerFailsEndsTheWaitWithItsError) {
       {"busy for ever", EAGAIN, kFileAlreadyLocked, true},
       {"refused", ENOLCK, 31, false},  // DOS general failure
   };
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   clear_record(*f);
   put_string(*f, 0, 30, "ALDER");
   ASSERT_EQ(add_record(*f), 0);

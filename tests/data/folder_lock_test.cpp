@@ -33,7 +33,7 @@ class FolderLockTest : public DataTest {
     if (writer_ == 0) {
       close_all_files();
       set_folder_gate(gate);
-      auto f = block(sales_spec());
+      auto f = block(sales_layout());
       int r = open_file(*f);
       if (r == 2) r = create_file(*f);
       if (r == 0 && f->live_count() == 0) {
@@ -66,10 +66,10 @@ class FolderLockTest : public DataTest {
 
 TEST_F(FolderLockTest, MarkerIsSetWhileFilesAreOpenAndClearedAtTheLastClose) {
   EXPECT_EQ(probe_folder(dir_), FolderState::kNeverOpened);
-  auto sales = created(sales_spec());
+  auto sales = created(sales_layout());
   EXPECT_EQ(marker(), "OPEN " + std::to_string(::getpid()) + "\n");
   EXPECT_FALSE(folder_left_open(sales->path));
-  auto second = block(company_spec());
+  auto second = block(company_layout());
   ASSERT_EQ(create_file(*second), 0);
   ASSERT_EQ(close_file(*sales), 0);
   EXPECT_NE(marker(), "") << "a file of the folder is still open";
@@ -91,7 +91,7 @@ TEST_F(FolderLockTest, TheNextHolderLearnsWhetherThePreviousOneClosed) {
     EXPECT_EQ(probe_folder(dir_), FolderState::kInUse);
     stop_writer();
     EXPECT_EQ(probe_folder(dir_), c.probed);
-    auto f = block(sales_spec());
+    auto f = block(sales_layout());
     ASSERT_EQ(open_file(*f), 0);
     EXPECT_EQ(folder_left_open(f->path), c.left_open);
     ASSERT_EQ(close_file(*f), 0);
@@ -122,7 +122,7 @@ TEST_F(FolderLockTest, ClerksShareTheFolderAndAToolThatNeedsItAloneIsKeptApart) 
     start_writer(true, c.holder);
     auto before = bytes_of("SALES.DAT");
     set_folder_gate(c.second);
-    auto f = block(sales_spec());
+    auto f = block(sales_layout());
     EXPECT_EQ(open_file(*f), c.opened);
     if (c.opened == 0) {
       ASSERT_EQ(get_record(*f, 1), 0);
@@ -149,7 +149,7 @@ TEST_F(FolderLockTest, AReaderWorksBesideTheWriterAndChangesNothing) {
   ASSERT_EQ(::stat(data.c_str(), &before), 0);
   auto bytes = bytes_of("SALES.DAT");
   {
-    auto f = block(sales_spec());
+    auto f = block(sales_layout());
     f->read_only = true;
     ASSERT_EQ(open_file(*f), 0);
     ASSERT_EQ(get_record(*f, 1), 0);

@@ -43,8 +43,8 @@ class FolderRepairTest : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    sales_ = created(sales_spec());
-    company_ = created(company_spec());
+    sales_ = created(sales_layout());
+    company_ = created(company_layout());
     for (uint32_t i = 1; i <= kSales; ++i) add_sale(i);
     for (uint32_t i = 1; i <= kCompanies; ++i)
       add_company(i, "notes of company " + std::to_string(i), 60 * i);
@@ -96,8 +96,8 @@ class FolderRepairTest : public DataTest {
   }
   // Opens the two files as the program does and runs the start-up check.
   std::vector<FileRepairReport> reopen_and_check() {
-    sales_ = block(sales_spec());
-    company_ = block(company_spec());
+    sales_ = block(sales_layout());
+    company_ = block(company_layout());
     const int errors[] = {open_file(*sales_), open_file(*company_)};
     EXPECT_EQ(errors[0], 0);
     EXPECT_EQ(errors[1], 0);
@@ -249,8 +249,8 @@ TEST_F(FolderRepairTest, EveryCutOffChangeIsRepairedInPlace) {
       EXPECT_TRUE(now == memo6 || now == put_memo_) << now;
     }
     close_all_files();
-    expect_sound(sales_spec());
-    expect_sound(company_spec());
+    expect_sound(sales_layout());
+    expect_sound(company_layout());
   }
 }
 
@@ -258,7 +258,7 @@ TEST_F(FolderRepairTest, AKeyFileThatCannotBeReadAfterAnUncleanEndIsRebuilt) {
   close_all_files();
   // The key header counts a node that never reached the disk.
   corrupt_bytes("SALES.K02", 8, {40, 0, 0, 0});
-  auto f = block(sales_spec());
+  auto f = block(sales_layout());
   EXPECT_EQ(raised_code([&] { open_file(*f); }), 38) << "a clean folder keeps the error";
   leave_open();
   auto reports = reopen_and_check();
@@ -267,14 +267,14 @@ TEST_F(FolderRepairTest, AKeyFileThatCannotBeReadAfterAnUncleanEndIsRebuilt) {
   EXPECT_TRUE(sales_->keys[1].open);
   EXPECT_EQ(record_count_of(*sales_, 1), kSales);
   close_all_files();
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 TEST_F(FolderRepairTest, AMissingKeyFileIsRebuiltAtStart) {
   close_all_files();
   std::filesystem::remove(path("SALES.K03"));
-  sales_ = block(sales_spec());
-  company_ = block(company_spec());
+  sales_ = block(sales_layout());
+  company_ = block(company_layout());
   const int errors[] = {open_file(*sales_), open_file(*company_)};
   EXPECT_EQ(errors[0], kKeyFileMustBeRebuilt);
   EXPECT_FALSE(sales_->is_open());
@@ -289,7 +289,7 @@ TEST_F(FolderRepairTest, AMissingKeyFileIsRebuiltAtStart) {
   EXPECT_EQ(next_record(*sales_), 0);
   EXPECT_EQ(record_count_of(*sales_, 2), kSales);
   close_all_files();
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 TEST_F(FolderRepairTest, AFolderClosedCleanlyIsLeftAlone) {

@@ -118,9 +118,9 @@ class GoldenRunTest : public DataTest, public ::testing::WithParamInterface<size
 };
 
 TEST_P(GoldenRunTest, MixedStatementsLeaveTheRecordedBytes) {
-  auto sales = created(sales_spec());
-  auto company = created(company_spec());
-  auto contacts = created(contacts_spec());
+  auto sales = created(sales_layout());
+  auto company = created(company_layout());
+  auto contacts = created(contacts_layout());
   using G = GoldenRunTest;
   // Growth: splits, shifts into left neighbours, new roots up to depth 3.
   add_some(*company, 260, &G::company_fields);
@@ -154,9 +154,9 @@ TEST_P(GoldenRunTest, MixedStatementsLeaveTheRecordedBytes) {
   EXPECT_FALSE(std::filesystem::exists(kJournalName));
   EXPECT_EQ(bytes_of(kFolderLockName).size(), 0u);
 
-  expect_sound(sales_spec());
-  expect_sound(company_spec());
-  expect_sound(contacts_spec());
+  expect_sound(sales_layout());
+  expect_sound(company_layout());
+  expect_sound(contacts_layout());
   struct Golden {
     const char* file;
     long long size;

@@ -77,7 +77,7 @@ class JournalTest : public DataTest {
   // company 2, and the process dies right after the journal's sync: the
   // image of the folder at that moment.
   Image crashed_in_an_action() {
-    auto f = created(company_spec());
+    auto f = created(company_layout());
     for (int i = 1; i <= 5; ++i) {
       clear_record(*f);
       put_string(*f, 0, 30, "Company " + std::to_string(i));
@@ -113,16 +113,16 @@ class JournalTest : public DataTest {
   }
   // The companies' names after the next start in "crash".
   std::vector<std::string> names_after_start() {
-    FileSpec spec = company_spec();
-    spec.dos_name = "crash/" + spec.dos_name;
-    auto f = block(spec);
+    FileDescription description = company_layout();
+    description.dos_name = "crash/" + description.dos_name;
+    auto f = block(description);
     EXPECT_EQ(open_file(*f), 0);
     std::vector<std::string> names;
     for (uint32_t n = 1; n <= f->header.slot_count; ++n)
       if (get_record(*f, n) == 0) names.push_back(get_string(*f, 0, 30));
     close_all_files();
     EXPECT_FALSE(fs::exists(std::string("crash/") + kJournalName));
-    expect_sound(spec);
+    expect_sound(description);
     return names;
   }
 };
@@ -224,8 +224,8 @@ TEST_F(JournalTest, TheNextStartReplaysWholeRecordsOnly) {
 }
 
 TEST_F(JournalTest, AnActionLeftWithoutCommitChangesNothing) {
-  auto sales = created(sales_spec());
-  auto companies = created(company_spec());
+  auto sales = created(sales_layout());
+  auto companies = created(company_layout());
   for (int i = 1; i <= 40; ++i) {
     clear_record(*sales);
     put_string(*sales, 0, 30, "Company " + std::to_string(i % 3));
@@ -256,12 +256,12 @@ TEST_F(JournalTest, AnActionLeftWithoutCommitChangesNothing) {
   ASSERT_EQ(add_record(*sales), 0);
   EXPECT_EQ(sales->current, 41u);
   close_all_files();
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 TEST_F(JournalTest, AStatementOnAFileTheActionDoesNotNameIsRefused) {
-  auto sales = created(sales_spec());
-  auto companies = created(company_spec());
+  auto sales = created(sales_layout());
+  auto companies = created(company_layout());
   Action action({sales.get()});
   clear_record(*companies);
   put_string(*companies, 0, 30, "Acme");
@@ -272,8 +272,8 @@ TEST_F(JournalTest, AStatementOnAFileTheActionDoesNotNameIsRefused) {
 // A file closed inside an action has lost its writes: the commit undoes
 // the rest rather than keep half of the action.
 TEST_F(JournalTest, AnActionWhoseFileWasClosedInItCommitsNothing) {
-  auto sales = created(sales_spec());
-  auto companies = created(company_spec());
+  auto sales = created(sales_layout());
+  auto companies = created(company_layout());
   {
     Action action({sales.get(), companies.get()});
     clear_record(*sales);
@@ -287,14 +287,14 @@ TEST_F(JournalTest, AnActionWhoseFileWasClosedInItCommitsNothing) {
   }
   EXPECT_EQ(sales->live_count(), 0u);
   close_all_files();
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 // A link planted under the journal's name while the program runs is never
 // written through: the change is refused and the link's target keeps its
 // bytes.
 TEST_F(JournalTest, AJournalPlantedAsALinkIsNotWrittenThrough) {
-  auto companies = created(company_spec());
+  auto companies = created(company_layout());
   const std::string victim = path("victim");
   std::ofstream(victim, std::ios::binary) << "precious";
   std::filesystem::remove(path(kJournalName));

@@ -52,7 +52,7 @@ TEST_F(KeyRebuildTest, BottomUpBuildEqualsInsertingTheSortedEntries) {
         Case{2000, 1000}}) {
     SCOPED_TRACE(std::to_string(records) + " records, runs of " + std::to_string(run_bytes));
     set_rebuild_run_bytes(run_bytes);
-    auto f = created(log_spec());
+    auto f = created(log_layout());
     std::mt19937 rng{unsigned(records)};
     for (int i = 0; i < records; ++i) {
       if (i % 10 == 9)
@@ -65,7 +65,7 @@ TEST_F(KeyRebuildTest, BottomUpBuildEqualsInsertingTheSortedEntries) {
     set_rebuild_run_bytes(kDefaultRebuildRunBytes);
     EXPECT_EQ(bytes_of("LOG.K01"), want);
     EXPECT_FALSE(std::filesystem::exists(path("LOG.K01.SRT")));
-    expect_sound(log_spec());
+    expect_sound(log_layout());
     ASSERT_EQ(close_file(*f), 0);
     std::filesystem::remove(path("LOG.DAT"));
   }
@@ -75,7 +75,7 @@ TEST_F(KeyRebuildTest, BottomUpBuildEqualsInsertingTheSortedEntries) {
 // missing, and a progress report that ends at the slot count; the file is
 // usable after the rebuild.
 TEST_F(KeyRebuildTest, RebuildsEveryKeyOfAnOpenFileAndLeavesItUsable) {
-  auto f = created(sales_spec());
+  auto f = created(sales_layout());
   std::mt19937 rng(7);
   for (int i = 0; i < 300; ++i) {
     clear_record(*f);
@@ -118,7 +118,7 @@ TEST_F(KeyRebuildTest, RebuildsEveryKeyOfAnOpenFileAndLeavesItUsable) {
   while (next_record(*f) == 0) ++seen;
   EXPECT_EQ(seen, 298);
   ASSERT_EQ(close_file(*f), 0);
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void add_company(FileControlBlock& f, const std::string& name) {
 }
 
 TEST_F(KeyTreeTest, AscendingAppendsFillTheLeafThenStartANewLastLeafAndRoot) {
-  auto f = created(log_spec());
+  auto f = created(log_layout());
   for (int i = 1; i <= 41; ++i) add_log(*f, i, i);
   NodeView v{bytes_of("LOG.K01"), 12};
   EXPECT_EQ(v.count(1), 41u);
@@ -58,11 +58,11 @@ TEST_F(KeyTreeTest, AscendingAppendsFillTheLeafThenStartANewLastLeafAndRoot) {
   EXPECT_EQ(v.parent(1), 3u);
   EXPECT_EQ(v.parent(2), 3u);
   EXPECT_EQ(size_of("LOG.K01"), 4 * 512);
-  expect_sound(log_spec());
+  expect_sound(log_layout());
 }
 
 TEST_F(KeyTreeTest, SmallestValueIntoAFullFirstLeafSplitsItToTheLeft) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   char name[8];
   for (int i = 1; i <= 14; ++i) {
     std::snprintf(name, sizeof name, "B%02d", i);
@@ -84,7 +84,7 @@ TEST_F(KeyTreeTest, SmallestValueIntoAFullFirstLeafSplitsItToTheLeft) {
   EXPECT_EQ(v.text(3, 0, 30), "B07");
   EXPECT_EQ(v.number(3, 1), 1u);
   EXPECT_EQ(v.text(3, 1, 30), "B14");
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 
   // Fill node 1 by appends, then insert before its first entry: the entry
   // goes to the end of the left neighbour, which has room.
@@ -107,13 +107,13 @@ TEST_F(KeyTreeTest, SmallestValueIntoAFullFirstLeafSplitsItToTheLeft) {
   EXPECT_EQ(v.text(2, 9, 30), "B08");
   EXPECT_EQ(v.text(1, 0, 30), "B085");
   EXPECT_EQ(v.text(3, 0, 30), "B08");
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 // A key of 120 bytes: four entries a node, so that every case of the tree
 // shows on a few records.
-FileSpec wide_spec() {
-  FileSpec s;
+FileDescription wide_layout() {
+  FileDescription s;
   s.dos_name = "WIDE.DAT";
   s.prefix = "WID";
   s.data_length = 120;
@@ -136,7 +136,7 @@ std::string describe(const NodeView& v, uint32_t n, bool leaf) {
 }
 
 TEST_F(KeyTreeTest, UpperLevelsSplitShiftAndShrinkAsTheLeavesDo) {
-  auto f = created(wide_spec());
+  auto f = created(wide_layout());
   auto add = [&](const std::string& name) {
     clear_record(*f);
     put_string(*f, 0, 120, name);
@@ -169,7 +169,7 @@ TEST_F(KeyTreeTest, UpperLevelsSplitShiftAndShrinkAsTheLeavesDo) {
   EXPECT_EQ(describe(v, 3, false), "8 7 0: 1=B04 2=B08 4=B12 5=B16");
   EXPECT_EQ(describe(v, 6, true), "7 0 1: A B01 B02");
   EXPECT_EQ(describe(v, 1, true), "3 6 2: B03 B04");
-  expect_sound(wide_spec());
+  expect_sound(wide_layout());
   // Leaf 1 filled, then a split of full leaf 2 (left neighbour full): its
   // entry goes into full node 3, whose first entry moves to the end of its
   // left neighbour 7.
@@ -184,7 +184,7 @@ TEST_F(KeyTreeTest, UpperLevelsSplitShiftAndShrinkAsTheLeavesDo) {
   EXPECT_EQ(describe(v, 3, false), "8 7 0: 9=B06 2=B08 4=B12 5=B16");
   EXPECT_EQ(describe(v, 8, false), "0 0 0: 7=B04 3=B16");
   EXPECT_EQ(v.parent(1), 7u);
-  expect_sound(wide_spec());
+  expect_sound(wide_layout());
 
   // The last leaf emptied: zeroed, unlinked, the leaf before it becomes the
   // last leaf, and the ancestors take the new highest value.
@@ -195,7 +195,7 @@ TEST_F(KeyTreeTest, UpperLevelsSplitShiftAndShrinkAsTheLeavesDo) {
   EXPECT_EQ(std::vector<uint8_t>(v.at(5), v.at(5) + 512), std::vector<uint8_t>(512, 0));
   EXPECT_EQ(describe(v, 3, false), "8 7 0: 9=B06 2=B08 4=B12");
   EXPECT_EQ(describe(v, 8, false), "0 0 0: 7=B04 3=B12");
-  expect_sound(wide_spec());
+  expect_sound(wide_layout());
   // Emptying node 7's leaves empties node 7; the root keeps one entry and
   // gives way to node 3.
   for (const char* n : {"A", "B01", "B02", "B03", "B031", "B032", "B04"}) remove(n);
@@ -206,7 +206,7 @@ TEST_F(KeyTreeTest, UpperLevelsSplitShiftAndShrinkAsTheLeavesDo) {
   EXPECT_EQ(describe(v, 9, true), "3 0 2: B05 B055 B06");
   for (uint32_t n : {1u, 6u, 7u, 8u})
     EXPECT_EQ(std::vector<uint8_t>(v.at(n), v.at(n) + 512), std::vector<uint8_t>(512, 0)) << n;
-  expect_sound(wide_spec());
+  expect_sound(wide_layout());
   // Down to one leaf: the root shrinks again, to depth 1.
   for (const char* n : {"B05", "B055", "B06", "B07", "B08", "B09", "B10"}) remove(n);
   v = view();
@@ -214,11 +214,11 @@ TEST_F(KeyTreeTest, UpperLevelsSplitShiftAndShrinkAsTheLeavesDo) {
   EXPECT_EQ(v.root(), 4u);
   EXPECT_EQ(describe(v, 4, true), "0 0 0: B11 B12");
   EXPECT_EQ(v.last_leaf(), 4u);
-  expect_sound(wide_spec());
+  expect_sound(wide_layout());
 }
 
 TEST_F(KeyTreeTest, ManyRandomInsertsAndDeletesKeepTheTreeSound) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   std::vector<std::string> names;
   uint32_t seed = 12345;
   auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
@@ -230,7 +230,7 @@ TEST_F(KeyTreeTest, ManyRandomInsertsAndDeletesKeepTheTreeSound) {
     int r = add_record(*f);
     if (r == 0) names.push_back(n);
   }
-  expect_sound(company_spec());
+  expect_sound(company_layout());
   NodeView v{bytes_of("COMPANY.K01"), 34};
   EXPECT_GE(v.depth(), 3);
   // Delete all but one, in random order; the root shrinks back.
@@ -242,14 +242,14 @@ TEST_F(KeyTreeTest, ManyRandomInsertsAndDeletesKeepTheTreeSound) {
     ASSERT_EQ(delete_record(*f), 0);
     names.erase(names.begin() + long(i));
   }
-  expect_sound(company_spec());
+  expect_sound(company_layout());
   v = NodeView{bytes_of("COMPANY.K01"), 34};
   EXPECT_EQ(v.depth(), 1);
   EXPECT_EQ(load_u32(v.file.data() + 4), 1u);
 }
 
 TEST_F(KeyTreeTest, EqualValuesStayInRecordNumberOrder) {
-  auto f = created(sales_spec());
+  auto f = created(sales_layout());
   auto sale = [&](const char* company) {
     clear_record(*f);
     put_string(*f, 0, 30, company);
@@ -271,11 +271,11 @@ TEST_F(KeyTreeTest, EqualValuesStayInRecordNumberOrder) {
   put_long(*f, 30, 7);
   ASSERT_EQ(get_by_key(*f, 0), 0);
   EXPECT_EQ(f->current, 1u);
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 TEST_F(KeyTreeTest, NullValuesAreNotStoredInKeysWithoutTheNullAttribute) {
-  auto f = created(sales_spec());
+  auto f = created(sales_layout());
   clear_record(*f);
   put_long(*f, 30, 0);
   put_string(*f, 34, 20, "ITEM");
@@ -292,11 +292,11 @@ TEST_F(KeyTreeTest, NullValuesAreNotStoredInKeysWithoutTheNullAttribute) {
   ASSERT_EQ(put_record(*f), 0);
   ASSERT_EQ(delete_record(*f), 0);
   EXPECT_EQ(record_count_of(*f, 2), 0u);
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 TEST_F(KeyTreeTest, CaseFoldingCoversOnlyTheLettersAToZ) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   add_company(*f, "abc Corp");
   clear_record(*f);
   put_string(*f, 0, 30, "ABC CORP");
@@ -305,7 +305,7 @@ TEST_F(KeyTreeTest, CaseFoldingCoversOnlyTheLettersAToZ) {
   add_company(*f, "\x82t\x82");                  // accented small e
   add_company(*f, "\x90t\x90");                  // accented capital E: another value
   EXPECT_EQ(record_count_of(*f, 0), 3u);
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 // Each value type's encoding, byte by byte: SHORT at 0, DECIMAL(3) at 2,
@@ -378,7 +378,7 @@ TEST(KeyValueTest, EachValueTypeEncodesInByteOrder) {
 }
 
 TEST_F(KeyTreeTest, NegativeNumbersSortBeforePositiveOnes) {
-  FileSpec s;
+  FileDescription s;
   s.dos_name = "NUMS.DAT";
   s.prefix = "NUM";
   s.data_length = 12;

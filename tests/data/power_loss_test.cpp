@@ -36,14 +36,14 @@ int setting(const char* name, int fallback) {
 }
 
 struct FileSet {
-  FileSpec (*spec)();
+  FileDescription (*description)();
   std::vector<const char*> names;  // the data file first
 };
 
 const FileSet kFiles[] = {
-    {sales_spec, {"SALES.DAT", "SALES.K01", "SALES.K02", "SALES.K03"}},
-    {company_spec, {"COMPANY.DAT", "COMPANY.K01", "COMPANY.MEM"}},
-    {contacts_spec, {"CONTACTS.DAT", "CONTACTS.K01", "CONTACTS.MEM"}},
+    {sales_layout, {"SALES.DAT", "SALES.K01", "SALES.K02", "SALES.K03"}},
+    {company_layout, {"COMPANY.DAT", "COMPANY.K01", "COMPANY.MEM"}},
+    {contacts_layout, {"CONTACTS.DAT", "CONTACTS.K01", "CONTACTS.MEM"}},
 };
 
 // One write, sync or cut of a file, in the order the run made them.
@@ -193,7 +193,7 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
   std::unique_ptr<FileControlBlock> files[3];
   std::vector<uint32_t> live[3];
   Records model[3];
-  for (int i = 0; i < 3; ++i) files[i] = created(kFiles[i].spec());
+  for (int i = 0; i < 3; ++i) files[i] = created(kFiles[i].description());
   // The files the run starts from: deep enough for splits, with deleted
   // slots and free memo blocks, and past the slots whose prefix crosses a
   // sector boundary.
@@ -358,22 +358,22 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
       }
       std::ofstream(scratch + "/" + kFolderLockName) << "OPEN 1\n";
       // The next start.
-      std::vector<FileSpec> specs;
+      std::vector<FileDescription> descriptions;
       std::unique_ptr<FileControlBlock> again[3];
       try {
         int errors[3];
         FileControlBlock* blocks[3];
         for (int i = 0; i < 3; ++i) {
-          specs.push_back(kFiles[i].spec());
-          specs.back().dos_name = scratch + "/" + specs.back().dos_name;
-          again[i] = block(specs.back());
+          descriptions.push_back(kFiles[i].description());
+          descriptions.back().dos_name = scratch + "/" + descriptions.back().dos_name;
+          again[i] = block(descriptions.back());
           errors[i] = open_file(*again[i]);
           blocks[i] = again[i].get();
         }
         repair_files_at_start(blocks, errors, folder_left_open(again[0]->path));
         for (int i = 0; i < 3; ++i) {
           if (!again[i]->is_open()) {
-            finding(where + ": " + specs[size_t(i)].dos_name + " does not open");
+            finding(where + ": " + descriptions[size_t(i)].dos_name + " does not open");
             continue;
           }
           Records found;
@@ -396,26 +396,26 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
             else if (now == st->before)
               found_done.push_back(0);
             else
-              finding(where + ": " + specs[size_t(i)].dos_name + " record " +
+              finding(where + ": " + descriptions[size_t(i)].dos_name + " record " +
                       std::to_string(st->record) + " under way is neither old nor new");
           }
           for (auto& [n, c] : found) {
             if (st && st->record == n) continue;
             auto it = model[i].find(n);
             if (it == model[i].end()) {
-              finding(where + ": " + specs[size_t(i)].dos_name + " record " + std::to_string(n) +
-                      " is there but should not be");
+              finding(where + ": " + descriptions[size_t(i)].dos_name + " record " +
+                      std::to_string(n) + " is there but should not be");
               continue;
             }
             if (it->second != c)
-              finding(where + ": " + specs[size_t(i)].dos_name + " record " + std::to_string(n) +
-                      " has other contents");
+              finding(where + ": " + descriptions[size_t(i)].dos_name + " record " +
+                      std::to_string(n) + " has other contents");
           }
           for (auto& [n, c] : model[i]) {
             if (found.count(n)) continue;
             if (!(st && st->record == n))
-              finding(where + ": " + specs[size_t(i)].dos_name + " record " + std::to_string(n) +
-                      " is lost");
+              finding(where + ": " + descriptions[size_t(i)].dos_name + " record " +
+                      std::to_string(n) + " is lost");
           }
         }
         if (std::adjacent_find(found_done.begin(), found_done.end(), std::not_equal_to<>()) !=
@@ -426,8 +426,9 @@ TEST_F(PowerLossTest, EveryCutPointRecoversEveryReturnedStatement) {
       }
       close_all_files();
       for (int i = 0; i < 3; ++i) {
-        CheckReport r = check_data_file(specs.size() > size_t(i) ? specs[size_t(i)].dos_name : "",
-                                        file_declaration_bytes(kFiles[i].spec()));
+        CheckReport r =
+            check_data_file(descriptions.size() > size_t(i) ? descriptions[size_t(i)].dos_name : "",
+                            file_declaration_bytes(kFiles[i].description()));
         for (const std::string& p : r.problems) finding(where + ": " + p);
       }
     }

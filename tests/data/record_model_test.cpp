@@ -414,18 +414,18 @@ class CompanyModel : public Model {
 using ModelTest = DataTest;
 
 TEST_F(ModelTest, SalesFileFollowsTheModel) {
-  auto f = created(sales_spec());
+  auto f = created(sales_layout());
   SalesModel m(*f, 20261220);
   for (int i = 0; i < 5000 && !HasFatalFailure(); ++i) {
     SCOPED_TRACE(i);
     m.step();
   }
   m.finish();
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 TEST_F(ModelTest, CompanyFileFollowsTheModel) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   CompanyModel m(*f, 4242);
   for (int i = 0; i < 6000 && !HasFatalFailure(); ++i) {
     SCOPED_TRACE(i);
@@ -438,7 +438,7 @@ TEST_F(ModelTest, CompanyFileFollowsTheModel) {
     m.step();
   }
   m.finish();
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 }  // namespace

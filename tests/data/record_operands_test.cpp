@@ -21,8 +21,8 @@ class OperandsTest : public DataTest {
     reset_engine();
     reset_file_blocks();
     clear_error();
-    sales_ = declare_file(g_, sales_spec());
-    company_ = declare_file(g_, company_spec());
+    sales_ = declare_file(g_, sales_layout());
+    company_ = declare_file(g_, company_layout());
     one_ = g_.long_const(1);
     two_ = g_.long_const(2);
     counter_ = g_.long_var("COUNTER");
@@ -55,7 +55,7 @@ TEST_F(OperandsTest, OpenReportsAMissingFileAndCreateMakesIt) {
   EXPECT_EQ(error_code(), 37);
   OPEN(sales_.file);
   EXPECT_EQ(error_code(), 0);
-  expect_sound(sales_spec());
+  expect_sound(sales_layout());
 }
 
 TEST_F(OperandsTest, StatementsWorkOnTheDeclaredRecordBuffer) {
@@ -118,7 +118,7 @@ TEST_F(OperandsTest, StatementsWorkOnTheDeclaredRecordBuffer) {
   NEXT(company_.file);
   EXPECT_EQ(trimmed(company_.fields[0]), "Mid");
   EXPECT_EQ(file_bof(company_.file), 0);
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 TEST_F(OperandsTest, EveryStatementButPointerEofAndBofClearsTheErrorCode) {

@@ -12,7 +12,7 @@ class StatementsTest : public DataTest {
   // Three companies added as F, B, D: records 1, 2, 3; key order B, D, F.
   void SetUp() override {
     DataTest::SetUp();
-    f_ = created(company_spec());
+    f_ = created(company_layout());
     for (const char* n : {"F", "B", "D"}) add(n);
   }
   void add(const std::string& name) {
@@ -193,7 +193,7 @@ TEST_F(StatementsTest, NextWithoutSetAndOnAnEmptyKey) {
   ASSERT_EQ(open_file(*f_), 0);
   EXPECT_EQ(next_record(*f_), kRecordNotAvailable);
   EXPECT_TRUE(eof_of(*f_));
-  auto s = created(sales_spec());
+  auto s = created(sales_layout());
   set_key(*s, 0);
   EXPECT_TRUE(eof_of(*s));
   EXPECT_TRUE(bof_of(*s));
@@ -237,7 +237,7 @@ TEST_F(StatementsTest, GetFindsRecordsByNumberKeyAndPosition) {
   put_string(*f_, 0, 30, "KEEP");
   EXPECT_EQ(get_record(*f_, 2), kRecordNotFound);
   EXPECT_EQ(name(), "KEEP");
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 TEST_F(StatementsTest, PutAndDeleteNeedACurrentRecordAndRefuseDuplicates) {
@@ -278,7 +278,7 @@ TEST_F(StatementsTest, PutAndDeleteNeedACurrentRecordAndRefuseDuplicates) {
   put_string(*f_, 0, 30, "R");
   ASSERT_EQ(get_by_key(*f_, 0), 0);
   EXPECT_EQ(f_->current, q);
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 TEST_F(StatementsTest, RecordHeldByAStoppedProgramCanBeReadButNotChanged) {
@@ -305,7 +305,7 @@ TEST_F(StatementsTest, DeletingEachRecordReadVisitsEveryRecordOnce) {
   EXPECT_EQ(seen.back(), "M159");
   EXPECT_EQ(f_->live_count(), 0u);
   EXPECT_EQ(record_count_of(*f_, 0), 0u);
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 TEST_F(StatementsTest, AddingWhileReadingInKeyOrderFindsThePositionAgain) {
@@ -339,7 +339,7 @@ namespace {
 // them, but for the header's change time; a reading position starts again,
 // and the next ADD is record 1.
 TEST_F(DataTest, RemovingEveryRecordLeavesTheFilesAsNew) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   close_all_files();
   std::map<std::string, std::vector<uint8_t>> fresh;
   for (const char* name : {"COMPANY.DAT", "COMPANY.K01", "COMPANY.MEM"})
@@ -374,7 +374,7 @@ TEST_F(DataTest, RemovingEveryRecordLeavesTheFilesAsNew) {
   ASSERT_EQ(add_record(*f), 0);
   EXPECT_EQ(f->current, 1u);
   close_all_files();
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 }  // namespace

@@ -56,13 +56,13 @@ class SharingTest : public DataTest {
 // file: a changed record, a new one and a deleted one all show at the next
 // statement, in key order too.
 TEST_F(SharingTest, AnotherProgramsChangesShowAtTheNextStatement) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   for (const char* name : {"ALDER", "BIRCH", "CEDAR"}) add_company(*f, name);
   ASSERT_EQ(get_record(*f, 2), 0);
   ASSERT_EQ(record_count_of(*f, 0), 3u);
 
   EXPECT_EQ(in_other_program([this] {
-              auto g = block(company_spec());
+              auto g = block(company_layout());
               if (open_file(*g) != 0 || get_record(*g, 2) != 0) return 1;
               put_string(*g, 30, 30, "NEW STREET");
               if (put_record(*g) != 0 || get_record(*g, 1) != 0 || delete_record(*g) != 0) return 2;
@@ -79,19 +79,19 @@ TEST_F(SharingTest, AnotherProgramsChangesShowAtTheNextStatement) {
   std::vector<std::string> names;
   while (next_record(*f) == 0) names.push_back(get_string(*f, 0, 30));
   EXPECT_EQ(names, (std::vector<std::string>{"ASPEN", "BIRCH", "CEDAR"}));
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 // A reading position in key order survives another program's adds and
 // deletes around it: NEXT goes on from the record it was on.
 TEST_F(SharingTest, AReadingPositionGoesOnAfterAnotherProgramsChanges) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   for (int i = 0; i < 60; ++i) add_company(*f, "C" + std::to_string(100 + i));
   set_key(*f, 0);
   for (int i = 0; i < 30; ++i) ASSERT_EQ(next_record(*f), 0);
   ASSERT_EQ(get_string(*f, 0, 30), "C129");
   EXPECT_EQ(in_other_program([this] {
-              auto g = block(company_spec());
+              auto g = block(company_layout());
               if (open_file(*g) != 0) return 1;
               // Enough adds to split the leaf the position was in.
               for (int i = 0; i < 40; ++i) {
@@ -110,11 +110,11 @@ TEST_F(SharingTest, AReadingPositionGoesOnAfterAnotherProgramsChanges) {
 // to change: the PUT takes the old key entry from the disk (no error 46),
 // and the keys stay true.
 TEST_F(SharingTest, APutAfterAnotherProgramChangedTheKeyKeepsTheKeysTrue) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   for (const char* name : {"ALDER", "BIRCH"}) add_company(*f, name);
   ASSERT_EQ(get_record(*f, 1), 0);
   EXPECT_EQ(in_other_program([this] {
-              auto g = block(company_spec());
+              auto g = block(company_layout());
               if (open_file(*g) != 0 || get_record(*g, 1) != 0) return 1;
               put_string(*g, 0, 30, "ZELKOVA");
               return put_record(*g);
@@ -122,23 +122,23 @@ TEST_F(SharingTest, APutAfterAnotherProgramChangedTheKeyKeepsTheKeysTrue) {
             0);
   put_string(*f, 0, 30, "ALDER NEW");
   EXPECT_EQ(put_record(*f), 0);
-  expect_sound(company_spec());
+  expect_sound(company_layout());
   // A record deleted meanwhile is not found, and nothing is written.
   ASSERT_EQ(get_record(*f, 2), 0);
   EXPECT_EQ(in_other_program([this] {
-              auto g = block(company_spec());
+              auto g = block(company_layout());
               if (open_file(*g) != 0 || get_record(*g, 2) != 0) return 1;
               return delete_record(*g);
             }),
             0);
   EXPECT_EQ(put_record(*f), kRecordNotFound);
   EXPECT_EQ(delete_record(*f), kRecordNotFound);
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 // The record as a form read it, against the disk.
 TEST_F(SharingTest, TheRecordAsReadIsComparedWithTheDisk) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   for (const char* name : {"ALDER", "BIRCH", "CEDAR"}) add_company(*f, name);
   struct Case {
     const char* name;
@@ -168,7 +168,7 @@ TEST_F(SharingTest, TheRecordAsReadIsComparedWithTheDisk) {
     ASSERT_EQ(get_record(*f, c.record), 0);
     const RecordImage image = record_image(*f);
     EXPECT_EQ(in_other_program([&] {
-                auto g = block(company_spec());
+                auto g = block(company_layout());
                 if (open_file(*g) != 0 || get_record(*g, c.record) != 0) return 1;
                 return c.other(*g);
               }),
@@ -187,7 +187,7 @@ TEST_F(SharingTest, TheRecordAsReadIsComparedWithTheDisk) {
 // who holds it after the notice time and gives up with 32 at the limit,
 // or when the user gives up; it changed nothing either way.
 TEST_F(SharingTest, AWaitNamesTheHolderAndEndsWith32) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   add_company(*f, "ALDER");
   int ready[2], go[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -247,15 +247,15 @@ TEST_F(SharingTest, AWaitNamesTheHolderAndEndsWith32) {
 // ever, and every add is there.
 TEST_F(SharingTest, ActionsOverTheSameFilesNeitherDeadlockNorLoseAnAdd) {
   {
-    auto a = created(company_spec());
-    auto b = created(contacts_spec());
+    auto a = created(company_layout());
+    auto b = created(contacts_layout());
   }
   close_all_files();
   constexpr int kAdds = 60;
   auto worker = [this](bool reversed) {
     return [this, reversed] {
-      auto a = block(company_spec());
-      auto b = block(contacts_spec());
+      auto a = block(company_layout());
+      auto b = block(contacts_layout());
       if (open_file(*a) != 0 || open_file(*b) != 0) return 1;
       for (int i = 0; i < kAdds; ++i) {
         std::vector<FileControlBlock*> order{a.get(), b.get()};
@@ -279,15 +279,15 @@ TEST_F(SharingTest, ActionsOverTheSameFilesNeitherDeadlockNorLoseAnAdd) {
   int status = 0;
   ::waitpid(first, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  auto a = block(company_spec());
-  auto b = block(contacts_spec());
+  auto a = block(company_layout());
+  auto b = block(contacts_layout());
   ASSERT_EQ(open_file(*a), 0);
   ASSERT_EQ(open_file(*b), 0);
   EXPECT_EQ(a->live_count(), 2u * kAdds);
   EXPECT_EQ(b->live_count(), 2u * kAdds);
   close_all_files();
-  expect_sound(company_spec());
-  expect_sound(contacts_spec());
+  expect_sound(company_layout());
+  expect_sound(contacts_layout());
 }
 
 // Stops the process at its first write in place after the journal's sync:
@@ -316,11 +316,11 @@ class DieAfterCommitPoint : public FileSystemCalls {
 // next statement of another clerk finishes its action, and the files are
 // whole without a restart.
 TEST_F(SharingTest, AClerkKilledAfterItsCommitPointHasItsActionFinishedByAnother) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   add_company(*f, "ALDER");
   ASSERT_EQ(get_record(*f, 1), 0);
   in_other_program([this] {
-    auto g = block(company_spec());
+    auto g = block(company_layout());
     if (open_file(*g) != 0) return 1;
     static DieAfterCommitPoint dying;
     set_file_system_calls(&dying);
@@ -335,7 +335,7 @@ TEST_F(SharingTest, AClerkKilledAfterItsCommitPointHasItsActionFinishedByAnother
   while (next_record(*f) == 0) names.push_back(get_string(*f, 0, 30));
   EXPECT_EQ(names, (std::vector<std::string>{"ALDER", "BIRCH"}));
   close_all_files();
-  expect_sound(company_spec());
+  expect_sound(company_layout());
 }
 
 // A note of a killed clerk's record left from before the journal was
@@ -343,7 +343,7 @@ TEST_F(SharingTest, AClerkKilledAfterItsCommitPointHasItsActionFinishedByAnother
 // the record now at its offset, applied long since, is not put in again
 // over later changes.
 TEST_F(SharingTest, AStaleNoteOfAKilledClerkReplaysNothing) {
-  auto f = created(company_spec());
+  auto f = created(company_layout());
   add_company(*f, "ALDER");
   ASSERT_EQ(get_record(*f, 1), 0);
   put_string(*f, 30, 30, "NEW STREET");

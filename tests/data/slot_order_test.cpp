@@ -39,7 +39,7 @@ TEST_F(SlotOrderTest, StatusByteIsWrittenLastWhenLiveAndFirstWhenDeleted) {
       {"deleted, prefix in one sector", 400, 5, false, {"w400+5"}},
       {"deleted, prefix across two sectors", 510, 5, false, {"w510+1", "sync", "w511+4"}},
   };
-  auto f = created(sales_spec());
+  auto f = created(sales_layout());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Calls calls;

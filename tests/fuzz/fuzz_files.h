@@ -61,16 +61,16 @@ inline void mark_left_open() {
 // The program's declaration of a file (0 SALES, 1 COMPANY ...), in the
 // fuzz folder.
 struct Declared {
-  FileSpec spec;
+  FileDescription description;
   std::vector<uint8_t> declaration;
 };
 inline const Declared& declared(size_t index) {
   static std::vector<Declared> all = [] {
     std::vector<Declared> d;
-    for (FileSpec spec : app::file_specs()) {
-      auto decl = file_declaration_bytes(spec);
-      spec.dos_name = path_of(spec.dos_name);
-      d.push_back({spec, decl});
+    for (FileDescription description : app::file_descriptions()) {
+      auto decl = file_declaration_bytes(description);
+      description.dos_name = path_of(description.dos_name);
+      d.push_back({description, decl});
     }
     return d;
   }();
@@ -78,7 +78,7 @@ inline const Declared& declared(size_t index) {
 }
 inline std::unique_ptr<FileControlBlock> block_of(size_t index) {
   const Declared& d = declared(index);
-  return make_file_control_block(d.spec.dos_name, d.declaration);
+  return make_file_control_block(d.description.dos_name, d.declaration);
 }
 
 // The files (by name: SALES.DAT, SALES.K01 ...) of a sound file of the
@@ -89,7 +89,7 @@ inline std::map<std::string, std::vector<uint8_t>> sound_files(size_t index, int
   if (create_file(*f) != 0) std::abort();
   for (int i = 1; i <= records; ++i) {
     for (uint8_t& b : f->record) b = ' ';
-    for (const RecordFieldSpec& field : declared(index).spec.fields) {
+    for (const RecordFieldDescription& field : declared(index).description.fields) {
       uint8_t* at = f->record.data() + field.offset;
       if (field.type == kFieldString) {
         std::string text = field.name.substr(4) + " " + std::to_string(i * 7919 % 1000);
@@ -112,7 +112,7 @@ inline std::map<std::string, std::vector<uint8_t>> sound_files(size_t index, int
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& e : std::filesystem::directory_iterator(folder())) {
     std::string name = e.path().filename().string();
-    std::string stem = declared(index).spec.dos_name.substr(folder().size() + 1);
+    std::string stem = declared(index).description.dos_name.substr(folder().size() + 1);
     stem.resize(stem.find('.') + 1);
     if (name.rfind(stem, 0) == 0) files[name] = read_file(name);
   }
@@ -190,7 +190,7 @@ inline void open_and_exercise(size_t index) {
   } catch (const RunError&) {
   }
   close_all_files();
-  check_data_file(declared(index).spec.dos_name, declared(index).declaration);
+  check_data_file(declared(index).description.dos_name, declared(index).declaration);
 }
 
 // One input of the data, key and memo targets: the sound files of file

@@ -36,7 +36,7 @@ class AcceptTest : public ScreenTest {
   Operand s5 = kOmitted, s10 = kOmitted, n5 = kOmitted, d1 = kOmitted, t1 = kOmitted,
           n10_3 = kOmitted;
   Operand before = kOmitted;  // a backward-field operand: the field before
-  FieldSpec entry(uint8_t row, Operand pic, Operand var) {
+  FieldDescription entry(uint8_t row, Operand pic, Operand var) {
     return {
         .row = row, .col = 2, .colour = 0x1F, .highlight = 0x70, .picture = pic, .variable = var};
   }
@@ -132,7 +132,7 @@ TEST_F(AcceptTest, AlertedKeyEndsAcceptWithoutStoring) {
 TEST_F(AcceptTest, AlertedKeyLeavesARequiredBlankField) {
   Operand a = g.string_var("A", 5);
   open([&](ScreenBuilder& s) {
-    FieldSpec f = entry(2, s5, a);
+    FieldDescription f = entry(2, s5, a);
     f.flags = kEntryRequired;
     s.entry_field(f);
   });
@@ -162,7 +162,7 @@ TEST_F(AcceptTest, SelectFieldChoosesTheStartAndBackwardFieldOperands) {
   open([&](ScreenBuilder& s) {
     s.entry_field(entry(2, s5, a));
     s.entry_field(entry(3, s5, b2));
-    FieldSpec f = entry(4, s5, c3);
+    FieldDescription f = entry(4, s5, c3);
     f.back = before;  // relative to field 3: field 2
     s.entry_field(f);
   });

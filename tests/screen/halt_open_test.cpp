@@ -62,12 +62,12 @@ class HaltOnOpenTest : public DataTest {
 
 TEST_F(HaltOnOpenTest, SalesFileWithAnotherRecordLength) {
   {
-    auto made = created(sales_spec());
+    auto made = created(sales_layout());
     close_file(*made);
   }
-  auto company = created(company_spec());  // left open
+  auto company = created(company_layout());  // left open
 
-  FileSpec other = sales_spec();
+  FileDescription other = sales_layout();
   other.data_length = 80;
   other.fields.push_back({"SAL:EXTRA", kFieldString, 72, 8});
   auto sales = block(other);

@@ -20,10 +20,10 @@ class RepairWindowTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    spec_ = company_spec();
-    spec_.dos_name = dir_ + "/COMPANY.DAT";
-    decl_ = file_declaration_bytes(spec_);
-    f_ = make_file_control_block(spec_.dos_name, decl_);
+    description_ = company_layout();
+    description_.dos_name = dir_ + "/COMPANY.DAT";
+    decl_ = file_declaration_bytes(description_);
+    f_ = make_file_control_block(description_.dos_name, decl_);
     ASSERT_EQ(create_file(*f_), 0);
     for (const char* name : {"Acme", "Brill", "Corvo"}) {
       clear_record(*f_);
@@ -51,7 +51,7 @@ class RepairWindowTest : public ScreenTest {
     io.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   void start() {
-    f_ = make_file_control_block(spec_.dos_name, decl_);
+    f_ = make_file_control_block(description_.dos_name, decl_);
     int err = open_file(*f_);
     FileControlBlock* files[] = {f_.get()};
     check_files_at_start(files, std::span(&err, 1));
@@ -60,7 +60,7 @@ class RepairWindowTest : public ScreenTest {
   const TempFolder folder_{"zv_repair", memory_backed_base()};
   const std::string dir_ = folder_.path();
   std::string under_;
-  FileSpec spec_;
+  FileDescription description_;
   std::vector<uint8_t> decl_;
   std::unique_ptr<FileControlBlock> f_;
 };
@@ -76,7 +76,7 @@ TEST_F(RepairWindowTest, RepairsAskNothingAndLeaveTheScreenAsItWas) {
   EXPECT_EQ(hp->row_text(12), under_);
   EXPECT_EQ(record_count_of(*f_, 0), 3u);
   close_all_files();
-  EXPECT_TRUE(check_data_file(spec_.dos_name, decl_).ok());
+  EXPECT_TRUE(check_data_file(description_.dos_name, decl_).ok());
 }
 
 TEST_F(RepairWindowTest, DamageItCannotMendStaysListedUntilAKey) {

@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 // Every live record of a file (data bytes and memo text), sorted: what a
 // restore must give back byte for byte, whatever the record order.
 std::vector<std::string> live_records(const std::string& dir, size_t index) {
-  auto decl = file_declaration_bytes(spec_in(dir, index));
-  auto f = make_file_control_block(spec_in(dir, index).dos_name, decl);
+  auto decl = file_declaration_bytes(described_in(dir, index));
+  auto f = make_file_control_block(described_in(dir, index).dos_name, decl);
   f->read_only = true;
   std::vector<std::string> out;
   if (open_file(*f) != 0) return out;
@@ -76,8 +76,8 @@ TEST_F(BackupTest, ExportOfEveryFileImportedIntoAnEmptyFolderGivesTheSameRecords
   write_every_file();
   const std::string copy = dir_ + "/restored";
   std::filesystem::create_directory(copy);
-  for (size_t i = 0; i < app::file_specs().size(); ++i) {
-    const std::string& dos = app::file_specs()[i].dos_name;
+  for (size_t i = 0; i < app::file_descriptions().size(); ++i) {
+    const std::string& dos = app::file_descriptions()[i].dos_name;
     const std::string file = dos.substr(0, dos.find('.'));
     SCOPED_TRACE(file);
     ToolRun out = run_tbxutil({"export", dir_, file});

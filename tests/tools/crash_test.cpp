@@ -132,8 +132,8 @@ void fill(FileControlBlock& f, int file, std::mt19937& rng) {
 // The child: random statements until it is killed.
 [[noreturn]] void child(const std::string& dir, int fd, unsigned seed, long kill_at_write) {
   std::mt19937 rng(seed);
-  std::vector<uint8_t> decls[2] = {file_declaration_bytes(sales_spec(dir)),
-                                   file_declaration_bytes(company_spec(dir))};
+  std::vector<uint8_t> decls[2] = {file_declaration_bytes(sales_layout(dir)),
+                                   file_declaration_bytes(company_layout(dir))};
   std::unique_ptr<FileControlBlock> files[2];
   std::vector<uint32_t> live[2];
   try {
@@ -243,8 +243,8 @@ class CrashTest : public ToolsTest {
     // check then finds nothing.
     const char* names[2] = {"SALES.DAT", "COMPANY.DAT"};
     {
-      std::vector<uint8_t> decls[2] = {file_declaration_bytes(sales_spec(dir_)),
-                                       file_declaration_bytes(company_spec(dir_))};
+      std::vector<uint8_t> decls[2] = {file_declaration_bytes(sales_layout(dir_)),
+                                       file_declaration_bytes(company_layout(dir_))};
       std::unique_ptr<FileControlBlock> files[2];
       FileControlBlock* blocks[2];
       int errors[2] = {-1, -1};
@@ -269,7 +269,7 @@ class CrashTest : public ToolsTest {
 
     // Every record of the model is there with its contents.
     for (int i = 0; i < 2; ++i) {
-      auto decl = file_declaration_bytes(i ? company_spec(dir_) : sales_spec(dir_));
+      auto decl = file_declaration_bytes(i ? company_layout(dir_) : sales_layout(dir_));
       auto f = make_file_control_block(path(names[i]), decl);
       ASSERT_EQ(open_file(*f), 0) << names[i];
       Model& model = model_[i];
@@ -399,7 +399,7 @@ TEST_F(CrashTest, ImportKilledAnywhereAndRunAgainHoldsEveryRowOnce) {
     run_tbxutil_killed(import_args, at_write, after);
     ToolRun again = run_tbxutil(import_args);
     EXPECT_TRUE(again.status == 0 || again.status == 1) << again.err;
-    auto decl = file_declaration_bytes(company_spec(data));
+    auto decl = file_declaration_bytes(company_layout(data));
     for (const std::string& problem : check_data_file(data + "/COMPANY.DAT", decl).problems)
       ADD_FAILURE() << problem;
     auto f = make_file_control_block(data + "/COMPANY.DAT", decl);

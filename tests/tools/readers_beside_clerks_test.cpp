@@ -19,8 +19,8 @@ class ReadersBesideClerksTest : public ToolCommandsTest {
  protected:
   // The file of the folder made before, opened again (in another program).
   std::unique_ptr<FileControlBlock> create_or_open(size_t index) {
-    decl_.push_back(file_declaration_bytes(spec_in(dir_, index)));
-    auto f = make_file_control_block(spec_in(dir_, index).dos_name, decl_.back());
+    decl_.push_back(file_declaration_bytes(described_in(dir_, index)));
+    auto f = make_file_control_block(described_in(dir_, index).dos_name, decl_.back());
     EXPECT_EQ(open_file(*f), 0);
     return f;
   }

@@ -28,16 +28,16 @@
 namespace zv::tools_test {
 
 // The program's declaration of a file, its name made a path in dir.
-inline FileSpec spec_in(const std::string& dir, size_t index) {
-  FileSpec s = app::file_specs()[index];
+inline FileDescription described_in(const std::string& dir, size_t index) {
+  FileDescription s = app::file_descriptions()[index];
   s.dos_name = dir + "/" + s.dos_name;
   return s;
 }
-inline FileSpec sales_spec(const std::string& dir) {
-  return spec_in(dir, 0);
+inline FileDescription sales_layout(const std::string& dir) {
+  return described_in(dir, 0);
 }
-inline FileSpec company_spec(const std::string& dir) {
-  return spec_in(dir, 1);
+inline FileDescription company_layout(const std::string& dir) {
+  return described_in(dir, 1);
 }
 
 struct ToolRun {
@@ -126,8 +126,8 @@ inline void put_text(FileControlBlock& f, size_t off, size_t len, const std::str
 class ToolCommandsTest : public ToolsTest {
  protected:
   std::unique_ptr<FileControlBlock> create(size_t index) {
-    decl_.push_back(file_declaration_bytes(spec_in(dir_, index)));
-    auto f = make_file_control_block(spec_in(dir_, index).dos_name, decl_.back());
+    decl_.push_back(file_declaration_bytes(described_in(dir_, index)));
+    auto f = make_file_control_block(described_in(dir_, index).dos_name, decl_.back());
     EXPECT_EQ(create_file(*f), 0);
     return f;
   }

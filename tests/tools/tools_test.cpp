@@ -199,8 +199,8 @@ TEST_F(ToolCommandsTest, OpenAndRebuildRepairAChangeCutOffBetweenSlotAndHeader) 
     std::ofstream(path("SALES.DAT"), std::ios::app | std::ios::binary) << std::string(77, 'x');
     EXPECT_EQ(run_tbxutil({"verify", dir_, "SALES"}).status, 1);
     if (std::string(remedy) == "open") {
-      auto decl = file_declaration_bytes(sales_spec(dir_));
-      auto f = make_file_control_block(sales_spec(dir_).dos_name, decl);
+      auto decl = file_declaration_bytes(sales_layout(dir_));
+      auto f = make_file_control_block(sales_layout(dir_).dos_name, decl);
       ASSERT_EQ(open_file(*f), 0);
       EXPECT_EQ(f->live_count(), 28u);
       close_all_files();
@@ -213,8 +213,8 @@ TEST_F(ToolCommandsTest, OpenAndRebuildRepairAChangeCutOffBetweenSlotAndHeader) 
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(std::filesystem::file_size(path("SALES.DAT")), 373u + 30u * 77u);
     // The deleted slots are taken again, the lowest first.
-    auto decl = file_declaration_bytes(sales_spec(dir_));
-    auto f = make_file_control_block(sales_spec(dir_).dos_name, decl);
+    auto decl = file_declaration_bytes(sales_layout(dir_));
+    auto f = make_file_control_block(sales_layout(dir_).dos_name, decl);
     ASSERT_EQ(open_file(*f), 0);
     ASSERT_EQ(get_record(*f, 1), 0);
     ASSERT_EQ(add_record(*f), 0);

@@ -52,21 +52,6 @@ PdfPrinter::~PdfPrinter() {
   if (open_) end_job();
 }
 
-PrintResult PdfPrinter::write(const uint8_t* data, size_t size) {
-  return write_text(data, data, size);
-}
-
-PrintResult PdfPrinter::write_text(const uint8_t* data, const uint8_t* glyphs, size_t size) {
-  if (!open_) {
-    start_job();
-    open_ = true;
-  }
-  job_.sent.insert(job_.sent.end(), data, data + size);
-  job_.glyphs.insert(job_.glyphs.end(), glyphs, glyphs + size);
-  count(data, size);
-  return PrintResult{0, size};
-}
-
 PrintResult PdfPrinter::end_job() {
   if (!open_) return {};
   job_.info = job_info();
@@ -80,8 +65,7 @@ PrintResult PdfPrinter::end_job() {
 }
 
 void PdfPrinter::discard_job() {
-  job_ = PrintJob{};
-  open_ = false;
+  forget_job();
   finish_job();
 }
 

@@ -28,16 +28,13 @@ std::string pdf_file_name(const std::string& report, int year, int month, int da
 // The same at the time of the clock (clock.h).
 std::string stamped_file_name(const std::string& report, const std::string& extension);
 
-class PdfPrinter final : public Printer {
+class PdfPrinter final : public GatheringPrinter {
  public:
   explicit PdfPrinter(std::string dir) : dir_(std::move(dir)) {}
   // A job still open at the end of the program is saved as well.
   ~PdfPrinter() override;
-  PrintResult write(const uint8_t* data, size_t size) override;
-  PrintResult write_text(const uint8_t* data, const uint8_t* glyphs, size_t size) override;
   PrintResult end_job() override;
   void discard_job() override;
-  bool job_open() const override { return open_; }
   std::string notice() const override { return "Saved " + saved_; }
   const std::string& folder() const { return dir_; }
   // The name of the file the last job was saved as.
@@ -46,8 +43,6 @@ class PdfPrinter final : public Printer {
 
  private:
   std::string dir_;
-  PrintJob job_;
-  bool open_ = false;
   std::string saved_;
   std::string detail_;
 };

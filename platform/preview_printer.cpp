@@ -29,21 +29,6 @@ PreviewPrinter::~PreviewPrinter() {
   destination_->discard_job();
 }
 
-PrintResult PreviewPrinter::write(const uint8_t* data, size_t size) {
-  return write_text(data, data, size);
-}
-
-PrintResult PreviewPrinter::write_text(const uint8_t* data, const uint8_t* glyphs, size_t size) {
-  if (!open_) {
-    start_job();
-    open_ = true;
-  }
-  job_.sent.insert(job_.sent.end(), data, data + size);
-  job_.glyphs.insert(job_.glyphs.end(), glyphs, glyphs + size);
-  count(data, size);
-  return PrintResult{0, size};
-}
-
 PrintResult PreviewPrinter::print_to_destination() {
   if (sent_ == 0 && !destination_->job_open()) destination_->describe_job(job_.info);
   while (sent_ < job_.sent.size()) {
@@ -81,8 +66,7 @@ PrintResult PreviewPrinter::end_job() {
       break;
   }
   if (!r.ok()) return r;
-  job_ = PrintJob{};
-  open_ = false;
+  forget_job();
   decided_ = false;
   sent_ = 0;
   finish_job();
@@ -91,8 +75,7 @@ PrintResult PreviewPrinter::end_job() {
 
 void PreviewPrinter::discard_job() {
   if (destination_->job_open()) destination_->discard_job();
-  job_ = PrintJob{};
-  open_ = false;
+  forget_job();
   decided_ = false;
   sent_ = 0;
   finish_job();

@@ -22,19 +22,16 @@ enum class PreviewChoice { kPrint, kSavePdf, kDiscard };
 using PreviewHook = std::function<PreviewChoice(const PrintJob& job)>;
 void set_preview_hook(PreviewHook hook);
 
-class PreviewPrinter final : public Printer {
+class PreviewPrinter final : public GatheringPrinter {
  public:
   explicit PreviewPrinter(std::unique_ptr<Printer> destination);
   // A job still open at the end of the program goes to the destination
   // unseen: nothing is shown once the screen is gone.
   ~PreviewPrinter() override;
-  PrintResult write(const uint8_t* data, size_t size) override;
-  PrintResult write_text(const uint8_t* data, const uint8_t* glyphs, size_t size) override;
   // Shows the job (once: a retry after a failure of the destination does
   // not ask again) and does what the user chose.
   PrintResult end_job() override;
   void discard_job() override;
-  bool job_open() const override { return open_; }
   std::string notice() const override { return notice_; }
   std::string error_text() const override { return destination_->error_text(); }
   std::optional<LateFailure> take_late_failure() override {
@@ -49,8 +46,6 @@ class PreviewPrinter final : public Printer {
   PrintResult print_to_destination();
 
   std::unique_ptr<Printer> destination_;
-  PrintJob job_;
-  bool open_ = false;
   bool decided_ = false;
   PreviewChoice choice_ = PreviewChoice::kPrint;
   size_t sent_ = 0;  // bytes the destination has taken

@@ -144,6 +144,19 @@ PrintResult write_in(PrintCharset charset, int fd, const uint8_t* data, size_t s
 
 }  // namespace
 
+// ---- GatheringPrinter --------------------------------------------------------
+
+PrintResult GatheringPrinter::write_text(const uint8_t* data, const uint8_t* glyphs, size_t size) {
+  if (!open_) {
+    start_job();
+    open_ = true;
+  }
+  job_.sent.insert(job_.sent.end(), data, data + size);
+  job_.glyphs.insert(job_.glyphs.end(), glyphs, glyphs + size);
+  count(data, size);
+  return PrintResult{0, size};
+}
+
 // ---- FilePrinter ------------------------------------------------------------
 
 FilePrinter::FilePrinter(std::string path, PrintCharset charset, bool own_file)

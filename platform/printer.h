@@ -145,6 +145,25 @@ class Printer {
   SheetCounter sheets_;
 };
 
+// A destination that takes a whole job before it does anything with it
+// (the PDF file, the preview): the bytes sent and their glyphs gathered.
+class GatheringPrinter : public Printer {
+ public:
+  PrintResult write(const uint8_t* data, size_t size) override {
+    return write_text(data, data, size);
+  }
+  PrintResult write_text(const uint8_t* data, const uint8_t* glyphs, size_t size) override;
+  bool job_open() const override { return open_; }
+
+ protected:
+  void forget_job() {
+    job_ = PrintJob{};
+    open_ = false;
+  }
+  PrintJob job_;
+  bool open_ = false;
+};
+
 // Text in code page 437 as a sink of `charset` gets it: the same bytes, or
 // UTF-8 with the line ends and other control bytes as they are.
 // `ends[i]`, when given, is where the output of byte i ends.

@@ -34,17 +34,6 @@ std::map<std::string, Mapping>& mappings() {
   return m;
 }
 
-bool lock_slots(int fd, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
-  while (file_system_calls().fcntl(fd, F_OFD_SETLKW, &fl) != 0)
-    if (errno != EINTR) return false;
-  return true;
-}
-
 Mapping map_folder(const std::string& folder, bool read_only) {
   const std::string path = (folder == "/" ? folder : folder + "/") + kCounterFileName;
   Mapping m;
@@ -57,18 +46,18 @@ Mapping map_folder(const std::string& folder, bool read_only) {
     file_system_calls().close(fd);
     return m;
   }
-  if (!read_only && lock_slots(fd, F_WRLCK)) {
+  if (!read_only && lock_first_byte(fd, F_WRLCK)) {
     // The first program on the folder sizes and signs the file.
     if (file_system_calls().fstat(fd, &st) == 0 && st.st_size < off_t(kCounterFileSize)) {
       uint8_t empty[kCounterFileSize] = {};
       std::memcpy(empty, kSignature, sizeof kSignature);
       if (file_system_calls().pwrite(fd, empty, sizeof empty, 0) != ssize_t(sizeof empty)) {
-        lock_slots(fd, F_UNLCK);
+        lock_first_byte(fd, F_UNLCK);
         file_system_calls().close(fd);
         return m;
       }
     }
-    lock_slots(fd, F_UNLCK);
+    lock_first_byte(fd, F_UNLCK);
   }
   if (file_system_calls().fstat(fd, &st) != 0 || st.st_size < off_t(kCounterFileSize)) {
     file_system_calls().close(fd);
@@ -148,7 +137,7 @@ ChangeCounter ChangeCounter::of(const std::string& data_path, bool read_only) {
   Mapping& m = it->second;
   int i = find_slot(m.bytes, name);
   if (i < 0) {
-    if (!m.writable || !lock_slots(m.fd, F_WRLCK)) return c;
+    if (!m.writable || !lock_first_byte(m.fd, F_WRLCK)) return c;
     i = find_slot(m.bytes, name);
     const uint32_t n = load_count(m.bytes);
     if (i < 0 && n < uint32_t(kCounterSlots)) {
@@ -159,7 +148,7 @@ ChangeCounter ChangeCounter::of(const std::string& data_path, bool read_only) {
           .store(n + 1, std::memory_order_release);
       i = int(n);
     }
-    lock_slots(m.fd, F_UNLCK);
+    lock_first_byte(m.fd, F_UNLCK);
     if (i < 0) return c;
   }
   uint8_t* slot = m.bytes + kSlotsAt + size_t(i) * kSlotSize;

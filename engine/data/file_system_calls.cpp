@@ -1,8 +1,10 @@
 #include "engine/data/file_system_calls.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace zv {
@@ -68,6 +70,17 @@ FileSystemCalls* set_file_system_calls(FileSystemCalls* calls) {
   FileSystemCalls* old = g_calls == &g_system_calls ? nullptr : g_calls;
   g_calls = calls ? calls : &g_system_calls;
   return old;
+}
+
+bool lock_first_byte(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  while (file_system_calls().fcntl(fd, F_OFD_SETLKW, &fl) != 0)
+    if (errno != EINTR) return false;
+  return true;
 }
 
 }  // namespace zv

@@ -46,4 +46,10 @@ FileSystemCalls& file_system_calls();
 // for the system's).
 FileSystemCalls* set_file_system_calls(FileSystemCalls* calls);
 
+// Takes (F_RDLCK, F_WRLCK) or lets go of (F_UNLCK) the OFD lock of byte 0
+// of fd through the layer, waiting for it; false when the system refuses.
+// The folder's own small files (the lock file's marker, the shared
+// counters) are changed by one program at a time under it.
+bool lock_first_byte(int fd, short type);
+
 }  // namespace zv

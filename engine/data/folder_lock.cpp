@@ -86,18 +86,6 @@ int take_gate(int fd, FolderGate gate, bool& exclusive) {
   return EAGAIN;
 }
 
-// The marker's lines are changed by one program at a time.
-bool lock_marker(int fd, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
-  while (file_system_calls().fcntl(fd, F_OFD_SETLKW, &fl) != 0)
-    if (errno != EINTR) return false;
-  return true;
-}
-
 std::string read_marker(int fd) {
   std::string text;
   char buf[4096];
@@ -126,7 +114,7 @@ std::string own_line() {
 // The marker without this process's line (or, with `only_self`, this
 // line alone, the others dropped), rewritten under the marker's lock.
 bool change_marker(int fd, bool add, bool only_others_dropped = false) {
-  if (!lock_marker(fd, F_WRLCK)) return false;
+  if (!lock_first_byte(fd, F_WRLCK)) return false;
   std::string text = only_others_dropped ? std::string() : read_marker(fd);
   const std::string line = own_line();
   for (size_t at = 0; (at = text.find(line, at)) != std::string::npos;) {
@@ -138,7 +126,7 @@ bool change_marker(int fd, bool add, bool only_others_dropped = false) {
   if (!text.empty() && text.back() != '\n') text += '\n';
   if (add) text += line;
   const bool ok = write_marker(fd, text);
-  lock_marker(fd, F_UNLCK);
+  lock_first_byte(fd, F_UNLCK);
   return ok;
 }
 

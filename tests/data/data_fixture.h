@@ -16,6 +16,7 @@
 #include "engine/data/data_check.h"
 #include "engine/data/file_control_block.h"
 #include "engine/data/file_definition.h"
+#include "engine/data/file_system_calls.h"
 #include "engine/data/record_statements.h"
 #include "tests/support/temp_folder.h"
 
@@ -86,6 +87,29 @@ inline FileDescription log_layout() {
   s.keys = {{"LOG:LOGKEY", kKeyAttrDuplicates | kKeyAttrUpperCase, {1, 2}}};
   return s;
 }
+
+// Every write and cut after the first `syncs` syncs is dropped, as if the
+// process had died right after its last sync.
+class DiesAfterSyncs : public FileSystemCalls {
+ public:
+  explicit DiesAfterSyncs(int syncs) : syncs_left_(syncs) {}
+  ssize_t pwrite(int fd, const void* buf, size_t len, off_t offset) override {
+    return dead_ ? ssize_t(len) : FileSystemCalls::pwrite(fd, buf, len, offset);
+  }
+  int ftruncate(int fd, off_t length) override {
+    return dead_ ? 0 : FileSystemCalls::ftruncate(fd, length);
+  }
+  int fdatasync(int fd) override {
+    if (dead_) return 0;
+    int r = FileSystemCalls::fdatasync(fd);
+    dead_ = --syncs_left_ == 0;
+    return r;
+  }
+
+ private:
+  int syncs_left_;
+  bool dead_ = false;
+};
 
 class DataTest : public ::testing::Test {
  protected:

@@ -16,29 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every write and cut after the first `syncs` syncs is dropped, as if the
-// process had died right after its last sync.
-class DiesAfterSyncs : public FileSystemCalls {
- public:
-  explicit DiesAfterSyncs(int syncs) : syncs_left_(syncs) {}
-  ssize_t pwrite(int fd, const void* buf, size_t len, off_t offset) override {
-    return dead_ ? ssize_t(len) : FileSystemCalls::pwrite(fd, buf, len, offset);
-  }
-  int ftruncate(int fd, off_t length) override {
-    return dead_ ? 0 : FileSystemCalls::ftruncate(fd, length);
-  }
-  int fdatasync(int fd) override {
-    if (dead_) return 0;
-    int r = FileSystemCalls::fdatasync(fd);
-    dead_ = --syncs_left_ == 0;
-    return r;
-  }
-
- private:
-  int syncs_left_;
-  bool dead_ = false;
-};
-
 using Image = std::map<std::string, std::vector<uint8_t>>;
 
 // One journal record as the format lays it out, for records the program

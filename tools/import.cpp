@@ -4,8 +4,10 @@
 // columns left out are blank or zero.  Refused rows are reported with their
 // line number and reason; the other rows still go in.  A missing file is
 // created; an existing one is checked first and, when damaged, refused
-// before anything is written.  The rows are synced in batches and all of
-// them when the import ends; a signal ends it after the row being added.
+// before anything is written.  The rows are written and synced in batches
+// and all of them when the import ends; a signal ends it after the row
+// being added.  Keys that allow duplicates are laid after the rows, from
+// all the records at once, when the import is large beside the file.
 // The count printed is the number of records written, on every path.  Only
 // the named file is written: totals kept in other files (the products' and
 // companies' sales totals) are not recomputed.
@@ -14,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include "engine/data/data_file_header.h"
 #include "engine/data/folder_lock.h"
 #include "engine/data/key_file.h"
+#include "engine/data/key_rebuild.h"
 #include "engine/data/record_statements.h"
 #include "tools/command.h"
 #include "tools/csv_codec.h"
@@ -56,6 +60,17 @@ constexpr const char* kHelp =
 // Rows added between two syncs of the files: the import is durable at its
 // end, and a machine stopped in between keeps at most one batch less.
 constexpr size_t kRowsPerBatch = 4096;
+
+// Laying a key's entries from all the records at once (sorted, bottom-up)
+// costs about an eighth of inserting them one by one into the tree.  So a
+// key that allows duplicates (no row can be refused for it) is laid after
+// the rows when the CSV has at least an eighth as many lines as the file
+// has records; the unique keys are still searched and inserted row by row.
+constexpr size_t kRebuildCostShare = 8;
+
+size_t lines_in(std::string_view text) {
+  return size_t(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Ctrl-C, a hang-up or a termination request ends the import after the row
 // being added, so that the rows added so far are kept and counted.
@@ -129,6 +144,25 @@ class MappedText {
   size_t size_ = 0;
   size_t released_ = 0;
 };
+
+// A batch's writes to the data and memo files gather in their overlays and
+// go out together when it ends (each run of adjoining bytes in one write,
+// the memo file's before the data file's that point into it, each file's
+// header last), and then every file is synced.
+void begin_batch(FileControlBlock& f) {
+  f.data.begin_overlay();
+  if (f.memo_file.is_open()) f.memo_file.begin_overlay();
+}
+
+void end_batch(FileControlBlock& f) {
+  if (!f.memo_file.apply_overlay(DosFile::Applied::kToCommit))
+    file_error(f.memo_file.last_error(), f.memo_path);
+  if (!f.data.apply_overlay(DosFile::Applied::kToCommit)) file_error(f.data.last_error(), f.path);
+  sync_files(f);
+  // The rows written are not read again: the data file's cache is given
+  // back rather than left to fill with them.
+  f.slot_cache.clear();
+}
 
 // The number of live records the data file's header counts.
 uint32_t live_on_disk(const std::string& path) {
@@ -219,10 +253,16 @@ int import_command(const std::vector<std::string>& args) {
     live_before = f->live_count();
     writing = true;
     f->commit_mode = CommitMode::Deferred;
+    // A run cut off before the deferred keys are laid leaves the folder
+    // marked (ChangeLock), and the next start or import rebuilds them.
+    if (lines_in(text) * kRebuildCostShare >= live_before)
+      for (KeyControlBlock& k : f->keys)
+        k.entries_deferred = k.decl.is_key() && (k.decl.attributes & kKeyAttrDuplicates);
     // The import holds the folder to itself: the file's change lock is
     // taken once for all the rows, not for each.
     ChangeLock hold(*f);
     StopOnSignals stop;
+    begin_batch(*f);
     auto refuse = [&](int line, const std::string& why) {
       std::fprintf(stderr, "%s: line %d: %s\n", csv.c_str(), line, shown(why).c_str());
       ++refused;
@@ -271,11 +311,13 @@ int import_command(const std::vector<std::string>& args) {
         continue;
       }
       if (++added % kRowsPerBatch == 0) {
-        sync_files(*f);
+        end_batch(*f);
+        begin_batch(*f);
         mapped.done_before(size_t(reader.offset() + size_t(text.data() - mapped.text().data())));
       }
     }
-    sync_files(*f);
+    end_batch(*f);
+    rebuild_deferred_keys(*f);
     close_file(*f);
     sync_folder_of(data_path);
   } catch (const RunError& e) {
@@ -285,7 +327,7 @@ int import_command(const std::vector<std::string>& args) {
     // What a statement cut off by the error had written counts as the file
     // now says.
     try {
-      sync_files(*f);
+      end_batch(*f);
     } catch (const RunError&) {
     }
     close_file(*f);

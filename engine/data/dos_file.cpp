@@ -376,18 +376,41 @@ bool DosFile::write_overlay(uint64_t offset, const uint8_t* buf, size_t len) {
   return true;
 }
 
-bool DosFile::apply_overlay() {
+bool DosFile::apply_overlay(Applied how) {
   if (!overlay_) return true;
   std::unique_ptr<FileOverlay> o = std::move(overlay_);
   if (o->cut < o->disk_length && !truncate_disk(o->cut)) return false;
   uint64_t end = o->cut;
-  for (const FileOverlay::Span& s : o->spans()) {
-    if (!write_disk(s.offset, s.bytes, s.len)) return false;
+  // Spans that follow one another go out in one write, up to a bound.
+  constexpr size_t kMostInOneWrite = size_t(1) << 20;
+  std::vector<uint8_t> joined;
+  uint64_t joined_at = 0;
+  auto flush = [&] {
+    if (joined.empty()) return true;
+    const bool ok = write_disk(joined_at, joined.data(), joined.size());
+    joined.clear();
+    return ok;
+  };
+  const std::vector<FileOverlay::Span> spans = o->spans();
+  const FileOverlay::Span* head = nullptr;
+  for (const FileOverlay::Span& s : spans) {
     end = std::max(end, s.offset + s.len);
+    if (s.offset < kOverlayPage) {
+      head = &s;
+      continue;
+    }
+    if (!joined.empty() &&
+        (joined_at + joined.size() != s.offset || joined.size() + s.len > kMostInOneWrite) &&
+        !flush())
+      return false;
+    if (joined.empty()) joined_at = s.offset;
+    joined.insert(joined.end(), s.bytes, s.bytes + s.len);
   }
+  if (!flush()) return false;
+  if (head && !write_disk(head->offset, head->bytes, head->len)) return false;
   if (end != o->length && !truncate_disk(o->length)) return false;
   // The journal keeps these writes durable until its checkpoint syncs them.
-  dirty_ = false;
+  if (how == Applied::kJournaled) dirty_ = false;
   return true;
 }
 

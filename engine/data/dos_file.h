@@ -127,11 +127,16 @@ class DosFile {
   // it, and commit does nothing: the action's journal record makes the
   // writes durable.  apply_overlay writes the changed bytes in place
   // (unsynced) and ends the overlay; discard_overlay ends it, the file as
-  // it was.
+  // it was.  The bytes of the file's first page, where the files keep
+  // their headers, are written last, so that a header never counts what a
+  // failed write left out.  A bulk import uses an overlay without a
+  // journal, to gather a batch's writes: its bytes are then left for
+  // commit to sync.
+  enum class Applied { kJournaled, kToCommit };
   void begin_overlay();
   bool in_overlay() const { return overlay_ != nullptr; }
   const FileOverlay* overlay() const { return overlay_.get(); }
-  bool apply_overlay();
+  bool apply_overlay(Applied how = Applied::kJournaled);
   void discard_overlay() { overlay_.reset(); }
   // fdatasync whatever was written (an overlay aside); false with
   // last_error() set on failure.

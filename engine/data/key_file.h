@@ -136,6 +136,9 @@ struct KeyControlBlock {
   bool saved_value_stale = false;
   std::vector<uint8_t> position_entry;  // record number and value of the reading position
   KeyWatch watch;                       // set while the file is read in this key's order
+  // ADD leaves this key's entry out: a bulk import lays the key's entries
+  // afterwards, from all the records at once (rebuild_key_files).
+  bool entries_deferred = false;
 
   size_t key_length() const { return decl.length; }
   size_t entry_length() const { return size_t(decl.length) + 4; }

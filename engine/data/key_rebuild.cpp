@@ -366,16 +366,18 @@ void set_rebuild_run_bytes(size_t bytes) {
   run_limit() = bytes;
 }
 
-void rebuild_key_files(FileControlBlock& f,
-                       const std::function<void(uint32_t done, uint32_t total)>& progress) {
+namespace {
+
+void rebuild_keys(FileControlBlock& f, const std::function<bool(const KeyControlBlock&)>& chosen,
+                  const std::function<void(uint32_t done, uint32_t total)>& progress) {
   // Readers wait until every key file is whole again.
   ChangeLock lock(f);
   const bool registered = is_open_path(f.path);
   unsigned passes = 0, pass = 0;
-  for (const KeyControlBlock& k : f.keys) passes += k.decl.is_key() ? 1 : 0;
+  for (const KeyControlBlock& k : f.keys) passes += k.decl.is_key() && chosen(k) ? 1 : 0;
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
-    if (!k.decl.is_key()) continue;
+    if (!k.decl.is_key() || !chosen(k)) continue;
     const std::string final_path = key_file_name(f.path, k.ordinal, false);
     const std::string temp = final_path + ".NEW";
     EntrySorter sorter(k.key_length(), final_path + ".SRT");
@@ -408,6 +410,19 @@ void rebuild_key_files(FileControlBlock& f,
       raise_error(kFileAlreadyOpen, k.path);
   }
   if (progress) progress(f.header.slot_count, f.header.slot_count);
+}
+
+}  // namespace
+
+void rebuild_key_files(FileControlBlock& f,
+                       const std::function<void(uint32_t done, uint32_t total)>& progress) {
+  rebuild_keys(
+      f, [](const KeyControlBlock&) { return true; }, progress);
+}
+
+void rebuild_deferred_keys(FileControlBlock& f) {
+  rebuild_keys(f, [](const KeyControlBlock& k) { return k.entries_deferred; }, {});
+  for (KeyControlBlock& k : f.keys) k.entries_deferred = false;
 }
 
 }  // namespace zv

@@ -32,6 +32,9 @@ namespace zv {
 // every data file access does.
 void rebuild_key_files(FileControlBlock& f,
                        const std::function<void(uint32_t done, uint32_t total)>& progress = {});
+// The same for the keys whose entries ADD left out (entries_deferred), which
+// are then no longer deferred; the other key files are left as they are.
+void rebuild_deferred_keys(FileControlBlock& f);
 
 // The temporary files that a rebuild (NAME.K01.NEW ...) or a CREATE
 // (NAME.DAT.NEW) cut off before its rename leaves beside a data file, by

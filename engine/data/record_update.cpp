@@ -119,7 +119,7 @@ int add_record(FileControlBlock& f) {
   write_header(f);
   for (size_t i = 0; i < f.keys.size(); ++i) {
     KeyControlBlock& k = f.keys[i];
-    if (k.decl.is_index()) continue;
+    if (k.decl.is_index() || k.entries_deferred) continue;
     key_insert(k, n, key_value_of(f, int(i)));
     mark_sequence_ends(f, i);
   }

@@ -22,6 +22,7 @@
 #include <optional>
 #include <random>
 #include <span>
+#include <sstream>
 
 #include "engine/core/bytes.h"
 #include "engine/core/run_error.h"
@@ -385,7 +386,7 @@ TEST_F(CrashTest, ImportKilledAnywhereAndRunAgainHoldsEveryRowOnce) {
   const long whole = run_tbxutil_killed(import_args, 0, -1, path("writes"));
   long writes = 0;
   std::ifstream(path("writes")) >> writes;
-  ASSERT_GT(writes, kRows);
+  ASSERT_GT(writes, 0);
 
   const char* env = std::getenv("ZV_KILL_ROUNDS");
   const int rounds = env && *env ? std::atoi(env) : 10;
@@ -419,6 +420,71 @@ TEST_F(CrashTest, ImportKilledAnywhereAndRunAgainHoldsEveryRowOnce) {
     }
     close_file(*f);
     EXPECT_EQ(found, want);
+  }
+}
+
+// The sales file's keys all allow duplicates, so import lays them after the
+// rows, from all the records at once.  Killed anywhere (in a batch, between
+// batches, while the keys are laid), the next run that writes the folder
+// rebuilds them: the check then finds nothing, and the sales are the first
+// rows of the CSV, each whole, in their order.
+TEST_F(CrashTest, ImportLayingItsKeysAfterTheRowsKilledAnywhereIsRepaired) {
+  constexpr int kRows = 10000;  // more than two batches
+  const std::string data = path("data");
+  const std::string head = "COMPANY,DATE,ITEM,QUANTITY,AMOUNT,ARP,INVP";
+  std::vector<std::string> rows;  // as export writes them; no two alike
+  std::string csv = head + "\r\n";
+  for (int i = 1; i <= kRows; ++i) {
+    rows.push_back("Company " + std::to_string(i * 7 % 501) + ",2020-" +
+                   std::to_string(10 + i % 3) + "-" + std::to_string(10 + i % 19) + ",Item " +
+                   std::to_string(i % 37) + "," + std::to_string(i % 50) + "," + std::to_string(i) +
+                   ".5,N,N");
+    csv += rows.back() + "\r\n";
+  }
+  write_text("sales.csv", csv);
+  // The exported rows, in the CSV's order: export gives them in key order.
+  auto exported = [&] {
+    std::vector<std::string> lines;
+    std::istringstream in(run_tbxutil({"export", data, "SALES"}).out);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line != head) lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  write_text("none.csv", "COMPANY\r\n");
+  auto import_args = std::vector<std::string>{"import", data, "SALES", path("sales.csv")};
+  auto fresh = [&] {
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directory(data);
+  };
+  fresh();
+  const long whole = run_tbxutil_killed(import_args, 0, -1, path("writes"));
+  long writes = 0;
+  std::ifstream(path("writes")) >> writes;
+  ASSERT_GT(writes, 0);
+  ASSERT_EQ(exported().size(), size_t(kRows));
+
+  const char* env = std::getenv("ZV_KILL_ROUNDS");
+  const int rounds = env && *env ? std::atoi(env) : 10;
+  std::mt19937 rng(20270103);
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
+    fresh();
+    const long at_write = round % 2 ? 0 : 1 + long(rng() % uint64_t(writes));
+    const long after = round % 2 ? long(rng() % uint64_t(whole)) : -1;
+    SCOPED_TRACE("round " + std::to_string(round) + ", killed at write " +
+                 std::to_string(at_write) + " or after " + std::to_string(after) + " us");
+    run_tbxutil_killed(import_args, at_write, after);
+    ToolRun repair = run_tbxutil({"import", data, "SALES", path("none.csv")});
+    EXPECT_EQ(repair.status, 0) << repair.out << repair.err;
+    auto decl = file_declaration_bytes(sales_layout(data));
+    for (const std::string& problem : check_data_file(data + "/SALES.DAT", decl).problems)
+      ADD_FAILURE() << problem;
+    const std::vector<std::string> got = exported();
+    std::vector<std::string> first(rows.begin(), rows.begin() + std::ptrdiff_t(got.size()));
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(got, first);
   }
 }
 

@@ -61,11 +61,14 @@ class DiskFullTest : public ToolsTest {
   bool mounted_ = false;
 };
 
+// Import writes its rows in batches of 4,096: on a disk of 2 MB the first
+// batch of companies with notes fits and the second does not.
 TEST_F(DiskFullTest, ImportStopsNamingTheDiskAndTheNextStartRepairs) {
+  ASSERT_EQ(::mount("tmpfs", disk_.c_str(), "tmpfs", MS_REMOUNT, "size=2m"), 0);
   {
     std::ofstream csv(path("companies.csv"));
     csv << "NAME,ADDRESS,CITY,STATE,ZIP,PHONE,SALES,NOTES\n";
-    for (int i = 1; i <= 3000; ++i)
+    for (int i = 1; i <= 8000; ++i)
       csv << "Company " << i * 7919 % 100003 << "," << i << " Main Street,Springfield,MA,,," << i
           << ".25,\"Customer since " << 1990 + i % 30 << "\nCalls on Mondays\"\n";
   }

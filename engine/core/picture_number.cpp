@@ -119,9 +119,9 @@ std::optional<double> numeric_read_back(const Picture& p, double value) {
   if (p.kind != PictureKind::kNumeric || p.blank_when_zero || (p.flags & kNumCurrency) ||
       decimals > 6 || integer < 3 || integer + decimals > 17 || !std::isfinite(value))
     return std::nullopt;
-  static constexpr double kPowers[] = {1,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
-                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
-  if (std::fabs(value) >= kPowers[integer - 2]) return std::nullopt;
+  static constexpr double kPowers[] = {1,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+  if (std::fabs(value) >= kPowers[integer]) return std::nullopt;
   for (const PictureTokenEntry& t : p.tokens)
     if (t.type() == PictureToken::kLiteral) return std::nullopt;  // group separators
   if (value == 0) return 0.0;
@@ -149,9 +149,17 @@ std::optional<double> numeric_read_back(const Picture& p, double value) {
     units = (digits + q / 2) / q;  // half up, as round_to_decimals
   }
   if (units == 0) return 0.0;
+  // The digits, rounding's carry included, must fit the integer positions:
+  // all of them for a value that is not negative, all but the sign's for a
+  // negative one.  (A text too wide for its picture is stars, which read
+  // back as 0.)
+  const bool negative = buf[0] == '-';
+  const int room = integer - (negative ? 1 : 0);
+  if (units >= uint64_t(kPowers[room + decimals]) || units >= uint64_t(1) << 53)
+    return std::nullopt;
   // Both exact, so the quotient is the double nearest the decimal text.
   double r = double(units) / kPowers[decimals];
-  return buf[0] == '-' ? -r : r;
+  return negative ? -r : r;
 }
 
 int32_t read_whole_number(std::string_view text) {

@@ -45,8 +45,9 @@ bool round_up(std::string& digits);
 // text_to_real), worked out without the texts: the value's 14 significant
 // digits rounded half up to the picture's decimals.  Empty where only the
 // texts can tell: a picture of another kind, blank when zero, with
-// currency or group separators, more than six decimals, a value not finite or within two digits
-// of the picture's integer positions, a negative value without a sign.
+// currency or group separators, more than six decimals, a value not finite
+// or too wide for the picture's integer positions, a negative value without
+// a sign.
 std::optional<double> numeric_read_back(const Picture& picture, double value);
 
 // Reads the day number of a date or the time value of a time with the

@@ -123,14 +123,19 @@ TEST(NumericReadBack, IsWhatTheTextOfThePictureReadsBackAs) {
   for (const auto& [text, served] :
        {Case{"@N-12.2", true}, Case{"@N-11.3", true}, Case{"@N-13.2", true}, Case{"@N-14.2", true},
         Case{"@N-10.3", true}, Case{"@N12.2", true}, Case{"@N(12.2", true}, Case{"@N-|>12.2", true},
-        Case{"@N-*12.2", true}, Case{"@N12.2-", true}, Case{"@N-15.6", true}, Case{"@N-6.2", false},
-        Case{"@N-,14.2", false}, Case{"@N-$12.2", false}, Case{"@N-12.2B", false},
-        Case{"@E-12.3", false}}) {
+        Case{"@N-*12.2", true}, Case{"@N12.2-", true}, Case{"@N-15.6", true}, Case{"@N-18.1", true},
+        Case{"@N-6.2", false}, Case{"@N-,14.2", false}, Case{"@N-$12.2", false},
+        Case{"@N-12.2B", false}, Case{"@E-12.3", false}}) {
     SCOPED_TRACE(text);
     std::optional<Picture> p = parse_picture_text(text);
     ASSERT_TRUE(p);
     std::vector<double> values = {0,     -0.0,  0.005,     -0.005, 0.125,
                                   1.005, 2.675, 99999.995, 1e-9,   -1e300};
+    // Each power of ten and the amounts just below it, where a text stops
+    // fitting its picture.
+    for (double power = 1; power < 1e17; power *= 10)
+      for (double below : {0.0, 0.0001, 0.0005, 0.001, 0.004, 0.005, 0.01, 0.5, 1.0})
+        for (double sign : {1.0, -1.0}) values.push_back(sign * (power - below));
     for (int i = 0; i < 5000; ++i) {
       double scale = std::pow(10.0, double(rng() % 12));
       values.push_back(double(int64_t(rng() % 20000000) - 10000000) / 1000.0 * scale / 1000.0);

@@ -36,6 +36,7 @@
 #include "engine/core/picture.h"
 #include "engine/core/picture_number.h"
 #include "engine/core/value.h"
+#include "engine/data/file_locks.h"
 #include "engine/data/record_operands.h"
 #include "engine/data/record_statements.h"
 #include "engine/report/report.h"
@@ -428,6 +429,10 @@ void run_report(Report which) {
     SET(file_operand(plan.key));
   int32_t stamped = INT32_MIN;  // no day stamped yet
   stamp_date(d, stamped);
+  // The sales and the products are read under one hold, let go between
+  // two sales when another clerk waits to change them.
+  ReadHold hold(
+      {&file_control_block(file_operand(plan.file)), &file_control_block(file_operand("ITM"))});
   read_next(plan, d);
   open_report(d.report);
   while (!is_set(d.done)) {
@@ -443,6 +448,7 @@ void run_report(Report which) {
       total_amount.add(amount);
       if (to_date != kOmitted) total_to_date.add(to_date);
       stamp_date(d, stamped);
+      hold.pause_point();
       read_next(plan, d);
     } while (!is_set(d.done) &&
              !(group_field != kOmitted && leaves_group(group_field, d.group_key)));

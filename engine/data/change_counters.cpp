@@ -1,11 +1,13 @@
 #include "engine/data/change_counters.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -154,6 +156,7 @@ ChangeCounter ChangeCounter::of(const std::string& data_path, bool read_only) {
   uint8_t* slot = m.bytes + kSlotsAt + size_t(i) * kSlotSize;
   c.word_ = reinterpret_cast<uint64_t*>(slot + 16);
   c.pid_ = m.writable ? reinterpret_cast<uint32_t*>(slot + 24) : nullptr;
+  c.waiting_ = m.writable ? reinterpret_cast<uint32_t*>(slot + 28) : nullptr;
   return c;
 }
 
@@ -171,6 +174,29 @@ uint64_t ChangeCounter::bump() {
   if (!word_ || !pid_) return value();
   std::atomic_ref<uint32_t>(*pid_).store(uint32_t(::getpid()), std::memory_order_relaxed);
   return std::atomic_ref<uint64_t>(*word_).fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+
+void ChangeCounter::note_waiting() {
+  if (waiting_)
+    std::atomic_ref<uint32_t>(*waiting_).store(uint32_t(::getpid()), std::memory_order_release);
+}
+
+void ChangeCounter::done_waiting() {
+  if (!waiting_) return;
+  uint32_t self = uint32_t(::getpid());
+  std::atomic_ref<uint32_t>(*waiting_).compare_exchange_strong(self, 0, std::memory_order_acq_rel);
+}
+
+bool ChangeCounter::other_waiting() const {
+  if (!waiting_) return false;
+  uint32_t pid = std::atomic_ref<uint32_t>(*waiting_).load(std::memory_order_acquire);
+  if (pid == 0 || pid == uint32_t(::getpid())) return false;
+  // A clerk killed while it waited leaves its note behind.
+  if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+    std::atomic_ref<uint32_t>(*waiting_).compare_exchange_strong(pid, 0, std::memory_order_acq_rel);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zv

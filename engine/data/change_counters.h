@@ -24,7 +24,8 @@
 //     +16   8     change counter: bumped by every statement or action that
 //                 changed the file, under the file's exclusive lock
 //     +24   4     pid of the program that bumped it last
-//     +28   4     reserved, 0
+//     +28   4     pid of a clerk waiting to change the file (0: none), so
+//                 that a long reader lets go of it (file_locks.h, ReadHold)
 //
 // A slot is added under an exclusive OFD lock of byte 0 of ZELVANTOR.SHM;
 // counters are read and bumped atomically.  None of it needs to be durable:
@@ -57,9 +58,18 @@ class ChangeCounter {
   // Counts one change (by this process) and returns the new value.
   uint64_t bump();
 
+  // While this process waits for the file's exclusive lock it notes so
+  // (again at every try, as another waiting clerk may have put its own pid
+  // over it), and takes the note back when the wait ends.
+  void note_waiting();
+  void done_waiting();
+  // Whether another program, still running, waits to change the file.
+  bool other_waiting() const;
+
  private:
   uint64_t* word_ = nullptr;
   uint32_t* pid_ = nullptr;
+  uint32_t* waiting_ = nullptr;
 };
 
 // What the clerks of a folder share of its journal: each a word of the

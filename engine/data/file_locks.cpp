@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "engine/core/run_error.h"
+#include "engine/data/change_counters.h"
 #include "engine/data/file_control_block.h"
 #include "engine/data/file_system_calls.h"
 #include "engine/data/folder_lock.h"
@@ -137,11 +138,18 @@ std::string lock_holder(int fd, DosFile::Lock kind) {
   return found;
 }
 
-void lock_file_waiting(DosFile& file, DosFile::Lock kind, const std::string& path) {
+void lock_file_waiting(DosFile& file, DosFile::Lock kind, const std::string& path,
+                       ChangeCounter* waits) {
   DosFile::LockTry got = file.try_lock(kind);
   if (got == DosFile::LockTry::kTaken) return;
   if (got == DosFile::LockTry::kFailed) file_error(file.last_error(), path);
   if (g_given_up) raise_error(kFileAlreadyLocked, path);
+  struct Noted {
+    ChangeCounter* counter;
+    ~Noted() {
+      if (counter) counter->done_waiting();
+    }
+  } noted{kind == DosFile::Lock::kExclusive ? waits : nullptr};
   const uint64_t start = monotonic_ms();
   bool shown = false;
   auto end_wait = [&] {
@@ -150,6 +158,7 @@ void lock_file_waiting(DosFile& file, DosFile::Lock kind, const std::string& pat
   };
   long pause = 500;
   for (;;) {
+    if (noted.counter) noted.counter->note_waiting();
     sleep_us(pause);
     pause = std::min(pause * 2, 20'000L);
     got = file.try_lock(kind);
@@ -197,7 +206,7 @@ void hold(FileControlBlock& f, DosFile::Lock kind) {
   // to ActionLocks, which lets go of all of them.
   const std::string folder = folder_of(f.path);
   for (int round = 0;; ++round) {
-    lock_file_waiting(f.data, kind, f.path);
+    lock_file_waiting(f.data, kind, f.path, &f.changes);
     if (round == 3 || g_locks_held > 0 || !dead_clerks_record_noted(folder)) break;
     f.data.try_lock(DosFile::Lock::kNone);
     finish_dead_clerks_record(folder);
@@ -223,7 +232,7 @@ void hold(FileControlBlock& f, DosFile::Lock kind) {
 
 // Gives up one use; the last one lets go of the lock, after counting the
 // change when anything was written under it.
-void let_go(FileControlBlock& f) {
+void release(FileControlBlock& f) {
   if (f.read_only || f.lock_uses == 0) return;
   if (--f.lock_uses > 0) return;
   if (f.lock_kind == DosFile::Lock::kExclusive && writes_of(f) != f.writes_before_lock)
@@ -241,44 +250,108 @@ StatementLock::StatementLock(FileControlBlock& f, DosFile::Lock kind) {
 }
 
 StatementLock::~StatementLock() {
-  if (f_) let_go(*f_);
+  if (f_) release(*f_);
 }
 
-ActionLocks::ActionLocks(std::vector<FileControlBlock*> files) {
+namespace {
+
+// Takes the locks of `files` (the open ones) in the order of their paths,
+// into `held`.  A clerk killed while it applied a record of these files
+// after the first of them was taken: all are let go, the record finished,
+// and the locks taken again.  When a lock cannot be had, those taken are
+// let go and the error raised.
+void take_in_order(std::vector<FileControlBlock*> files, DosFile::Lock kind,
+                   std::vector<FileControlBlock*>& held) {
   files.erase(std::remove(files.begin(), files.end(), nullptr), files.end());
   std::sort(files.begin(), files.end(),
             [](const FileControlBlock* a, const FileControlBlock* b) { return a->path < b->path; });
   files.erase(std::unique(files.begin(), files.end()), files.end());
-  auto let_go_all = [&] {
-    for (auto it = held_.rbegin(); it != held_.rend(); ++it) let_go(**it);
-    held_.clear();
+  auto release_all = [&] {
+    for (auto it = held.rbegin(); it != held.rend(); ++it) release(**it);
+    held.clear();
   };
-  // A clerk killed while it applied a record of these files after the
-  // first of them was taken: all are let go, the record finished, and the
-  // locks taken again.
   const bool outermost = g_locks_held == 0;
   for (int round = 0;; ++round) {
     try {
       for (FileControlBlock* f : files) {
         if (!f->is_open()) continue;
-        hold(*f, DosFile::Lock::kExclusive);
-        held_.push_back(f);
+        hold(*f, kind);
+        held.push_back(f);
       }
     } catch (...) {
-      let_go_all();
+      release_all();
       throw;
     }
-    if (!outermost || held_.empty() || round == 3 ||
-        !dead_clerks_record_noted(folder_of(held_.front()->path)))
+    if (!outermost || held.empty() || round == 3 ||
+        !dead_clerks_record_noted(folder_of(held.front()->path)))
       break;
-    const std::string folder = folder_of(held_.front()->path);
-    let_go_all();
+    const std::string folder = folder_of(held.front()->path);
+    release_all();
     finish_dead_clerks_record(folder);
   }
 }
 
+std::vector<ReadHold*>& read_holds() {
+  static std::vector<ReadHold*> holds;
+  return holds;
+}
+
+}  // namespace
+
+ActionLocks::ActionLocks(std::vector<FileControlBlock*> files) {
+  take_in_order(std::move(files), DosFile::Lock::kExclusive, held_);
+}
+
 ActionLocks::~ActionLocks() {
-  for (auto it = held_.rbegin(); it != held_.rend(); ++it) let_go(**it);
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) release(**it);
+}
+
+ReadHold::ReadHold(std::vector<FileControlBlock*> files) : files_(std::move(files)) {
+  read_holds().push_back(this);
+  take();
+}
+
+ReadHold::~ReadHold() {
+  let_go();
+  auto& holds = read_holds();
+  holds.erase(std::remove(holds.begin(), holds.end(), this), holds.end());
+}
+
+void ReadHold::take() {
+  // A lock that cannot be had now is left to the statements, which wait
+  // for it and report it as they always do.
+  try {
+    take_in_order(files_, DosFile::Lock::kShared, held_);
+  } catch (const RunError&) {
+    held_.clear();
+  }
+  since_ms_ = monotonic_ms();
+}
+
+void ReadHold::let_go() {
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) release(**it);
+  held_.clear();
+}
+
+void ReadHold::pause_point() {
+  if (held_.empty()) return take();
+  auto clerk_waits = [&] {
+    return std::any_of(files_.begin(), files_.end(), [](const FileControlBlock* f) {
+      return f && f->is_open() && f->changes.other_waiting();
+    });
+  };
+  const bool yield = clerk_waits();
+  if (!yield && monotonic_ms() - since_ms_ < uint64_t(kReadHoldMs)) return;
+  let_go();
+  // The waiting clerk takes back its note once it has its lock.
+  for (const uint64_t start = monotonic_ms();
+       yield && clerk_waits() && monotonic_ms() - start < uint64_t(kReadYieldMs);)
+    sleep_us(200);
+  take();
+}
+
+void let_go_of_read_holds() {
+  for (ReadHold* h : read_holds()) h->let_go();
 }
 
 RecordImage record_image(const FileControlBlock& f) {

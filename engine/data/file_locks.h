@@ -36,6 +36,7 @@
 
 namespace zv {
 
+class ChangeCounter;
 struct FileControlBlock;
 
 // Whether the statements take the byte locks and check the change counters.
@@ -71,8 +72,11 @@ void set_lock_wait_hooks(LockWaitHooks hooks);
 void resume_lock_waits();
 
 // Takes (or with kNone, releases) the lock of byte 0 of `file`, waiting as
-// above; raises 32 with `path` when the wait ends without it.
-void lock_file_waiting(DosFile& file, DosFile::Lock kind, const std::string& path);
+// above; raises 32 with `path` when the wait ends without it.  With
+// `waits`, the file's change counter, a wait for the exclusive lock is
+// noted there for long readers to see (ReadHold).
+void lock_file_waiting(DosFile& file, DosFile::Lock kind, const std::string& path,
+                       ChangeCounter* waits = nullptr);
 
 // Who holds a lock that conflicts with `kind` on the file open as `fd`, as
 // the wait shows it: the user of another program ("anna (pid 4242)"), or a
@@ -119,6 +123,39 @@ class ActionLocks {
  private:
   std::vector<FileControlBlock*> held_;
 };
+
+// The shared locks of a long reader (a report's walk of the sales, a
+// listing's of its file), held across its statements, which then take no
+// lock of their own: a lock and its release cost more than most reads.
+// Taken in the order ActionLocks uses, at construction and again at
+// pause_point after they were let go.  So that other clerks' changes wait
+// little, pause_point (which the reader calls between two records) lets
+// go of them once they have been held kReadHoldMs, and at once when a
+// clerk waits to change one of the files (its change counter says so); it
+// then gives that clerk up to kReadYieldMs to take its lock before it takes
+// them again.  Nothing is held while the program waits for a key
+// (let_go_of_read_holds, which the key wait calls).
+inline constexpr int kReadHoldMs = 20;
+inline constexpr int kReadYieldMs = 50;
+
+class ReadHold {
+ public:
+  explicit ReadHold(std::vector<FileControlBlock*> files);
+  ~ReadHold();
+  ReadHold(const ReadHold&) = delete;
+  ReadHold& operator=(const ReadHold&) = delete;
+  void pause_point();
+  void let_go();
+
+ private:
+  void take();
+  std::vector<FileControlBlock*> files_, held_;
+  uint64_t since_ms_ = 0;
+};
+
+// Lets go of every ReadHold's locks; each takes them again at its next
+// pause point.
+void let_go_of_read_holds();
 
 // The record of a file as it was read, to tell later whether another
 // program changed it: its number, its data as read and its memo's checksum.

@@ -205,6 +205,12 @@ std::function<void()>& key_read_hook() {
   return hook;
 }
 
+// What runs when a key wait begins; reset_keyboard() keeps it.
+std::function<void()>& key_wait_hook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 void run_break_poll() {
   if (kb().break_poll)
     kb().break_poll();
@@ -332,6 +338,7 @@ void set_idle_check(IdleCheck check) {
 
 uint16_t wait_key() {
   auto& p = platform::platform();
+  if (key_wait_hook()) key_wait_hook()();
   reset_idle(p.now_ms());
   struct Depth {
     Depth() { ++wait_depth(); }
@@ -499,6 +506,10 @@ void push_key_codes(platform::HeadlessPlatform& hp, std::initializer_list<uint16
 
 void set_key_read_hook(std::function<void()> hook) {
   key_read_hook() = std::move(hook);
+}
+
+void set_key_wait_hook(std::function<void()> hook) {
+  key_wait_hook() = std::move(hook);
 }
 
 void set_key_wait_poll(std::function<void()> poll) {

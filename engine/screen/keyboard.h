@@ -134,6 +134,10 @@ void set_key_wait_poll(std::function<void()> poll);
 // Ctrl-Break, wait again after the next key).  None until the start-up
 // wiring sets it; reset_keyboard() keeps it.
 void set_key_read_hook(std::function<void()> hook);
+// What runs when a key wait begins, for a layer above that must hold
+// nothing while the user may be away (the data layer's read holds).  None
+// until the start-up wiring sets it; reset_keyboard() keeps it.
+void set_key_wait_hook(std::function<void()> hook);
 
 // --- the speaker --------------------------------------------------------------
 // `beep` (frequency in Hz, default 150; duration in hundredths of a

@@ -13,6 +13,8 @@ void install_keyboard() {
   set_default_break_poll(poll_ctrl_break);
   // A lock wait given up with Ctrl-Break waits again once the user is back.
   set_key_read_hook(resume_lock_waits);
+  // Nothing is held while the user is asked: other clerks' changes go on.
+  set_key_wait_hook(let_go_of_read_holds);
 }
 
 }  // namespace zv

@@ -242,6 +242,54 @@ TEST_F(SharingTest, AWaitNamesTheHolderAndEndsWith32) {
   for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
 }
 
+// A long reader holds its shared lock across statements; a clerk that
+// waits to change the file is let in at the reader's next pause point, long
+// before its wait would give up, and the reader sees the change after.
+// Without the clerk's note the reader would take its lock again at once
+// and the clerk would find it taken at each try.
+TEST_F(SharingTest, AReadHoldLetsAWaitingClerkIn) {
+  auto f = created(company_layout());
+  for (int i = 0; i < 20; ++i) add_company(*f, "C" + std::to_string(100 + i));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ReadHold hold({f.get()});
+  pid_t clerk = ::fork();
+  if (clerk == 0) {
+    close_all_files();
+    char c = 0;
+    (void)!::read(ready[0], &c, 1);
+    set_lock_wait_times(5'000, 5'000);
+    int r = 1;
+    try {
+      auto g = block(company_layout());
+      if (open_file(*g) == 0) {
+        clear_record(*g);
+        put_string(*g, 0, 30, "BIRCH");
+        r = add_record(*g) == 0 ? 0 : 2;
+      }
+    } catch (const RunError& e) {
+      r = 100 + (e.code % 100);
+    }
+    close_all_files();
+    ::_exit(r);
+  }
+  ASSERT_EQ(::write(ready[1], "g", 1), 1);
+  int status = -1, reads = 0;
+  // The reader's walk: a record, a pause point, over and over, for as long
+  // as the clerk runs (or 20 seconds).
+  for (int i = 0; ::waitpid(clerk, &status, WNOHANG) == 0 && i < 2'000'000; ++i) {
+    ASSERT_EQ(get_record(*f, uint32_t(1 + i % 20)), 0);
+    hold.pause_point();
+    ++reads;
+    if (i % 64 == 0) ::usleep(10);
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the clerk did not finish while the reader read";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "132: its wait for the lock gave up";
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(record_count_of(*f, 0), 21u);
+  for (int fd : ready) ::close(fd);
+}
+
 // Two programs adding to the same two files at once, each add to both in
 // one action taken in opposite orders: neither waits for the other for
 // ever, and every add is there.

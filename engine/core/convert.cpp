@@ -586,6 +586,19 @@ const ConversionRoutine kConversionMatrix[kValueTypeCount][kValueTypeCount] = {
 };
 
 void convert(ValueDescriptor& src, ValueDescriptor& dst) {
+  // A string variable into a string variable, or into a picture variable
+  // (which stores a text as it is): its bytes, cut or padded with blanks,
+  // as the matrix's routine stores them, without the copies on the way.
+  if (src.type == ValueType::kStringVar &&
+      (dst.type == ValueType::kStringVar || dst.type == ValueType::kPictureVar)) {
+    if (dst.length == 0) return;
+    const uint8_t* from = far_bytes(src.address, src.length);
+    uint8_t* to = far_bytes(dst.address, dst.length);
+    const size_t n = std::min<size_t>(src.length, dst.length);
+    std::memmove(to, from, n);
+    std::memset(to + n, ' ', dst.length - n);
+    return;
+  }
   kConversionMatrix[uint8_t(src.type) % kValueTypeCount][uint8_t(dst.type) % kValueTypeCount](src,
                                                                                               dst);
 }

@@ -2,7 +2,9 @@
 #include "engine/core/value.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/convert.h"
 #include "engine/core/decl_table.h"
@@ -116,7 +118,13 @@ bool entry_writable(uint8_t c) {
 }
 
 void fetch_entry(const EntryRef& e, ValueDescriptor& d, Access access, FarAddress storage) {
-  d = ValueDescriptor{};
+  // Every field is reset but the temporaries' bytes, which no entry's value
+  // uses: clearing and copying those would cost more than the rest.
+  static const ValueDescriptor kBlank{};
+  static_assert(std::is_trivially_copyable_v<ValueDescriptor> &&
+                offsetof(ValueDescriptor, value) + sizeof kBlank.value + 8 >
+                    sizeof(ValueDescriptor));
+  std::memcpy(static_cast<void*>(&d), &kBlank, offsetof(ValueDescriptor, value));
   if (e.code == kReferenceParameter) {
     FarAddress slot_at = storage_address(e);
     const uint8_t* slot = far_bytes(slot_at, 16);

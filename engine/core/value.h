@@ -88,7 +88,7 @@ struct ValueDescriptor {
   bool on_screen = false;              // 14, 16: field of the innermost screen
   uint8_t digits = 0, decimals = 0;    // DECIMAL d and p
   FarAddress address = kNoAddress;     // storage of variable types
-  std::array<uint8_t, 257> value{};    // temporaries
+  std::array<uint8_t, 257> value{};    // temporaries; the last field (fetch_entry)
 
   ModulePair module() const { return {decl_table, data_area}; }
 };

@@ -423,16 +423,17 @@ void run_report(Report which) {
   total_amount.zero();
   total_to_date.zero();
   print_line(d.carriage_return);
-  if (plan.one_day)
-    gather_day(plan.key);
-  else
-    SET(file_operand(plan.key));
-  int32_t stamped = INT32_MIN;  // no day stamped yet
-  stamp_date(d, stamped);
   // The sales and the products are read under one hold, let go between
   // two sales when another clerk waits to change them.
   ReadHold hold(
       {&file_control_block(file_operand(plan.file)), &file_control_block(file_operand("ITM"))});
+  if (plan.one_day)
+    gather_day(plan.key);
+  else
+    SET(file_operand(plan.key));
+  hold.pause_point();           // takes the files SET opened
+  int32_t stamped = INT32_MIN;  // no day stamped yet
+  stamp_date(d, stamped);
   read_next(plan, d);
   open_report(d.report);
   while (!is_set(d.done)) {

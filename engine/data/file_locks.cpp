@@ -307,6 +307,9 @@ ActionLocks::~ActionLocks() {
 }
 
 ReadHold::ReadHold(std::vector<FileControlBlock*> files) : files_(std::move(files)) {
+  files_.erase(std::remove(files_.begin(), files_.end(), nullptr), files_.end());
+  std::sort(files_.begin(), files_.end());
+  files_.erase(std::unique(files_.begin(), files_.end()), files_.end());
   read_holds().push_back(this);
   take();
 }
@@ -334,10 +337,17 @@ void ReadHold::let_go() {
 }
 
 void ReadHold::pause_point() {
-  if (held_.empty()) return take();
+  // A file opened since the locks were taken (a statement opened it on
+  // demand) is taken with the others.
+  const auto open = std::count_if(files_.begin(), files_.end(),
+                                  [](const FileControlBlock* f) { return f->is_open(); });
+  if (held_.size() != size_t(open)) {
+    let_go();
+    return take();
+  }
   auto clerk_waits = [&] {
     return std::any_of(files_.begin(), files_.end(), [](const FileControlBlock* f) {
-      return f && f->is_open() && f->changes.other_waiting();
+      return f->is_open() && f->changes.other_waiting();
     });
   };
   const bool yield = clerk_waits();

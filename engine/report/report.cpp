@@ -107,34 +107,6 @@ void add_counter(Operand op, const ModulePair& module, int32_t n) {
 
 // ---- lines --------------------------------------------------------------------
 
-// Fills every string and picture field that names a source with the
-// source's current value, through the conversion rules (strings cut or
-// padded, numbers formatted by the field's picture).
-void fill_fields(const Line& line) {
-  ByteView table = far_view(line.ref.module.decl_table);
-  std::optional<size_t> off = next_entry(table, line.ref.offset());
-  for (uint16_t i = 0; i < line.entry.field_count && off; ++i, off = next_entry(table, *off)) {
-    std::optional<uint8_t> code = table.u8(*off);
-    if (!code) break;
-    Operand source = kNoOperand;
-    if (*code == kReportStringFieldCode || *code == kReportPictureFieldCode) {
-      std::optional<ReportField> f =
-          decode_report_field(*table.sub(*off, report_field_size(*code)));
-      if (!f) break;
-      source = std::holds_alternative<ReportStringField>(*f)
-                   ? std::get<ReportStringField>(*f).source
-                   : std::get<ReportPictureField>(*f).source;
-    }
-    if (source == kNoOperand) continue;
-    ValueDescriptor src;
-    fetch_entry(resolve_in(source, line.ref.module), src, Access::kRead);
-    ValueDescriptor dst;
-    fetch_entry(entry_at(far_add(line.ref.module.decl_table, uint32_t(*off)), line.ref.module), dst,
-                Access::kWrite);
-    convert(src, dst);
-  }
-}
-
 // A line's text as it is sent, and as a drawn page shows it: a byte below
 // 0x20 inside a field's value (a company name holding 0x1B, the code page
 // 437 arrow) is sent as a blank, so that no stored data reaches a printer
@@ -146,34 +118,66 @@ struct LineText {
   std::vector<uint8_t> glyphs;
 };
 
-// Blanks the control bytes that lie inside a field's storage in the text.
-void blank_field_controls(const Line& line, FarAddress text, LineText& out) {
-  ByteView table = far_view(line.ref.module.decl_table);
+// Fills every string and picture field that names a source with the
+// source's current value, through the conversion rules (strings cut or
+// padded, numbers formatted by the field's picture), and gives the line's
+// text then, with the control bytes inside the fields' storage blanked.
+// One walk of the fields does both: the filling ends at a field that
+// cannot be read, the blanking at one that has no size.
+LineText filled_text(const Line& line) {
+  const ModulePair& m = line.ref.module;
+  ByteView table = far_view(m.decl_table);
+  struct Span {
+    FarAddress at;
+    uint16_t length;
+  };
+  std::vector<Span> spans;
+  spans.reserve(line.entry.field_count);
+  bool filling = true, blanking = true;
   std::optional<size_t> off = next_entry(table, line.ref.offset());
-  for (uint16_t i = 0; i < line.entry.field_count && off; ++i, off = next_entry(table, *off)) {
+  for (uint16_t i = 0; i < line.entry.field_count && off && (filling || blanking);
+       ++i, off = next_entry(table, *off)) {
     std::optional<uint8_t> code = table.u8(*off);
-    if (!code || report_field_size(*code) == 0) break;
-    ValueDescriptor d;
-    fetch_entry(entry_at(far_add(line.ref.module.decl_table, uint32_t(*off)), line.ref.module), d,
-                Access::kRead);
-    if (d.address == kNoAddress || far_region(d.address) != far_region(text) ||
-        far_offset(d.address) < far_offset(text))
-      continue;
-    const size_t start = far_offset(d.address) - far_offset(text);
-    for (size_t k = start; k < start + d.length && k < out.sent.size(); ++k)
-      if (out.sent[k] < 0x20) out.sent[k] = ' ';
+    if (!code) break;
+    blanking = blanking && report_field_size(*code) != 0;
+    Operand source = kNoOperand;
+    if (filling && (*code == kReportStringFieldCode || *code == kReportPictureFieldCode)) {
+      std::optional<ReportField> f =
+          decode_report_field(*table.sub(*off, report_field_size(*code)));
+      if (f)
+        source = std::holds_alternative<ReportStringField>(*f)
+                     ? std::get<ReportStringField>(*f).source
+                     : std::get<ReportPictureField>(*f).source;
+      else
+        filling = false;
+    }
+    if (source == kNoOperand && !blanking) continue;
+    ValueDescriptor field;
+    fetch_entry(entry_at(far_add(m.decl_table, uint32_t(*off)), m), field,
+                source == kNoOperand ? Access::kRead : Access::kWrite);
+    if (source != kNoOperand) {
+      ValueDescriptor src;
+      fetch_entry(resolve_in(source, m), src, Access::kRead);
+      convert(src, field);
+    }
+    if (blanking) spans.push_back({field.address, field.length});
   }
-}
 
-LineText line_text(const Line& line) {
   LineText t;
   size_t n = line.entry.text_length;
   if (n == 0) return t;
-  const FarAddress text = far_add(line.ref.module.data_area, line.entry.text_offset);
+  const FarAddress text = far_add(m.data_area, line.entry.text_offset);
   const uint8_t* p = far_bytes(text, n);
   t.glyphs.assign(p, p + n);
   t.sent = t.glyphs;
-  blank_field_controls(line, text, t);
+  for (const Span& s : spans) {
+    if (s.at == kNoAddress || far_region(s.at) != far_region(text) ||
+        far_offset(s.at) < far_offset(text))
+      continue;
+    const size_t start = far_offset(s.at) - far_offset(text);
+    for (size_t k = start; k < start + s.length && k < t.sent.size(); ++k)
+      if (t.sent[k] < 0x20) t.sent[k] = ' ';
+  }
   return t;
 }
 
@@ -289,8 +293,7 @@ bool page_header(const Report& r) {
   set_counter(r.entry.line_count_var, r.module(), 1);
   bool ok = true;
   if (header) {
-    fill_fields(*header);
-    ok = write_output(r.load_block().handle, line_text(*header));
+    ok = write_output(r.load_block().handle, filled_text(*header));
     if (ok) set_counter(r.entry.line_count_var, r.module(), header->entry.printed_lines + 1);
   }
   ReportBlock b = r.load_block();
@@ -311,13 +314,12 @@ bool page_footer(const Report& r) {
   const uint16_t length = r.entry.page_length;
   const uint16_t n = (length != 0 && length >= on_page) ? uint16_t(length - on_page) : 0;
   add_counter(r.entry.line_count_var, r.module(), n);
-  fill_fields(*footer);
+  LineText text = filled_text(*footer);
 
   LineText bytes;
   bytes.sent.push_back(0x0D);
   bytes.sent.insert(bytes.sent.end(), n, 0x0A);
   bytes.glyphs = bytes.sent;
-  LineText text = line_text(*footer);
   bytes.sent.insert(bytes.sent.end(), text.sent.begin(), text.sent.end());
   bytes.glyphs.insert(bytes.glyphs.end(), text.glyphs.begin(), text.glyphs.end());
   if (!write_output(r.load_block().handle, bytes)) return false;
@@ -374,9 +376,9 @@ void print_detail(const Report& r, const Line& line) {
     if (!page_footer(r)) return;
     if (!page_header(r)) return;
   }
-  fill_fields(line);
+  LineText text = filled_text(line);
   write_row(r.load_block().handle, line);
-  if (!write_output(r.load_block().handle, line_text(line))) return;
+  if (!write_output(r.load_block().handle, text)) return;
   add_counter(r.entry.line_count_var, r.module(), line.entry.printed_lines);
   ReportBlock b = r.load_block();
   b.lines_on_page = uint16_t(b.lines_on_page + line.entry.printed_lines);
@@ -407,8 +409,7 @@ void print_line(Operand op) {
     return;
   }
   if (line->entry.report == kNoOperand) {
-    fill_fields(*line);
-    write_output(kPrinterHandle, line_text(*line));
+    write_output(kPrinterHandle, filled_text(*line));
     return;
   }
   Report r = report_from(resolve_in(line->entry.report, line->ref.module));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/date.h"
@@ -118,21 +119,42 @@ struct LineText {
   std::vector<uint8_t> glyphs;
 };
 
-// Fills every string and picture field that names a source with the
-// source's current value, through the conversion rules (strings cut or
-// padded, numbers formatted by the field's picture), and gives the line's
-// text then, with the control bytes inside the fields' storage blanked.
-// One walk of the fields does both: the filling ends at a field that
-// cannot be read, the blanking at one that has no size.
-LineText filled_text(const Line& line) {
+// What filling a line takes, field by field: the field's storage, and the
+// source it is filled from when it names one.
+struct FieldPlan {
+  ValueDescriptor field;
+  Operand source = kNoOperand;
+  ValueDescriptor src;        // when fixed
+  bool source_fixed = false;  // a variable: its descriptor stays what it is
+  bool blank = false;         // its storage has its control bytes blanked
+};
+struct LinePlan {
+  std::vector<FieldPlan> fields;
+  bool fixed = true;  // every field's storage a variable
+};
+
+bool is_variable(ValueType t) {
+  switch (t) {
+    case ValueType::kStringVar:
+    case ValueType::kPictureVar:
+    case ValueType::kRealVar:
+    case ValueType::kLongVar:
+    case ValueType::kShortVar:
+    case ValueType::kByteVar:
+    case ValueType::kDecimalVar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One walk of the line's fields: the filling ends at a field that cannot
+// be read, the blanking at one that has no size.
+LinePlan plan_line(const Line& line) {
   const ModulePair& m = line.ref.module;
   ByteView table = far_view(m.decl_table);
-  struct Span {
-    FarAddress at;
-    uint16_t length;
-  };
-  std::vector<Span> spans;
-  spans.reserve(line.entry.field_count);
+  LinePlan plan;
+  plan.fields.reserve(line.entry.field_count);
   bool filling = true, blanking = true;
   std::optional<size_t> off = next_entry(table, line.ref.offset());
   for (uint16_t i = 0; i < line.entry.field_count && off && (filling || blanking);
@@ -140,27 +162,67 @@ LineText filled_text(const Line& line) {
     std::optional<uint8_t> code = table.u8(*off);
     if (!code) break;
     blanking = blanking && report_field_size(*code) != 0;
-    Operand source = kNoOperand;
+    FieldPlan f;
     if (filling && (*code == kReportStringFieldCode || *code == kReportPictureFieldCode)) {
-      std::optional<ReportField> f =
+      std::optional<ReportField> field =
           decode_report_field(*table.sub(*off, report_field_size(*code)));
-      if (f)
-        source = std::holds_alternative<ReportStringField>(*f)
-                     ? std::get<ReportStringField>(*f).source
-                     : std::get<ReportPictureField>(*f).source;
+      if (field)
+        f.source = std::holds_alternative<ReportStringField>(*field)
+                       ? std::get<ReportStringField>(*field).source
+                       : std::get<ReportPictureField>(*field).source;
       else
         filling = false;
     }
-    if (source == kNoOperand && !blanking) continue;
-    ValueDescriptor field;
-    fetch_entry(entry_at(far_add(m.decl_table, uint32_t(*off)), m), field,
-                source == kNoOperand ? Access::kRead : Access::kWrite);
-    if (source != kNoOperand) {
-      ValueDescriptor src;
-      fetch_entry(resolve_in(source, m), src, Access::kRead);
-      convert(src, field);
+    if (f.source == kNoOperand && !blanking) continue;
+    fetch_entry(entry_at(far_add(m.decl_table, uint32_t(*off)), m), f.field,
+                f.source == kNoOperand ? Access::kRead : Access::kWrite);
+    plan.fixed = plan.fixed && is_variable(f.field.type);
+    if (f.source != kNoOperand) {
+      fetch_entry(resolve_in(f.source, m), f.src, Access::kRead);
+      f.source_fixed = is_variable(f.src.type);
     }
-    if (blanking) spans.push_back({field.address, field.length});
+    f.blank = blanking;
+    plan.fields.push_back(f);
+  }
+  return plan;
+}
+
+// The plans of the detail lines of the reports open now, by line entry and
+// data area: a report's declarations stay as they are while it is open.
+// Emptied whenever a report opens or closes.
+std::unordered_map<uint64_t, LinePlan>& line_plans() {
+  static std::unordered_map<uint64_t, LinePlan> plans;
+  return plans;
+}
+
+// Fills every string and picture field that names a source with the
+// source's current value, through the conversion rules (strings cut or
+// padded, numbers formatted by the field's picture), and gives the line's
+// text then, with the control bytes inside the fields' storage blanked.
+// `keep`: the line's plan is kept for its next print (a detail line of an
+// open report).
+LineText filled_text(const Line& line, bool keep = false) {
+  const ModulePair& m = line.ref.module;
+  LinePlan made;
+  LinePlan* plan = &made;
+  if (keep) {
+    const uint64_t key = uint64_t(line.ref.entry) << 32 | m.data_area;
+    auto it = line_plans().find(key);
+    if (it == line_plans().end()) {
+      made = plan_line(line);
+      if (made.fixed) it = line_plans().emplace(key, std::move(made)).first;
+    }
+    if (it != line_plans().end()) plan = &it->second;
+  } else {
+    made = plan_line(line);
+  }
+  // A plan just made has its sources fetched already; the others are
+  // fetched again unless they are variables.
+  const bool fresh = plan == &made;
+  for (FieldPlan& f : plan->fields) {
+    if (f.source == kNoOperand) continue;
+    if (!fresh && !f.source_fixed) fetch_entry(resolve_in(f.source, m), f.src, Access::kRead);
+    convert(f.src, f.field);
   }
 
   LineText t;
@@ -170,12 +232,13 @@ LineText filled_text(const Line& line) {
   const uint8_t* p = far_bytes(text, n);
   t.glyphs.assign(p, p + n);
   t.sent = t.glyphs;
-  for (const Span& s : spans) {
-    if (s.at == kNoAddress || far_region(s.at) != far_region(text) ||
-        far_offset(s.at) < far_offset(text))
+  for (const FieldPlan& f : plan->fields) {
+    const FarAddress at = f.field.address;
+    if (!f.blank || at == kNoAddress || far_region(at) != far_region(text) ||
+        far_offset(at) < far_offset(text))
       continue;
-    const size_t start = far_offset(s.at) - far_offset(text);
-    for (size_t k = start; k < start + s.length && k < t.sent.size(); ++k)
+    const size_t start = far_offset(at) - far_offset(text);
+    for (size_t k = start; k < start + f.field.length && k < t.sent.size(); ++k)
       if (t.sent[k] < 0x20) t.sent[k] = ' ';
   }
   return t;
@@ -345,6 +408,7 @@ int form_lines(const Report& r) {
 }
 
 void open_output(const Report& r) {
+  line_plans().clear();
   ReportBlock b = r.load_block();
   b.handle = kPrinterHandle;
   if (r.entry.device != kNoOperand) {
@@ -376,7 +440,7 @@ void print_detail(const Report& r, const Line& line) {
     if (!page_footer(r)) return;
     if (!page_header(r)) return;
   }
-  LineText text = filled_text(line);
+  LineText text = filled_text(line, true);
   write_row(r.load_block().handle, line);
   if (!write_output(r.load_block().handle, text)) return;
   add_counter(r.entry.line_count_var, r.module(), line.entry.printed_lines);
@@ -426,6 +490,7 @@ void print_line(Operand op) {
 void close_report(Operand report) {
   clear_error();
   Report r = report_from(resolve_operand(report));
+  line_plans().clear();
   if (!r.load_block().open()) return;
   page_footer(r);
   ReportBlock b = r.load_block();
@@ -435,6 +500,7 @@ void close_report(Operand report) {
 }
 
 void reset_report_state() {
+  line_plans().clear();
   g_printing_header = false;
   g_printing_footer = false;
 }

@@ -373,9 +373,12 @@ class RunningTotal {
   }
   void add(Operand amount) {
     if (var_ == kOmitted) return;
-    ValueDescriptor a;
-    fetch_operand(amount, a, Access::kRead);
-    const double sum = value_ + value_as_real(a);
+    // The amount is a field of the sale: where it is stays the same.
+    if (amount != amount_op_ || !is_stored(amount_.type)) {
+      fetch_operand(amount, amount_, Access::kRead);
+      amount_op_ = amount;
+    }
+    const double sum = value_ + value_as_real(amount_);
     std::optional<double> back;
     if (picture_ && std::isfinite(sum)) back = numeric_read_back(*picture_, sum);
     if (back) {
@@ -404,7 +407,13 @@ class RunningTotal {
     return value_as_real(d);
   }
 
+  static bool is_stored(ValueType t) {
+    return t == ValueType::kRealVar || t == ValueType::kDecimalVar || t == ValueType::kLongVar;
+  }
+
   Operand var_;
+  Operand amount_op_ = kOmitted;
+  ValueDescriptor amount_;
   std::optional<Picture> picture_;
   double value_ = 0;  // what the text reads back as once it holds last_
   double last_ = 0;

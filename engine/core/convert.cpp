@@ -604,9 +604,11 @@ void convert(ValueDescriptor& src, ValueDescriptor& dst) {
 }
 
 double value_as_real(ValueDescriptor& d) {
+  if (d.type == ValueType::kRealVar) return load_f64(far_bytes(d.address, 8));
   return as_real(read_source(d));
 }
 int32_t value_as_long(ValueDescriptor& d) {
+  if (d.type == ValueType::kLongVar) return load_i32(far_bytes(d.address, 4));
   return as_long(read_source(d));
 }
 int16_t value_as_short(ValueDescriptor& d) {

@@ -216,6 +216,12 @@ std::optional<ByteView> picture_entry_view(const uint8_t* entry, size_t availabl
 // picture entry (wrong code, short, kind out of range).
 std::optional<Picture> decode_picture(ByteView entry);
 
+// decode_picture for the formatting of values, which meets the same few
+// pictures over and over: the last pictures decoded are kept by their
+// bytes.  The result is good until the next call; null where
+// decode_picture gives nothing.
+const Picture* decoded_picture(ByteView entry);
+
 // The entry bytes of a picture.
 std::vector<uint8_t> encode_picture(const Picture& picture);
 

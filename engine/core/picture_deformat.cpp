@@ -330,7 +330,7 @@ std::string deformat_picture(std::string_view display_text, const Picture& pictu
 }
 
 std::string deformat_picture(std::string_view display_text, ByteView entry) {
-  auto p = decode_picture(entry);
+  const Picture* p = decoded_picture(entry);
   if (!p) return deformat_plain(display_text);
   return deformat_picture(display_text, *p);
 }

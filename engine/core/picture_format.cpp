@@ -372,7 +372,7 @@ std::string format_minus_zero(const Picture& picture) {
 }
 
 std::string format_picture(std::string_view value_text, ByteView entry) {
-  auto p = decode_picture(entry);
+  const Picture* p = decoded_picture(entry);
   if (!p) return std::string(value_text);
   return format_picture(value_text, *p);
 }

@@ -1,8 +1,10 @@
 // Picture texts and picture entries: building a Picture from its text, and
 // the entry bytes both ways (layout in picture.h).
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/core/picture.h"
@@ -467,6 +469,27 @@ std::optional<Picture> decode_picture(ByteView entry) {
     p.tokens[i].type_and_flags = b[kPicTokens + 2 * i + 1];
   }
   return p;
+}
+
+const Picture* decoded_picture(ByteView entry) {
+  struct Kept {
+    std::vector<uint8_t> bytes;
+    Picture picture;
+  };
+  static std::array<Kept, 16> kept;
+  static size_t next = 0;
+  auto width = entry.u8(kPicWidth);
+  if (!width || !entry.has(0, picture_entry_size(*width))) return nullptr;
+  const size_t size = picture_entry_size(*width);
+  for (const Kept& k : kept)
+    if (k.bytes.size() == size && std::memcmp(k.bytes.data(), entry.data(), size) == 0)
+      return &k.picture;
+  std::optional<Picture> p = decode_picture(entry);
+  if (!p) return nullptr;
+  Kept& k = kept[next++ % kept.size()];
+  k.bytes.assign(entry.data(), entry.data() + size);
+  k.picture = std::move(*p);
+  return &k.picture;
 }
 
 std::optional<ByteView> picture_entry_view(const uint8_t* entry, size_t available) {

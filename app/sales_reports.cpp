@@ -22,6 +22,8 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/files.h"
@@ -237,12 +239,60 @@ bool leaves_group(Operand group_field, Operand group_key) {
   return key_text(group_field) != key_text(group_key);
 }
 
+// The products a report has found, by the sale's product text: their
+// record numbers, good while the product file's change counter stays what
+// it was (no clerk, this one included, has changed the file since).  A
+// period report looks a product up for every sale, and a record read by
+// its number costs a fraction of a search of the key.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+struct FoundProducts {
+  uint64_t under = 0;
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> records;
+};
+
+FoundProducts& found_products() {
+  static FoundProducts found;
+  return found;
+}
+
 // The product of the sale in the buffer, for its unit; a sale whose product
-// is gone is printed with a blank unit.
-void look_up_product() {
+// is gone is printed with a blank unit.  `remember`: the products found are
+// kept for the sales that follow.
+void look_up_product(bool remember) {
+  if (!remember) {
+    assign(file_operand("SAL:ITEM"), file_operand("ITM:DESCRIPTION"));
+    GET(file_operand("ITM"), file_operand("ITM:ITEMKEY"));
+    if (error_code() != 0) clear_record(file_operand("ITM:RECORD"));
+    return;
+  }
+  FileControlBlock& items = file_control_block(file_operand("ITM"));
+  ValueDescriptor item;
+  fetch_operand(file_operand("SAL:ITEM"), item, Access::kRead);
+  const std::string_view text(reinterpret_cast<const char*>(far_bytes(item.address, item.length)),
+                              item.length);
+  FoundProducts& found = found_products();
+  if (found.under != items.changes.value()) {
+    found.records.clear();
+    found.under = items.changes.value();
+  }
+  if (auto it = found.records.find(text); it != found.records.end()) {
+    if (get_record(items, it->second) == 0) {
+      clear_error();
+      return;
+    }
+    found.records.erase(it);
+  }
+  const std::string key(text);
   assign(file_operand("SAL:ITEM"), file_operand("ITM:DESCRIPTION"));
   GET(file_operand("ITM"), file_operand("ITM:ITEMKEY"));
-  if (error_code() != 0) clear_record(file_operand("ITM:RECORD"));
+  if (error_code() != 0) {
+    clear_record(file_operand("ITM:RECORD"));
+    return;
+  }
+  if (found.under == items.changes.value()) found.records[key] = pointer_of_file(items);
 }
 
 // The sales of REPORT_DATE in the order of the report's key: their record
@@ -332,7 +382,8 @@ void read_next(const ReportPlan& plan, const ReportDecl& d) {
         return;
       }
     }
-    if (plan.lookup == Lookup::kPerRecord) look_up_product();
+    // Over a period the same products come again and again; in a day seldom.
+    if (plan.lookup == Lookup::kPerRecord) look_up_product(!plan.one_day);
     return;
   }
 }
@@ -421,6 +472,7 @@ class RunningTotal {
 };
 
 void run_report(Report which) {
+  if (!found_products().records.empty()) found_products() = {};
   const ReportPlan& plan = kPlans[which];
   const ReportDecl& d = decls()[which];
   const Operand amount = file_operand(plan.amount), quantity = file_operand("SAL:QUANTITY");
@@ -449,7 +501,7 @@ void run_report(Report which) {
     if (group_field != kOmitted) assign(group_field, d.group_key);
     group_quantity.zero();
     group_amount.zero();
-    if (plan.lookup == Lookup::kPerGroup) look_up_product();
+    if (plan.lookup == Lookup::kPerGroup) look_up_product(false);
     print_line(d.group_header);
     do {
       print_line(d.detail);

@@ -1,7 +1,8 @@
 // Two clerks in real terminals on one folder: the second's save over a
 // company the first saved meanwhile writes nothing and says so; a save
 // that waits for another program's lock says who holds it, and goes on
-// when the lock is let go.
+// when the lock is let go; a report shown in preview holds no lock while
+// the user looks at it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -113,6 +114,35 @@ TEST_F(ClerksTerminalTest, ASaveWaitingForALockSaysWhoHoldsIt) {
   clerk->settle();
   EXPECT_EQ(clerk->model().screen_text().find("Waiting for"), std::string::npos)
       << clerk->model().screen_text();
+}
+
+// A report reads the sales and the products under one hold of their locks;
+// its preview waits for the user's keys before the report ends, and while
+// it waits the hold is let go, so another clerk may change those files.
+TEST_F(ClerksTerminalTest, AReportInPreviewHoldsNoLockWhileTheUserLooks) {
+  auto clerk = std::make_unique<PtyTerminal>(PtyTerminal::in_folder(
+      {ZV_ZELVANTOR_PATH}, dir_.string(), {"TERM=xterm", "LANG=C.UTF-8", "ZV_PRINTER=preview"}));
+  ASSERT_TRUE(at_main_menu(*clerk)) << clerk->model().screen_text();
+  std::string to_reports;
+  for (int i = 0; i < 5; ++i) to_reports += kDown;
+  clerk->send(to_reports + "\r");
+  ASSERT_TRUE(clerk->wait_for_text("SALES REPORTS", kSlowStart)) << clerk->model().screen_text();
+  clerk->send(std::string(kDown) + kDown + "\r");
+  ASSERT_TRUE(clerk->wait_for_text("Preview PDSALACCT", kSlowStart))
+      << clerk->model().screen_text();
+  for (const char* name : {"SALES.DAT", "SALEITEM.DAT"}) {
+    SCOPED_TRACE(name);
+    DosFile file;
+    ASSERT_EQ(file.open((dir_ / name).string()), 0);
+    EXPECT_TRUE(clerk->wait_for(
+        [&] { return file.try_lock(DosFile::Lock::kExclusive) == DosFile::LockTry::kTaken; }));
+    file.try_lock(DosFile::Lock::kNone);
+  }
+  clerk->send("\x1b");
+  EXPECT_TRUE(clerk->wait_for([&] {
+    return clerk->model().screen_text().find("Preview PDSALACCT") == std::string::npos;
+  })) << clerk->model().screen_text();
+  EXPECT_FALSE(clerk->exited());
 }
 
 // Ctrl-C on the terminal ends a wait behind keys typed ahead: the form's

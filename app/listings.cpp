@@ -29,6 +29,7 @@
 #include "engine/core/error_state.h"
 #include "engine/core/picture.h"
 #include "engine/core/subscript.h"
+#include "engine/data/file_locks.h"
 #include "engine/data/record_operands.h"
 #include "engine/report/report.h"
 #include "engine/report/report_builder.h"
@@ -443,7 +444,11 @@ void run_listing(Listing which) {
   const ListingDecl& d = decls()[which];
   assign_constant(0, d.done);
   print_line(d.carriage_return);
+  // The file is read under one hold of its lock, let go between two
+  // records when another clerk waits to change it.
+  ReadHold hold({&file_control_block(field(plan.file))});
   SET(field(plan.key));
+  hold.pause_point();  // takes the file SET opened
   stamp_date(d);
   read_next(plan, d);
   open_report(d.report);
@@ -451,6 +456,7 @@ void run_listing(Listing which) {
     print_line(d.detail);
     if (plan.memo) print_notes(plan, d);
     stamp_date(d);
+    hold.pause_point();
     read_next(plan, d);
   }
   close_report(d.report);

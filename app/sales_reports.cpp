@@ -425,7 +425,7 @@ class RunningTotal {
   void add(Operand amount) {
     if (var_ == kOmitted) return;
     // The amount is a field of the sale: where it is stays the same.
-    if (amount != amount_op_ || !is_stored(amount_.type)) {
+    if (amount != amount_op_ || !is_variable_type(amount_.type)) {
       fetch_operand(amount, amount_, Access::kRead);
       amount_op_ = amount;
     }
@@ -456,10 +456,6 @@ class RunningTotal {
     ValueDescriptor d;
     fetch_operand(var_, d, Access::kRead);
     return value_as_real(d);
-  }
-
-  static bool is_stored(ValueType t) {
-    return t == ValueType::kRealVar || t == ValueType::kDecimalVar || t == ValueType::kLongVar;
   }
 
   Operand var_;

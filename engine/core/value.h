@@ -72,6 +72,22 @@ inline constexpr bool is_string_type(ValueType t) {
 inline constexpr bool is_picture_type(ValueType t) {
   return uint8_t(t) >= 16;
 }
+// A variable of a data area or a record buffer: its descriptor (where its
+// value is) stays what it is while its declarations do.
+inline constexpr bool is_variable_type(ValueType t) {
+  switch (t) {
+    case ValueType::kDecimalVar:
+    case ValueType::kRealVar:
+    case ValueType::kLongVar:
+    case ValueType::kShortVar:
+    case ValueType::kByteVar:
+    case ValueType::kStringVar:
+    case ValueType::kPictureVar:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The working record of one operand for one statement.  Temporaries hold
 // their value in `value` (little-endian, as stored); variables hold the far

@@ -133,21 +133,6 @@ struct LinePlan {
   bool fixed = true;  // every field's storage a variable
 };
 
-bool is_variable(ValueType t) {
-  switch (t) {
-    case ValueType::kStringVar:
-    case ValueType::kPictureVar:
-    case ValueType::kRealVar:
-    case ValueType::kLongVar:
-    case ValueType::kShortVar:
-    case ValueType::kByteVar:
-    case ValueType::kDecimalVar:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // One walk of the line's fields: the filling ends at a field that cannot
 // be read, the blanking at one that has no size.
 LinePlan plan_line(const Line& line) {
@@ -176,10 +161,10 @@ LinePlan plan_line(const Line& line) {
     if (f.source == kNoOperand && !blanking) continue;
     fetch_entry(entry_at(far_add(m.decl_table, uint32_t(*off)), m), f.field,
                 f.source == kNoOperand ? Access::kRead : Access::kWrite);
-    plan.fixed = plan.fixed && is_variable(f.field.type);
+    plan.fixed = plan.fixed && is_variable_type(f.field.type);
     if (f.source != kNoOperand) {
       fetch_entry(resolve_in(f.source, m), f.src, Access::kRead);
-      f.source_fixed = is_variable(f.src.type);
+      f.source_fixed = is_variable_type(f.src.type);
     }
     f.blank = blanking;
     plan.fields.push_back(f);

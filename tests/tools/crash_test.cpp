@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -360,6 +361,38 @@ long run_tbxutil_killed(const std::vector<std::string>& args, long at_write, lon
                   .count());
 }
 
+// Runs an import into a fresh `data` folder once whole, to count its writes
+// and time it (then `whole_done`), and ZV_KILL_ROUNDS times (10 by default)
+// killed at a random write or a random moment, each time into a fresh
+// folder, calling `check` after each kill.
+void import_killed_in_rounds(const std::vector<std::string>& import_args, const std::string& data,
+                             const std::string& writes_file, uint32_t seed,
+                             const std::function<void()>& check,
+                             const std::function<void()>& whole_done = {}) {
+  auto fresh = [&] {
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directory(data);
+  };
+  fresh();
+  const long whole = run_tbxutil_killed(import_args, 0, -1, writes_file);
+  long writes = 0;
+  std::ifstream(writes_file) >> writes;
+  ASSERT_GT(writes, 0);
+  if (whole_done) whole_done();
+  const char* env = std::getenv("ZV_KILL_ROUNDS");
+  const int rounds = env && *env ? std::atoi(env) : 10;
+  std::mt19937 rng(seed);
+  for (int round = 0; round < rounds && !::testing::Test::HasFailure(); ++round) {
+    fresh();
+    const long at_write = round % 2 ? 0 : 1 + long(rng() % uint64_t(writes));
+    const long after = round % 2 ? long(rng() % uint64_t(whole)) : -1;
+    SCOPED_TRACE("round " + std::to_string(round) + ", killed at write " +
+                 std::to_string(at_write) + " or after " + std::to_string(after) + " us");
+    run_tbxutil_killed(import_args, at_write, after);
+    check();
+  }
+}
+
 // tbxutil import killed part way, then run again: the second run checks and
 // repairs the folder first, refuses the rows the first one added (their
 // names are taken) and adds the others, so that every row is there once,
@@ -378,26 +411,7 @@ TEST_F(CrashTest, ImportKilledAnywhereAndRunAgainHoldsEveryRowOnce) {
   write_text("rows.csv", csv);
   const std::string data = path("data");
   auto import_args = std::vector<std::string>{"import", data, "COMPANY", path("rows.csv")};
-  auto fresh = [&] {
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directory(data);
-  };
-  fresh();
-  const long whole = run_tbxutil_killed(import_args, 0, -1, path("writes"));
-  long writes = 0;
-  std::ifstream(path("writes")) >> writes;
-  ASSERT_GT(writes, 0);
-
-  const char* env = std::getenv("ZV_KILL_ROUNDS");
-  const int rounds = env && *env ? std::atoi(env) : 10;
-  std::mt19937 rng(20261223);
-  for (int round = 0; round < rounds && !HasFailure(); ++round) {
-    fresh();
-    const long at_write = round % 2 ? 0 : 1 + long(rng() % uint64_t(writes));
-    const long after = round % 2 ? long(rng() % uint64_t(whole)) : -1;
-    SCOPED_TRACE("round " + std::to_string(round) + ", killed at write " +
-                 std::to_string(at_write) + " or after " + std::to_string(after) + " us");
-    run_tbxutil_killed(import_args, at_write, after);
+  import_killed_in_rounds(import_args, data, path("writes"), 20261223, [&] {
     ToolRun again = run_tbxutil(import_args);
     EXPECT_TRUE(again.status == 0 || again.status == 1) << again.err;
     auto decl = file_declaration_bytes(company_layout(data));
@@ -420,7 +434,7 @@ TEST_F(CrashTest, ImportKilledAnywhereAndRunAgainHoldsEveryRowOnce) {
     }
     close_file(*f);
     EXPECT_EQ(found, want);
-  }
+  });
 }
 
 // The sales file's keys all allow duplicates, so import lays them after the
@@ -455,37 +469,20 @@ TEST_F(CrashTest, ImportLayingItsKeysAfterTheRowsKilledAnywhereIsRepaired) {
   };
   write_text("none.csv", "COMPANY\r\n");
   auto import_args = std::vector<std::string>{"import", data, "SALES", path("sales.csv")};
-  auto fresh = [&] {
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directory(data);
-  };
-  fresh();
-  const long whole = run_tbxutil_killed(import_args, 0, -1, path("writes"));
-  long writes = 0;
-  std::ifstream(path("writes")) >> writes;
-  ASSERT_GT(writes, 0);
-  ASSERT_EQ(exported().size(), size_t(kRows));
-
-  const char* env = std::getenv("ZV_KILL_ROUNDS");
-  const int rounds = env && *env ? std::atoi(env) : 10;
-  std::mt19937 rng(20270103);
-  for (int round = 0; round < rounds && !HasFailure(); ++round) {
-    fresh();
-    const long at_write = round % 2 ? 0 : 1 + long(rng() % uint64_t(writes));
-    const long after = round % 2 ? long(rng() % uint64_t(whole)) : -1;
-    SCOPED_TRACE("round " + std::to_string(round) + ", killed at write " +
-                 std::to_string(at_write) + " or after " + std::to_string(after) + " us");
-    run_tbxutil_killed(import_args, at_write, after);
-    ToolRun repair = run_tbxutil({"import", data, "SALES", path("none.csv")});
-    EXPECT_EQ(repair.status, 0) << repair.out << repair.err;
-    auto decl = file_declaration_bytes(sales_layout(data));
-    for (const std::string& problem : check_data_file(data + "/SALES.DAT", decl).problems)
-      ADD_FAILURE() << problem;
-    const std::vector<std::string> got = exported();
-    std::vector<std::string> first(rows.begin(), rows.begin() + std::ptrdiff_t(got.size()));
-    std::sort(first.begin(), first.end());
-    EXPECT_EQ(got, first);
-  }
+  import_killed_in_rounds(
+      import_args, data, path("writes"), 20270103,
+      [&] {
+        ToolRun repair = run_tbxutil({"import", data, "SALES", path("none.csv")});
+        EXPECT_EQ(repair.status, 0) << repair.out << repair.err;
+        auto decl = file_declaration_bytes(sales_layout(data));
+        for (const std::string& problem : check_data_file(data + "/SALES.DAT", decl).problems)
+          ADD_FAILURE() << problem;
+        const std::vector<std::string> got = exported();
+        std::vector<std::string> first(rows.begin(), rows.begin() + std::ptrdiff_t(got.size()));
+        std::sort(first.begin(), first.end());
+        EXPECT_EQ(got, first);
+      },
+      [&] { ASSERT_EQ(exported().size(), size_t(kRows)); });
 }
 
 }  // namespace

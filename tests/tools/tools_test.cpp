@@ -1,6 +1,7 @@
 // tbxutil verify, rebuild, export and import on small folders of the sales
 // program's files.
 #include <cstring>
+#include <sstream>
 
 #include "tests/tools/tools_fixture.h"
 
@@ -274,6 +275,34 @@ TEST_F(ToolCommandsTest, ExportImportRoundTripKeepsEveryField) {
   EXPECT_EQ(run_tbxutil({"export", copy, "SALES", "--key", "DATEKEY"}).out, sales);
   EXPECT_EQ(run_tbxutil({"export", copy, "COMPANY"}).out, company);
   EXPECT_EQ(run_tbxutil({"verify", copy, "SALES", "COMPANY"}).status, 0);
+}
+
+// Imported into the file they came from (28 sales and two deleted slots),
+// the rows fill the deleted slots first and then follow; the keys that are
+// laid after the rows hold the old records and the new ones, each once.
+TEST_F(ToolCommandsTest, ImportIntoAFileWithRecordsLaysItsKeysOverAllOfThem) {
+  make_fixture();
+  const std::string sales = run_tbxutil({"export", dir_, "SALES", "--key", "DATEKEY"}).out;
+  write_text("sales.csv", sales);
+  ToolRun r = run_tbxutil({"import", dir_, "SALES", path("sales.csv")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(run_tbxutil({"verify", dir_, "SALES"}).status, 0);
+  std::istringstream in(sales);
+  std::string twice, line;
+  std::getline(in, line);
+  twice = line + "\n";
+  while (std::getline(in, line)) twice += line + "\n" + line + "\n";
+  for (const char* key : {"DATEKEY", "COMSALESKEY", "ITEMKEY"}) {
+    SCOPED_TRACE(key);
+    std::string got = run_tbxutil({"export", dir_, "SALES", "--key", key}).out;
+    std::vector<std::string> lines;
+    std::istringstream g(got);
+    while (std::getline(g, line)) lines.push_back(line);
+    EXPECT_EQ(lines.size(), size_t(1 + 2 * 28));
+    if (std::string(key) == "DATEKEY") {
+      EXPECT_EQ(got, twice);
+    }
+  }
 }
 
 TEST_F(ToolCommandsTest, ImportRefusesBadRowsByLineAndAddsTheRest) {

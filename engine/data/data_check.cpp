@@ -62,25 +62,56 @@ class Source {
     file.adopt(fd_);
     lock_file_waiting(file, DosFile::Lock::kShared, path);
     file.release();
+    window_.clear();  // what was read before the lock may have changed
     struct stat st;
     if (file_system_calls().fstat(fd_, &st) == 0) size_ = uint64_t(st.st_size);
   }
-  // True when all len bytes at offset were read.
+  // True when all len bytes at offset were read.  Small reads (a key
+  // node) come from a window of the file read ahead, which the shared lock
+  // keeps true: a walk of a tree reads mostly neighbouring nodes.
   bool read(uint64_t offset, void* buf, size_t len) const {
+    if (len <= kWindow / 8) {
+      if (offset < window_at_ || offset + len > window_at_ + window_.size()) {
+        window_.resize(kWindow);
+        window_at_ = offset;
+        size_t got = 0;
+        if (!read_direct(offset, window_.data(), kWindow, &got)) {
+          window_.clear();
+          return false;
+        }
+        window_.resize(got);
+        if (len > got) return false;
+      }
+      std::memcpy(buf, window_.data() + (offset - window_at_), len);
+      return true;
+    }
+    size_t got = 0;
+    return read_direct(offset, buf, len, &got) && got == len;
+  }
+
+ private:
+  static constexpr size_t kWindow = 64 * 1024;
+
+  // Reads up to len bytes; `got` says how many (short at the end of the
+  // file).  False on an error.
+  bool read_direct(uint64_t offset, void* buf, size_t len, size_t* got) const {
     size_t done = 0;
     while (done < len) {
       ssize_t n = file_system_calls().pread(fd_, static_cast<char*>(buf) + done, len - done,
                                             off_t(offset + done));
-      if (n <= 0) return false;
+      if (n < 0) return false;
+      if (n == 0) break;
       done += size_t(n);
     }
+    *got = done;
     return true;
   }
 
- private:
   int fd_ = -1;
   int error_ = 0;
   uint64_t size_ = 0;
+  mutable std::vector<uint8_t> window_;
+  mutable uint64_t window_at_ = 0;
 };
 
 std::string file_name(const std::string& path) {

@@ -159,12 +159,17 @@ bool for_each_live(const Source& data, const DataFileHeader& h, const FileLayout
 // The entries a key must hold: those of the live records whose value is
 // stored, in record order, values side by side.
 struct Expected {
-  std::vector<uint32_t> records;
+  std::vector<uint32_t> records;  // ascending
   std::vector<uint8_t> values;
+  std::vector<uint32_t> index_of;  // [record]: 1 + its index in records, 0 for none
+  // Called once the records are in: each then is found in one step.
+  void index() {
+    index_of.assign(records.empty() ? 0 : size_t(records.back()) + 1, 0);
+    for (size_t i = 0; i < records.size(); ++i) index_of[records[i]] = uint32_t(i + 1);
+  }
   // The index of the record's entry, or -1 when it has none.
   long find(uint32_t record) const {
-    auto it = std::lower_bound(records.begin(), records.end(), record);
-    return it != records.end() && *it == record ? long(it - records.begin()) : -1;
+    return record < index_of.size() && index_of[record] ? long(index_of[record]) - 1 : -1;
   }
 };
 
@@ -187,12 +192,14 @@ class KeyCheck {
     if (!read_header()) return;
     Expected want;
     const bool nulls = kd_.attributes & kKeyAttrNulls;
+    std::vector<uint8_t> v;
     for_each_live(data, dh, layout, key, [&](uint32_t n, const uint8_t*, auto record) {
-      std::vector<uint8_t> v = build_key_value(kd_, kinds_, record);
+      build_key_value(kd_, kinds_, record, v);
       if (!nulls && is_null_key_value(kd_, kinds_, v)) return;
       want.records.push_back(n);
       want.values.insert(want.values.end(), v.begin(), v.end());
     });
+    want.index();
     std::vector<uint32_t> leaves;
     if (!walk_tree(leaves)) return;
     check_leaves(leaves, want, slots);

@@ -453,6 +453,9 @@ struct Options {
   std::set<std::string> skip;
   std::set<std::string> reports;  // empty: all five
   std::string keep_reports;
+  // Durable ADDs and saves timed in a row; a few thousand bring in the
+  // journal's checkpoints (one a 4 MB of records).
+  int statements = 100;
 };
 
 std::string sqlite_import_script(const std::string& data) {
@@ -630,21 +633,20 @@ void fill_sale(size_t i, const Sizes& s) {
 }
 
 void measure_durable(size_t n, const Sizes& s, const std::string& base, const std::string& db_src,
-                     const std::string& work) {
-  constexpr int kStatements = 100;
+                     const std::string& work, int statements) {
   copy_folder(base, work);
   start_program(work);
   Clock::time_point t0 = Clock::now();
-  for (int i = 0; i < kStatements; ++i) {
+  for (int i = 0; i < statements; ++i) {
     fill_sale(size_t(i) * 7, s);
     ADD(app::file_operand("SAL"));
     check("ADD");
   }
-  double add = seconds_since(t0) / kStatements;
+  double add = seconds_since(t0) / statements;
   // A sale's save: the product's and the company's totals, then the sale,
   // one action as the sales form makes it.
   t0 = Clock::now();
-  for (int i = 0; i < kStatements; ++i) {
+  for (int i = 0; i < statements; ++i) {
     const size_t k = size_t(i) * 13;
     Action action({&file_control_block(app::file_operand("COM")),
                    &file_control_block(app::file_operand("ITM")),
@@ -666,7 +668,7 @@ void measure_durable(size_t n, const Sizes& s, const std::string& base, const st
     check("ADD");
     action.commit();
   }
-  double save = seconds_since(t0) / kStatements;
+  double save = seconds_since(t0) / statements;
   stop_program();
 
   const std::string db_path = work + "/peer.db";
@@ -690,10 +692,10 @@ void measure_durable(size_t n, const Sizes& s, const std::string& base, const st
     sqlite3_reset(ins);
   };
   t0 = Clock::now();
-  for (int i = 0; i < kStatements; ++i) insert(size_t(i) * 7);
-  double peer_add = seconds_since(t0) / kStatements;
+  for (int i = 0; i < statements; ++i) insert(size_t(i) * 7);
+  double peer_add = seconds_since(t0) / statements;
   t0 = Clock::now();
-  for (int i = 0; i < kStatements; ++i) {
+  for (int i = 0; i < statements; ++i) {
     const size_t k = size_t(i) * 13;
     db.exec("BEGIN");
     sqlite3_bind_text(upd_item, 1, product_name(k % s.products).c_str(), -1, SQLITE_TRANSIENT);
@@ -706,7 +708,7 @@ void measure_durable(size_t n, const Sizes& s, const std::string& base, const st
     insert(k);
     db.exec("COMMIT");
   }
-  double peer_save = seconds_since(t0) / kStatements;
+  double peer_save = seconds_since(t0) / statements;
   sqlite3_finalize(ins);
   sqlite3_finalize(upd_item);
   sqlite3_finalize(upd_com);
@@ -773,11 +775,13 @@ Options parse(int argc, char** argv) {
       list(v, [&](const std::string& s) { o.reports.insert(s); });
     } else if (const char* v = value("--keep-reports=")) {
       o.keep_reports = fs::absolute(v).string();
+    } else if (const char* v = value("--statements=")) {
+      o.statements = std::max(1, std::atoi(v));
     } else {
       std::fprintf(stderr,
                    "usage: zv_scale [--sizes=N,...] [--dir=DIR] [--runs=N] "
                    "[--skip=import,rebuild,start,reports,durable,resets] [--reports=DYPRODRP,...] "
-                   "[--keep-reports=DIR]\n");
+                   "[--keep-reports=DIR] [--statements=N]\n");
       std::exit(2);
     }
   }
@@ -802,7 +806,7 @@ int run(int argc, char** argv) {
     if (!o.skip.count("start")) measure_start(o, n, base);
     if (!o.skip.count("reports")) measure_reports(o, n, s, base, db);
     fs::current_path(here);
-    if (!o.skip.count("durable")) measure_durable(n, s, base, db, work);
+    if (!o.skip.count("durable")) measure_durable(n, s, base, db, work, o.statements);
     fs::current_path(here);
     if (!o.skip.count("resets")) measure_resets(n, base, db, work);
     fs::current_path(here);

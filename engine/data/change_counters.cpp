@@ -187,16 +187,16 @@ void ChangeCounter::done_waiting() {
   std::atomic_ref<uint32_t>(*waiting_).compare_exchange_strong(self, 0, std::memory_order_acq_rel);
 }
 
-bool ChangeCounter::other_waiting() const {
-  if (!waiting_) return false;
+uint32_t ChangeCounter::waiting_clerk() const {
+  if (!waiting_) return 0;
   uint32_t pid = std::atomic_ref<uint32_t>(*waiting_).load(std::memory_order_acquire);
-  if (pid == 0 || pid == uint32_t(::getpid())) return false;
+  if (pid == 0 || pid == uint32_t(::getpid())) return 0;
   // A clerk killed while it waited leaves its note behind.
   if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
     std::atomic_ref<uint32_t>(*waiting_).compare_exchange_strong(pid, 0, std::memory_order_acq_rel);
-    return false;
+    return 0;
   }
-  return true;
+  return pid;
 }
 
 }  // namespace zv

@@ -63,8 +63,9 @@ class ChangeCounter {
   // over it), and takes the note back when the wait ends.
   void note_waiting();
   void done_waiting();
-  // Whether another program, still running, waits to change the file.
-  bool other_waiting() const;
+  // The pid of another program, still running, that waits to change the
+  // file; 0 when none.
+  uint32_t waiting_clerk() const;
 
  private:
   uint64_t* word_ = nullptr;

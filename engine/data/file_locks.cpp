@@ -345,18 +345,25 @@ void ReadHold::pause_point() {
     let_go();
     return take();
   }
-  auto clerk_waits = [&] {
-    return std::any_of(files_.begin(), files_.end(), [](const FileControlBlock* f) {
-      return f->is_open() && f->changes.other_waiting();
-    });
+  auto waiting_clerk = [&]() -> uint32_t {
+    for (const FileControlBlock* f : files_) {
+      const uint32_t pid = f->is_open() ? f->changes.waiting_clerk() : 0;
+      if (pid && pid != passed_) return pid;
+    }
+    return 0;
   };
-  const bool yield = clerk_waits();
-  if (!yield && monotonic_ms() - since_ms_ < uint64_t(kReadHoldMs)) return;
+  const uint32_t clerk = waiting_clerk();
+  if (!clerk && monotonic_ms() - since_ms_ < uint64_t(kReadHoldMs)) return;
   let_go();
-  // The waiting clerk takes back its note once it has its lock.
-  for (const uint64_t start = monotonic_ms();
-       yield && clerk_waits() && monotonic_ms() - start < uint64_t(kReadYieldMs);)
-    sleep_us(200);
+  if (clerk) {
+    // The waiting clerk takes back its note once it has its lock.  One that
+    // has not within the time (it waits for another lock too, or its pid
+    // now belongs to another process) is not waited for again.
+    const uint64_t start = monotonic_ms();
+    while (waiting_clerk() == clerk && monotonic_ms() - start < uint64_t(kReadYieldMs))
+      sleep_us(200);
+    if (waiting_clerk() == clerk) passed_ = clerk;
+  }
   take();
 }
 

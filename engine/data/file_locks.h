@@ -133,7 +133,8 @@ class ActionLocks {
 // go of them once they have been held kReadHoldMs, and at once when a
 // clerk waits to change one of the files (its change counter says so); it
 // then gives that clerk up to kReadYieldMs to take its lock before it takes
-// them again.  Nothing is held while the program waits for a key
+// them again (a clerk that has not taken it by then is not waited for again
+// by this hold).  Nothing is held while the program waits for a key
 // (let_go_of_read_holds, which the key wait calls).
 inline constexpr int kReadHoldMs = 20;
 inline constexpr int kReadYieldMs = 50;
@@ -151,6 +152,7 @@ class ReadHold {
   void take();
   std::vector<FileControlBlock*> files_, held_;
   uint64_t since_ms_ = 0;
+  uint32_t passed_ = 0;  // a waiting clerk's pid that is not waited for again
 };
 
 // Lets go of every ReadHold's locks; each takes them again at its next

@@ -1,6 +1,7 @@
 // Several programs on the files of one folder: each sees the others'
 // changes at its next statement, waits for a lock visibly and within a
 // limit, and never writes over or trips on a change it did not see.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include "engine/data/change_counters.h"
 #include "engine/data/file_locks.h"
+#include "engine/data/file_system_calls.h"
 #include "engine/data/folder_lock.h"
 #include "engine/data/journal.h"
 #include "engine/data/record_statements.h"
@@ -288,6 +290,50 @@ TEST_F(SharingTest, AReadHoldLetsAWaitingClerkIn) {
   EXPECT_GT(reads, 0);
   EXPECT_EQ(record_count_of(*f, 0), 21u);
   for (int fd : ready) ::close(fd);
+}
+
+// A note of a clerk that waits but never takes its lock (it waits for
+// another file as well, or a killed clerk's pid now belongs to another
+// process) is yielded to once; the reader then keeps its lock across its
+// statements again instead of letting go at every pause point.
+TEST_F(SharingTest, AReadHoldYieldsToAStaleNoteOnce) {
+  auto f = created(company_layout());
+  for (int i = 0; i < 20; ++i) add_company(*f, "C" + std::to_string(100 + i));
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t noter = ::fork();
+  if (noter == 0) {
+    ChangeCounter::of(path("COMPANY.DAT")).note_waiting();
+    char c = 0;
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(done[0], &c, 1);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  struct CountsLocks : FileSystemCalls {
+    int fcntl(int fd, int cmd, struct flock* lock) override {
+      if (cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW) ++calls;
+      return FileSystemCalls::fcntl(fd, cmd, lock);
+    }
+    int calls = 0;
+  } counts;
+  FileSystemCalls* before = set_file_system_calls(&counts);
+  {
+    ReadHold hold({f.get()});
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_EQ(get_record(*f, uint32_t(1 + i % 20)), 0);
+      hold.pause_point();
+    }
+  }
+  set_file_system_calls(before);
+  // Taken, let go and taken again for the note, let go at the end, and a
+  // few times more when the 20 ms of a hold ran out; not twice a record.
+  EXPECT_LT(counts.calls, 40);
+  ASSERT_EQ(::write(done[1], &c, 1), 1);
+  ::waitpid(noter, nullptr, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 // Two programs adding to the same two files at once, each add to both in

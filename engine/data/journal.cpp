@@ -747,10 +747,12 @@ void Action::commit() {
     }
   // One record per folder (the program's files share one).
   std::map<std::string, std::vector<FileChange>> by_folder;
+  std::vector<FileControlBlock*> changed;
   for (Joined& j : joined_)
     for_each_file_of(*j.f, [&](DosFile& d, const std::string& path) {
-      if (d.in_overlay() && d.overlay()->changed())
-        by_folder[folder_of(path)].push_back({name_of(path), d.overlay()});
+      if (!d.in_overlay() || !d.overlay()->changed()) return;
+      by_folder[folder_of(path)].push_back({name_of(path), d.overlay()});
+      if (changed.empty() || changed.back() != j.f) changed.push_back(j.f);
     });
   // The journal's lock is held from the append to the end of the writes in
   // place (and any checkpoint), so that a clerk dying in between has its
@@ -764,6 +766,11 @@ void Action::commit() {
     mark_applying(folder, j, at);
   }
   committed_ = true;
+  // Past the commit point the files change (here, or in the replay of a
+  // clerk that finishes the record of this one killed): other clerks'
+  // caches of them are stale from now on, not only once the locks are let
+  // go, which a clerk killed in its writes or its checkpoint never does.
+  for (FileControlBlock* f : changed) f->changes_seen = f->changes.bump();
   int failed = 0;
   std::string failed_path;
   for (Joined& j : joined_)

@@ -432,6 +432,52 @@ TEST_F(SharingTest, AClerkKilledAfterItsCommitPointHasItsActionFinishedByAnother
   expect_sound(company_layout());
 }
 
+// Stops the process at the first sync of a data, key or memo file after
+// the journal's: a checkpoint, which an action runs after its writes in
+// place and before it lets go of its locks.
+class DieInCheckpoint : public FileSystemCalls {
+ public:
+  int fdatasync(int fd) override {
+    char link[4096] = {};
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const bool journal = ::readlink(self.c_str(), link, sizeof link - 1) > 0 &&
+                         std::string(link).find("ZELVANTOR.JNL") != std::string::npos;
+    if (committed_ && !journal) ::_exit(0);
+    committed_ = committed_ || journal;
+    return FileSystemCalls::fdatasync(fd);
+  }
+
+ private:
+  bool committed_ = false;
+};
+
+// A clerk killed after its action's writes in place, before it let go of
+// its locks: another clerk whose caches were filled before sees the change
+// at its next statement, and its own add goes beside it, not over it.
+TEST_F(SharingTest, AClerkKilledBeforeItLetGoLeavesNoCacheStale) {
+  auto f = created(company_layout());
+  add_company(*f, "ALDER");
+  ASSERT_EQ(get_record(*f, 1), 0);
+  in_other_program([this] {
+    auto g = block(company_layout());
+    if (open_file(*g) != 0) return 1;
+    set_journal_checkpoint_bytes(1);  // every action ends with a checkpoint
+    static DieInCheckpoint dying;
+    set_file_system_calls(&dying);
+    clear_record(*g);
+    put_string(*g, 0, 30, "BIRCH");
+    add_record(*g);
+    return 2;  // not reached
+  });
+  add_company(*f, "CEDAR");
+  set_key(*f, 0);
+  std::vector<std::string> names;
+  while (next_record(*f) == 0) names.push_back(get_string(*f, 0, 30));
+  EXPECT_EQ(names, (std::vector<std::string>{"ALDER", "BIRCH", "CEDAR"}));
+  close_all_files();
+  expect_sound(company_layout());
+}
+
 // A note of a killed clerk's record left from before the journal was
 // replayed or emptied (another salt) names no record: it is dropped, and
 // the record now at its offset, applied long since, is not put in again

@@ -70,6 +70,7 @@ class Source {
   // node) come from a window of the file read ahead, which the shared lock
   // keeps true: a walk of a tree reads mostly neighbouring nodes.
   bool read(uint64_t offset, void* buf, size_t len) const {
+    if (len == 0) return true;
     if (len <= kWindow / 8) {
       if (offset < window_at_ || offset + len > window_at_ + window_.size()) {
         window_.resize(kWindow);

@@ -23,6 +23,7 @@ struct Damage {
 TEST_F(DamagedTest, DamagedFilesRaiseTheirError) {
   const Damage cases[] = {
       {"truncated header", "LOG.DAT", -1, {}, 50, 36},
+      {"empty data file", "LOG.DAT", -1, {}, 0, 36},
       {"wrong signature", "LOG.DAT", 0, {'T', '2'}, 0, 36},
       {"wrong record length", "LOG.DAT", 19, {94, 0}, 0, 47},
       {"live numbers beyond the slots", "LOG.DAT", 25, {0xFF, 0xFF, 0, 0}, 0, 36},

@@ -384,98 +384,76 @@ TEST_F(SharingTest, ActionsOverTheSameFilesNeitherDeadlockNorLoseAnAdd) {
   expect_sound(contacts_layout());
 }
 
-// Stops the process at its first write in place after the journal's sync:
-// an action committed whose writes never reached the files.
+// Stops the process once its action's journal record is synced (its
+// commit point): at the first write after it (none of the writes in place
+// made), or at the first sync of another file after it (a checkpoint,
+// which an action runs after its writes in place and before it lets go of
+// its locks).
 class DieAfterCommitPoint : public FileSystemCalls {
  public:
-  int fdatasync(int fd) override {
-    const int r = FileSystemCalls::fdatasync(fd);
-    char link[4096] = {};
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::readlink(self.c_str(), link, sizeof link - 1) > 0 &&
-        std::string(link).find("ZELVANTOR.JNL") != std::string::npos)
-      committed_ = true;
-    return r;
-  }
-  ssize_t pwrite(int fd, const void* buf, size_t len, off_t offset) override {
-    if (committed_) ::_exit(0);
-    return FileSystemCalls::pwrite(fd, buf, len, offset);
-  }
-
- private:
-  bool committed_ = false;
-};
-
-// A clerk killed between its commit point and its writes in place: the
-// next statement of another clerk finishes its action, and the files are
-// whole without a restart.
-TEST_F(SharingTest, AClerkKilledAfterItsCommitPointHasItsActionFinishedByAnother) {
-  auto f = created(company_layout());
-  add_company(*f, "ALDER");
-  ASSERT_EQ(get_record(*f, 1), 0);
-  in_other_program([this] {
-    auto g = block(company_layout());
-    if (open_file(*g) != 0) return 1;
-    static DieAfterCommitPoint dying;
-    set_file_system_calls(&dying);
-    clear_record(*g);
-    put_string(*g, 0, 30, "BIRCH");
-    add_record(*g);
-    return 2;  // not reached
-  });
-  EXPECT_EQ(record_count_of(*f, 0), 2u);
-  set_key(*f, 0);
-  std::vector<std::string> names;
-  while (next_record(*f) == 0) names.push_back(get_string(*f, 0, 30));
-  EXPECT_EQ(names, (std::vector<std::string>{"ALDER", "BIRCH"}));
-  close_all_files();
-  expect_sound(company_layout());
-}
-
-// Stops the process at the first sync of a data, key or memo file after
-// the journal's: a checkpoint, which an action runs after its writes in
-// place and before it lets go of its locks.
-class DieInCheckpoint : public FileSystemCalls {
- public:
+  enum class At { kFirstWrite, kCheckpoint };
+  explicit DieAfterCommitPoint(At at) : at_(at) {}
   int fdatasync(int fd) override {
     char link[4096] = {};
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     const bool journal = ::readlink(self.c_str(), link, sizeof link - 1) > 0 &&
                          std::string(link).find("ZELVANTOR.JNL") != std::string::npos;
-    if (committed_ && !journal) ::_exit(0);
+    if (committed_ && !journal && at_ == At::kCheckpoint) ::_exit(0);
     committed_ = committed_ || journal;
     return FileSystemCalls::fdatasync(fd);
   }
+  ssize_t pwrite(int fd, const void* buf, size_t len, off_t offset) override {
+    if (committed_ && at_ == At::kFirstWrite) ::_exit(0);
+    return FileSystemCalls::pwrite(fd, buf, len, offset);
+  }
 
  private:
+  const At at_;
   bool committed_ = false;
 };
 
-// A clerk killed after its action's writes in place, before it let go of
-// its locks: another clerk whose caches were filled before sees the change
-// at its next statement, and its own add goes beside it, not over it.
-TEST_F(SharingTest, AClerkKilledBeforeItLetGoLeavesNoCacheStale) {
-  auto f = created(company_layout());
-  add_company(*f, "ALDER");
-  ASSERT_EQ(get_record(*f, 1), 0);
-  in_other_program([this] {
-    auto g = block(company_layout());
-    if (open_file(*g) != 0) return 1;
-    set_journal_checkpoint_bytes(1);  // every action ends with a checkpoint
-    static DieInCheckpoint dying;
-    set_file_system_calls(&dying);
-    clear_record(*g);
-    put_string(*g, 0, 30, "BIRCH");
-    add_record(*g);
-    return 2;  // not reached
-  });
-  add_company(*f, "CEDAR");
-  set_key(*f, 0);
-  std::vector<std::string> names;
-  while (next_record(*f) == 0) names.push_back(get_string(*f, 0, 30));
-  EXPECT_EQ(names, (std::vector<std::string>{"ALDER", "BIRCH", "CEDAR"}));
-  close_all_files();
-  expect_sound(company_layout());
+// A clerk killed past its commit point, at one of two moments, while the
+// other clerk's caches were filled before: its action is whole for the
+// other clerk at its next statement, without a restart, and the other
+// clerk's own add goes beside it, not over it.
+class KilledClerkTest : public SharingTest {
+ protected:
+  void expect_action_whole_after_kill(DieAfterCommitPoint::At at) {
+    auto f = created(company_layout());
+    add_company(*f, "ALDER");
+    ASSERT_EQ(get_record(*f, 1), 0);
+    in_other_program([&] {
+      auto g = block(company_layout());
+      if (open_file(*g) != 0) return 1;
+      set_journal_checkpoint_bytes(1);  // every action ends with a checkpoint
+      static DieAfterCommitPoint dying(at);
+      set_file_system_calls(&dying);
+      clear_record(*g);
+      put_string(*g, 0, 30, "BIRCH");
+      add_record(*g);
+      return 2;  // not reached
+    });
+    EXPECT_EQ(record_count_of(*f, 0), 2u);
+    add_company(*f, "CEDAR");
+    set_key(*f, 0);
+    std::vector<std::string> names;
+    while (next_record(*f) == 0) names.push_back(get_string(*f, 0, 30));
+    EXPECT_EQ(names, (std::vector<std::string>{"ALDER", "BIRCH", "CEDAR"}));
+    close_all_files();
+    expect_sound(company_layout());
+  }
+};
+
+// Killed between its commit point and its writes in place: the next
+// statement of another clerk finishes its action.
+TEST_F(KilledClerkTest, BeforeItsWritesInPlaceHasItsActionFinishedByAnother) {
+  expect_action_whole_after_kill(DieAfterCommitPoint::At::kFirstWrite);
+}
+
+// Killed after its writes in place, in its checkpoint, before it let go of
+// its locks: its change shows all the same.
+TEST_F(KilledClerkTest, BeforeItLetGoLeavesNoCacheStale) {
+  expect_action_whole_after_kill(DieAfterCommitPoint::At::kCheckpoint);
 }
 
 // A note of a killed clerk's record left from before the journal was

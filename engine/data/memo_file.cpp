@@ -98,16 +98,21 @@ size_t text_length(std::span<const uint8_t> memo) {
 
 namespace {
 
-// The CRC-16/ARC of each byte value, a byte at a time instead of a bit:
-// PUT and NEXT take the CRC of every memo they read or write.
-constexpr std::array<uint16_t, 256> kCrc16Table = [] {
-  std::array<uint16_t, 256> t{};
+// The CRC-16/ARC tables, eight bytes at a time ("slicing by eight"):
+// kCrc16[0] is the CRC of each byte value, kCrc16[k] that of the value
+// followed by k zero bytes.  PUT and NEXT take the CRC of every memo they
+// read or write.
+constexpr std::array<std::array<uint16_t, 256>, 8> kCrc16 = [] {
+  std::array<std::array<uint16_t, 256>, 8> t{};
   for (unsigned v = 0; v < 256; ++v) {
     uint16_t crc = uint16_t(v);
     for (int i = 0; i < 8; ++i)
       crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    t[v] = crc;
+    t[0][v] = crc;
   }
+  for (size_t k = 1; k < t.size(); ++k)
+    for (unsigned v = 0; v < 256; ++v)
+      t[k][v] = uint16_t((t[k - 1][v] >> 8) ^ t[0][t[k - 1][v] & 0xFF]);
   return t;
 }();
 
@@ -115,7 +120,14 @@ constexpr std::array<uint16_t, 256> kCrc16Table = [] {
 
 uint16_t crc16_arc(std::span<const uint8_t> bytes) {
   uint16_t crc = 0;
-  for (uint8_t b : bytes) crc = uint16_t((crc >> 8) ^ kCrc16Table[(crc ^ b) & 0xFF]);
+  const uint8_t* p = bytes.data();
+  size_t n = bytes.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    const uint8_t b0 = uint8_t(p[0] ^ crc), b1 = uint8_t(p[1] ^ (crc >> 8));
+    crc = uint16_t(kCrc16[7][b0] ^ kCrc16[6][b1] ^ kCrc16[5][p[2]] ^ kCrc16[4][p[3]] ^
+                   kCrc16[3][p[4]] ^ kCrc16[2][p[5]] ^ kCrc16[1][p[6]] ^ kCrc16[0][p[7]]);
+  }
+  for (; n > 0; ++p, --n) crc = uint16_t((crc >> 8) ^ kCrc16[0][(crc ^ *p) & 0xFF]);
   return crc;
 }
 

@@ -295,6 +295,18 @@ TEST_F(FormatTest, OnlyTheZerosAfterAMemosTextReadAsBlanks) {
 TEST_F(FormatTest, Crc16ArcMatchesTheCheckValue) {
   const std::string s = "123456789";
   EXPECT_EQ(crc16_arc(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size())), 0xBB3D);
+  // Every length up to a few of eight bytes at a time, against the CRC taken
+  // a bit at a time.
+  std::vector<uint8_t> bytes(40);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 89 + 7);
+  for (size_t n = 0; n <= bytes.size(); ++n) {
+    uint16_t want = 0;
+    for (size_t i = 0; i < n; ++i) {
+      want ^= bytes[i];
+      for (int k = 0; k < 8; ++k) want = (want & 1) ? uint16_t((want >> 1) ^ 0xA001) : want >> 1;
+    }
+    EXPECT_EQ(crc16_arc(std::span(bytes.data(), n)), want) << n;
+  }
 }
 
 TEST_F(FormatTest, ScrambledFilesKeepTheirContentAndChecksum) {

@@ -459,6 +459,7 @@ void run_listing(Listing which) {
     hold.pause_point();
     read_next(plan, d);
   }
+  hold.let_go();  // nothing more is read before the job is handed over
   close_report(d.report);
   RETURN();
 }

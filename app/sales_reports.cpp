@@ -514,6 +514,9 @@ void run_report(Report which) {
     group_amount.flush();
     if (d.group_total != kOmitted) print_line(d.group_total);
   }
+  // Nothing more is read: the files are let go before the job is handed
+  // over, which may wait for the print command or the user's preview.
+  hold.let_go();
   total_amount.flush();
   total_to_date.flush();
   print_line(d.grand_total);

@@ -281,6 +281,18 @@ TEST_F(KeyboardTest, TerminationEndsThroughTheNormalExit) {
   }
 }
 
+// The data layer lets go of its read holds from this hook: it runs as each
+// key wait begins, before the key is read, also when a key is waiting.
+TEST_F(KeyboardTest, TheKeyWaitHookRunsAsEachWaitBegins) {
+  std::vector<int> seen;
+  set_key_wait_hook([&] { seen.push_back(int(hp->keys_left())); });
+  hp->push_keys({"a", "b"});
+  EXPECT_EQ(wait_key(), 'a');
+  EXPECT_EQ(wait_key(), 'b');
+  set_key_wait_hook({});
+  EXPECT_EQ(seen, (std::vector<int>{2, 1}));
+}
+
 TEST_F(KeyboardTest, BreakIsPolledWhileWaiting) {
   hp->push_keys({"Ctrl-Break", "x"});
   EXPECT_EQ(wait_key(), 'x') << "the break mark is no key";

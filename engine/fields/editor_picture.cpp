@@ -344,6 +344,13 @@ FieldMove picture_editor(FieldVisit& v) {
         if (e.group_of[size_t(i)] == group) return i;
       return -1;
     };
+    // The cursor to digit position p, typing left to right; a beep when
+    // there is none (p < 0).
+    auto move_to = [&](int p) {
+      if (p < 0) return error_beep();
+      e.cursor = p;
+      rtl = false;
+    };
 
     while (!result && !restart) {
       std::string text = display();
@@ -410,16 +417,9 @@ FieldMove picture_editor(FieldVisit& v) {
             changed = true;
           }
           break;
-        case kKeyLeft: {
-          int p = e.prev_digit(e.cursor);
-          if (p < 0) {
-            error_beep();
-            break;
-          }
-          e.cursor = p;
-          rtl = false;
+        case kKeyLeft:
+          move_to(e.prev_digit(e.cursor));
           break;
-        }
         case kKeyRight: {
           if (e.cursor >= e.width) {
             error_beep();
@@ -452,26 +452,14 @@ FieldMove picture_editor(FieldVisit& v) {
           break;
         case kKeyTab: {
           int g = e.cursor < e.width ? e.group_of[size_t(e.cursor)] : -1;
-          int p = e.cursor < e.width ? group_first(g + 1) : -1;
-          if (p < 0) {
-            error_beep();
-            break;
-          }
-          e.cursor = p;
-          rtl = false;
+          move_to(e.cursor < e.width ? group_first(g + 1) : -1);
           break;
         }
         case kKeyShiftTab: {
           int g = e.cursor < e.width    ? e.group_of[size_t(e.cursor)]
                   : e.digit_pos.empty() ? -1
                                         : e.group_of[size_t(e.last_digit())] + 1;
-          int p = g >= 1 ? group_first(g - 1) : -1;
-          if (p < 0) {
-            error_beep();
-            break;
-          }
-          e.cursor = p;
-          rtl = false;
+          move_to(g >= 1 ? group_first(g - 1) : -1);
           break;
         }
         case kKeyCtrlHome:

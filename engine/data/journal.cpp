@@ -770,7 +770,11 @@ void Action::commit() {
   // clerk that finishes the record of this one killed): other clerks'
   // caches of them are stale from now on, not only once the locks are let
   // go, which a clerk killed in its writes or its checkpoint never does.
-  for (FileControlBlock* f : changed) f->changes_seen = f->changes.bump();
+  // (The writes in place that follow are not counted as writes.)
+  for (FileControlBlock* f : changed) {
+    f->changes_seen = f->changes.bump();
+    f->writes_before_lock = writes_of(*f);  // counted: the let-go need not again
+  }
   int failed = 0;
   std::string failed_path;
   for (Joined& j : joined_)

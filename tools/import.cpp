@@ -68,8 +68,14 @@ constexpr size_t kRowsPerBatch = 4096;
 // has records; the unique keys are still searched and inserted row by row.
 constexpr size_t kRebuildCostShare = 8;
 
+// The lines of the CSV text, told from those of its first 256 KB: counting
+// them all would read the whole file once before the import reads it.
 size_t lines_in(std::string_view text) {
-  return size_t(std::count(text.begin(), text.end(), '\n'));
+  constexpr size_t kSample = size_t(256) << 10;
+  const std::string_view head = text.substr(0, kSample);
+  const size_t counted = size_t(std::count(head.begin(), head.end(), '\n'));
+  if (head.size() == text.size() || head.empty()) return counted;
+  return size_t(double(counted) * double(text.size()) / double(head.size()));
 }
 
 // Ctrl-C, a hang-up or a termination request ends the import after the row
